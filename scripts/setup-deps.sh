@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Tarragon need.
+# Idempotent: prints nothing and touches nothing when everything is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain and build
+  cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev clang-format
+  # libraries
+  libcairo2-dev libfreetype-dev libharfbuzz-dev libpng-dev libx11-dev libxtst-dev libstb-dev
+  librtaudio-dev librtmidi-dev nlohmann-json3-dev libsndfile1-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # real peers: audio server, X server, a VST3 host, audio and image analysis
+  jackd2 xvfb xauth x11-utils x11-apps xdotool imagemagick sox ardour
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+echo "Installing ${#missing[@]} missing package(s): ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
