@@ -1,0 +1,66 @@
+#pragma once
+
+// The interface every filter flavor implements. The engine owns two instances per flavor (one per
+// channel) and writes the common members directly.
+//
+// Coefficient convention: Reset computes every coefficient at once from the present members and clears
+// the state. Update, at each control tick, computes new targets and for each ramped coefficient an
+// increment RampIncrement(target, value, controlInterval); Tick adds the increments at the start of every
+// sample, so the coefficients arrive exactly at the next control tick. Filters are zero-delay
+// (trapezoidal) designs with g = tan(pi * f / rate) at the oversampled rate.
+
+#include "engine/fast_tanh.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace fe {
+
+// The per-sample increment that takes a coefficient from value to target in one control interval.
+[[nodiscard]] inline double RampIncrement(double target, double value, int controlInterval) {
+  return (target - value) / static_cast<double>(std::max(1, controlInterval));
+}
+
+class Flavor {
+public:
+  virtual ~Flavor() = default;
+  // Coefficients at once from the present members, no ramp; all filter state cleared.
+  virtual void Reset() = 0;
+  // One sample at `rate`, advancing the per-sample coefficient ramps.
+  virtual double Tick(double x) = 0;
+  // New coefficient targets from the present members, reached in controlInterval samples.
+  virtual void Update() = 0;
+  // 0 left, 1 right; called once after creation.
+  virtual void SetChannel(int /*channel*/) {}
+  // A parameter by ParamId; each class keeps only the ids it uses.
+  virtual void SetParam(int /*id*/, double /*value*/) {}
+  // A trigger of 0..1, already scaled by GATE STRIKE.
+  virtual void Strike(double /*amount*/) {}
+  [[nodiscard]] virtual const char* Name() const = 0;
+  // The drive saturation the renderer applies before Tick.
+  [[nodiscard]] virtual double Shape(double x) { return FastTanh(x); }
+  [[nodiscard]] virtual bool ClassFlag() const { return true; }
+  [[nodiscard]] virtual int MinOversampling() const { return 2; }
+  virtual void OnSampleRateChanged() {}
+  virtual void OnControlIntervalChanged() {}
+
+  // A class that smooths TWIN TYPE A and B per oversampled sample beside TYPE (only TWIN) shadows this
+  // with true; the block renderer then advances those two values and hands them over as parameters.
+  static constexpr bool kSmoothsTwinTypes = false;
+
+  int controlInterval = 8; // oversampled samples between two Update calls
+  double rate = 96000;     // oversampled rate in Hz
+  double cutoff = 1000;    // Hz
+  double peak = 0;         // 0..1
+  double type = 0;         // 0..1
+
+protected:
+  Flavor() = default;
+  Flavor(const Flavor&) = default;
+  Flavor& operator=(const Flavor&) = default;
+};
+
+// A new instance for a flavor number; any number outside 0..10 gives CREAM. Set-up thread only (Prepare).
+[[nodiscard]] std::unique_ptr<Flavor> MakeFlavor(int index);
+
+} // namespace fe

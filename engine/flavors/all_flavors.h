@@ -1,0 +1,10 @@
+#pragma once
+
+// Every flavor class of the engine. Adding a flavor touches three places, one line each:
+//   1. here: include the class's header (engine/flavors/<name>_filter.h, class marked final);
+//   2. engine/flavor_factory.cpp, MakeFlavor: a case that builds the class for its FlavorId;
+//   3. engine/render_dispatch.cpp, RenderCurrentFlavor: a case that runs RenderBlock<TheClass>.
+// The factory and the dispatch must name the same class for an id: the renderer calls the current pair
+// through that class without a virtual call (debug builds assert the match).
+
+#include "engine/flavors/cream_filter.h"

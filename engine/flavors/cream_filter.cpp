@@ -1,0 +1,45 @@
+#include "engine/flavors/cream_filter.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace fe {
+
+double CreamFilter::ResonanceCurve(double peakNorm) {
+  const double p = peakNorm;
+  const double q = 1.0 - (0.48 * p + 0.52) * p * p;
+  const double b = std::clamp((p - 0.8) / 0.2, 0.0, 1.0);
+  return 4.5 * (1.0 - q * q) + 7.5 * b * b;
+}
+
+std::array<double, 5> CreamFilter::MixWeights(double typeNorm) {
+  const double x = 2.0 * typeNorm;
+  if (x < 1.0) {
+    return {0.0, 0.0, 4.0 * x, -8.0 * x, 1.0 + 3.0 * x};
+  }
+  const double a = x - 1.0;
+  return {a, -4.0 * a, 4.0 + 2.0 * a, 4.0 * a - 8.0, 4.0 - 3.0 * a};
+}
+
+double CreamFilter::Warp(double cutoffHz) const {
+  const double f = cutoffHz < 1.0 ? 1.0 : std::min(0.49 * rate, cutoffHz);
+  return std::tan(std::numbers::pi * f / rate);
+}
+
+void CreamFilter::Reset() {
+  stageState = {};
+  stageGain = {1, 1, 1, 1};
+  g = Warp(cutoff);
+  gStep = 0;
+  k = ResonanceCurve(peak);
+  kStep = 0;
+  mixWeights = MixWeights(type);
+}
+
+void CreamFilter::Update() {
+  gStep = RampIncrement(Warp(cutoff), g, controlInterval);
+  kStep = RampIncrement(ResonanceCurve(peak), k, controlInterval);
+  mixWeights = MixWeights(type);
+}
+
+} // namespace fe

@@ -1,0 +1,63 @@
+#include "engine/fast_tanh.h"
+#include "engine/flavor.h"
+#include "engine/params.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+TEST(MakeFlavor, EachNumberBuildsItsFlavorAndOthersBuildCream) {
+  for (int index = -1; index <= fe::kFlavorCount; ++index) {
+    const std::unique_ptr<fe::Flavor> flavor = fe::MakeFlavor(index);
+    ASSERT_NE(flavor, nullptr);
+    const std::string name = flavor->Name();
+    if (index < 0 || index >= fe::kFlavorCount) {
+      EXPECT_EQ(name, "CREAM") << index;
+    } else {
+      // A flavor whose class has not joined the factory yet falls back to CREAM.
+      EXPECT_TRUE(name == fe::kFlavorNames[static_cast<unsigned>(index)] || name == "CREAM") << index;
+    }
+    const int expectedMinimum = name == "CREAM" ? 2 : fe::MinOversamplingFor(index);
+    EXPECT_EQ(flavor->MinOversampling(), expectedMinimum) << index;
+    EXPECT_EQ(flavor->rate, 96000);
+    EXPECT_EQ(flavor->controlInterval, 8);
+    EXPECT_EQ(flavor->cutoff, 1000);
+  }
+}
+
+TEST(FastTanh, KnownValuesLimitsAndSymmetry) {
+  struct Case {
+    double x;
+    double y;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {0, 0, 0}, {5, 1, 0}, {-5, -1, 0}, {1, 0.7615941559574, 1e-12}, {4.97, 0.99999938, 1e-8}, {100, 1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(fe::FastTanh(c.x), c.y, c.tolerance) << c.x;
+  }
+  for (double x = -6; x <= 6; x += 0.01) {
+    EXPECT_EQ(fe::FastTanh(-x), -fe::FastTanh(x)) << x;
+    EXPECT_LE(std::fabs(fe::FastTanh(x)), 1.0) << x;
+    if (std::fabs(x) <= 1.5) {
+      EXPECT_NEAR(fe::FastTanh(x), std::tanh(x), 1e-6) << x;
+    }
+  }
+}
+
+TEST(RampIncrement, ReachesTheTargetInOneControlInterval) {
+  struct Case {
+    int interval;
+    double steps;
+  };
+  for (const Case c : {Case{8, 8}, Case{2, 2}, Case{0, 1}, Case{-3, 1}}) {
+    const double step = fe::RampIncrement(5.0, 1.0, c.interval);
+    EXPECT_DOUBLE_EQ(1.0 + step * c.steps, 5.0) << c.interval;
+  }
+}
+
+} // namespace
