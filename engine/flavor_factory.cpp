@@ -6,6 +6,16 @@ namespace fe {
 
 std::unique_ptr<Flavor> MakeFlavor(int index) {
   switch (index) {
+  case kFlavorGate:
+    return std::make_unique<GateFilter>();
+  case kFlavorTwin:
+    return std::make_unique<TwinFilter>();
+  case kFlavorComb:
+    return std::make_unique<CombFilter>();
+  case kFlavorWah:
+    return std::make_unique<WahFilter>();
+  case kFlavorChip:
+    return std::make_unique<ChipFilter>();
   default:
     return std::make_unique<CreamFilter>();
   }

@@ -1,0 +1,45 @@
+#include "engine/flavors/chip_filter.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace fe {
+namespace {
+
+constexpr double kLowestHz = 180.0;
+constexpr double kOctaves = 6.0;
+constexpr double kHighestStep = 2047.0;
+// The steps are spaced more finely toward the top, as a chip's cutoff register bends.
+constexpr double kStepCurve = 0.85;
+constexpr double kInverseStepCurve = 20.0 / 17.0;
+constexpr double kResonanceSteps = 15.0;
+
+} // namespace
+
+void ChipFilter::Update() {
+  const double clampedHz = cutoff < kLowestHz ? kLowestHz : std::min(kLowestHz * std::exp2(kOctaves), cutoff);
+  const double position = std::log2(clampedHz / kLowestHz) / kOctaves;
+  const double step = std::round(std::pow(position, kInverseStepCurve) * kHighestStep);
+  const double steppedHz = kLowestHz * std::exp2(kOctaves * std::pow(step / kHighestStep, kStepCurve));
+  const double warpHz = steppedHz < 1.0 ? 1.0 : std::min(0.49 * rate, steppedHz);
+  newG = std::tan(std::numbers::pi * warpHz / rate);
+
+  const double q = std::round(kResonanceSteps * peak) * 4.4 / kResonanceSteps + 0.6;
+  newDamping = 1.0 / q;
+  newGain = std::pow(q, -0.35);
+
+  holdPeriod = static_cast<int>(rate / 50.0);
+}
+
+void ChipFilter::Reset() {
+  bandState = 0.0;
+  lowState = 0.0;
+  holdCount = 0;
+  lastBand = 0.0;
+  Update();
+  heldG = newG;
+  heldDamping = newDamping;
+  heldGain = newGain;
+}
+
+} // namespace fe
