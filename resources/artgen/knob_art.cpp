@@ -1,0 +1,196 @@
+#include "art_painters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace artgen {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Radii as fractions of the cell; the editor takes 0.43 of the cell as the knob's radius.
+constexpr double kSkirtRadius = 0.395;
+constexpr double kLipRadius = 0.300;
+constexpr double kCapRadius = 0.282;
+constexpr int kKnurlRidges = 44;
+
+struct Vec3 {
+  double x, y, z;
+};
+
+Vec3 Normalised(Vec3 v) {
+  const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x / len, v.y / len, v.z / len};
+}
+
+double Dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Light from the upper left, in front of the panel (x right, y down, z towards the viewer).
+const Vec3 kLight = Normalised({-0.45, -0.65, 0.95});
+
+double Specular(Vec3 normal, double power) {
+  // Blinn half vector towards a viewer straight in front.
+  const Vec3 half = Normalised({kLight.x, kLight.y, kLight.z + 1.0});
+  return std::pow(std::max(0.0, Dot(normal, half)), power);
+}
+
+Rgb Shade(Rgb base, Vec3 normal, double ambient, double diffuse, double specular, double power) {
+  const double lit = ambient + diffuse * std::max(0.0, Dot(normal, kLight));
+  const double spec = specular * Specular(normal, power);
+  return {std::clamp(base.r * lit + spec, 0.0, 1.0), std::clamp(base.g * lit + spec, 0.0, 1.0),
+          std::clamp(base.b * lit + spec, 0.0, 1.0)};
+}
+
+// One knob frame at angleDeg (clockwise from 12 o'clock), centred at (ox + c/2, oy + c/2).
+void PaintKnobFrame(Image& img, int ox, int oy, int cell, double angleDeg, const FlavorPalette& pal) {
+  const double c = cell;
+  const double centre = c * 0.5;
+  const double theta = angleDeg * kPi / 180.0;
+  const double skirt = kSkirtRadius * c;
+  const double lip = kLipRadius * c;
+  const double cap = kCapRadius * c;
+  const bool lightBody = Luma(pal.knobBody) > 0.5;
+
+  img.BeginPixels();
+  for (int y = 0; y < cell; ++y) {
+    for (int x = 0; x < cell; ++x) {
+      const double dx = x + 0.5 - centre;
+      const double dy = y + 0.5 - centre;
+      const double rho = std::hypot(dx, dy);
+      if (rho > skirt + 1.0) {
+        continue;
+      }
+      const double phi = std::atan2(dx, -dy); // clockwise from 12 o'clock
+      const double ux = rho > 1e-9 ? dx / rho : 0.0;
+      const double uy = rho > 1e-9 ? dy / rho : 0.0;
+      Rgb colour;
+      if (rho >= lip) {
+        // Knurled skirt: a steep cone whose ridges turn with the knob while the light stays put.
+        const double ridge = std::sin((phi - theta) * kKnurlRidges);
+        const double tilt = 0.55 * ridge;
+        const double slope = 1.15;
+        Vec3 n = Normalised({ux * slope - uy * tilt, uy * slope + ux * tilt, 1.0});
+        colour = Shade(pal.knobBody, n, lightBody ? 0.55 : 0.45, lightBody ? 0.55 : 0.9,
+                       lightBody ? 0.18 : 0.28, 18);
+        // The rounded top edge of the skirt catches a thin line of light.
+        const double edge = SmoothStep(lip + 0.03 * c, lip, rho);
+        const Vec3 rim = Normalised({ux * 0.35, uy * 0.35, 1.0});
+        colour = Mix(colour, Shade(pal.knobBody, rim, 0.6, 0.6, 0.45, 10), edge * 0.8);
+        // The foot of the skirt darkens where it meets the panel.
+        colour = Scale(colour, 1.0 - 0.35 * SmoothStep(skirt - 0.035 * c, skirt, rho));
+      } else if (rho >= cap) {
+        // Polished bevel between skirt and cap.
+        const Vec3 n = Normalised({ux * 0.8, uy * 0.8, 1.0});
+        colour = Shade(pal.knobCap, n, 0.35, 0.75, 0.6, 30);
+      } else {
+        // Brushed cap: fine concentric rings with the two opposing streaks of radial brushing.
+        const double lightAngle = std::atan2(kLight.x, -kLight.y);
+        const double streak = std::pow(std::fabs(std::cos(phi - lightAngle)), 7.0);
+        const double rings = (Hash01(static_cast<std::uint32_t>(rho * 3.0), 7u, 11u) - 0.5) * 0.07 +
+                             (Hash01(static_cast<std::uint32_t>(rho * 9.0), 3u, 5u) - 0.5) * 0.04;
+        const double falloff = 0.06 * SmoothStep(cap * 0.5, cap, rho);
+        const double level = 0.74 + 0.34 * streak + rings - falloff;
+        colour = Scale(pal.knobCap, level);
+        const double sheen = 0.10 * streak;
+        colour = {std::min(1.0, colour.r + sheen), std::min(1.0, colour.g + sheen),
+                  std::min(1.0, colour.b + sheen)};
+      }
+      const double coverage = std::clamp(skirt - rho + 0.5, 0.0, 1.0);
+      img.Put(ox + x, oy + y, colour, coverage);
+    }
+  }
+  img.EndPixels();
+
+  cairo_t* cr = img.Cr();
+  cairo_save(cr);
+  cairo_translate(cr, ox + centre, oy + centre);
+  // A hairline shadow where the cap meets the bevel.
+  cairo_arc(cr, 0, 0, cap, 0, 2 * kPi);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+  cairo_set_line_width(cr, std::max(0.6, 0.006 * c));
+  cairo_stroke(cr);
+
+  cairo_rotate(cr, theta);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  // Engraved pointer on the cap: a dark groove with a lit lower edge, then the coloured inlay.
+  const double inner = 0.07 * c;
+  const double outer = 0.262 * c;
+  cairo_set_line_width(cr, 0.046 * c);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+  cairo_move_to(cr, 0.004 * c, -inner + 0.004 * c);
+  cairo_line_to(cr, 0.004 * c, -outer + 0.004 * c);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 0.034 * c);
+  SetSource(cr, pal.knobPointer);
+  cairo_move_to(cr, 0, -inner);
+  cairo_line_to(cr, 0, -outer);
+  cairo_stroke(cr);
+  // Marker notch on the skirt.
+  cairo_set_line_width(cr, 0.026 * c);
+  cairo_move_to(cr, 0, -(lip + 0.02 * c));
+  cairo_line_to(cr, 0, -(skirt - 0.02 * c));
+  SetSource(cr, pal.knobPointer, 0.95);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+} // namespace
+
+void PaintKnobSheet(Image& sheet, int cell, const FlavorPalette& palette) {
+  for (int frame = 0; frame < kKnobFrames; ++frame) {
+    const double angle = -135.0 + frame * 270.0 / (kKnobFrames - 1);
+    PaintKnobFrame(sheet, (frame % kKnobColumns) * cell, (frame / kKnobColumns) * cell, cell, angle, palette);
+  }
+}
+
+void PaintKnobBase(Image& base, const FlavorPalette& pal) {
+  const int cell = base.Width();
+  const double c = cell;
+  const double centre = c * 0.5;
+  const bool darkPanel = Luma(pal.background) < 0.45;
+
+  // Soft contact shadow, a little below the knob, then the recessed collar the knob stands in.
+  base.BeginPixels();
+  for (int y = 0; y < cell; ++y) {
+    for (int x = 0; x < cell; ++x) {
+      const double dx = x + 0.5 - centre;
+      const double dy = y + 0.5 - centre;
+      const double shadowDist = std::hypot(dx, dy - 0.03 * c);
+      const double shadow = (darkPanel ? 0.7 : 0.45) * (1.0 - SmoothStep(0.33 * c, 0.47 * c, shadowDist));
+      if (shadow > 0.0) {
+        base.Blend(x, y, {0, 0, 0}, shadow);
+      }
+    }
+  }
+  base.EndPixels();
+
+  cairo_t* cr = base.Cr();
+  cairo_save(cr);
+  cairo_translate(cr, centre, centre);
+  cairo_arc(cr, 0, 0, 0.414 * c, 0, 2 * kPi);
+  cairo_pattern_t* collar = cairo_pattern_create_linear(0, -0.414 * c, 0, 0.414 * c);
+  cairo_pattern_add_color_stop_rgba(collar, 0.0, 0, 0, 0, 0.55);
+  cairo_pattern_add_color_stop_rgba(collar, 1.0, 1, 1, 1, darkPanel ? 0.10 : 0.35);
+  cairo_set_source(cr, collar);
+  cairo_fill(cr);
+  cairo_pattern_destroy(collar);
+
+  // The scale: eleven long and ten short ticks over the knob's 270 degrees, printed in the ink.
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  for (int i = 0; i <= 20; ++i) {
+    const bool major = i % 2 == 0;
+    const double a = (-135.0 + i * 13.5) * kPi / 180.0;
+    const double r0 = 0.445 * c;
+    const double r1 = major ? 0.485 * c : 0.468 * c;
+    cairo_move_to(cr, r0 * std::sin(a), -r0 * std::cos(a));
+    cairo_line_to(cr, r1 * std::sin(a), -r1 * std::cos(a));
+    cairo_set_line_width(cr, major ? 0.016 * c : 0.010 * c);
+    SetSource(cr, pal.ink, major ? 0.85 : 0.6);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+} // namespace artgen

@@ -1,0 +1,233 @@
+#include "art_painters.h"
+#include "motifs.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace artgen {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The editor cuts each printed picture into nine pieces and stretches them onto the 460x652 plate so
+// that their parts meet the controls. To print something where a control will stand, the painter
+// maps plate positions back into the picture with the same cuts.
+struct SliceCuts {
+  std::array<double, 4> sx, sy, dx, dy;
+};
+
+constexpr std::array<int, kFlavorCount> kSlotOfFlavor = {0, 1, 3, 4, 5, 6, 7, 2, 8, 9, 10};
+
+constexpr SliceCuts kPlain = {{0, 1, 459, 460}, {0, 1, 639, 640}, {0, 1, 459, 460}, {0, 1, 651, 652}};
+constexpr std::array<SliceCuts, kFlavorCount> kSlotCuts = {{
+    {{0, 1, 459, 460}, {0, 170, 615, 640}, {0, 1, 459, 460}, {0, 174, 597, 652}},
+    {{0, 1, 459, 460}, {0, 140, 550, 640}, {0, 1, 459, 460}, {0, 179, 610, 652}},
+    {{0, 70, 397, 460}, {0, 138, 561, 640}, {0, 190, 444, 460}, {0, 184, 598, 652}},
+    {{0, 70, 390, 460}, {0, 120, 560, 640}, {0, 170, 436, 460}, {0, 214, 592, 652}},
+    {{0, 1, 459, 460}, {0, 130, 600, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
+    {{0, 1, 459, 460}, {0, 490, 580, 640}, {0, 1, 459, 460}, {0, 557, 597, 652}},
+    kPlain,
+    {{0, 1, 459, 460}, {0, 60, 580, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
+    kPlain,
+    kPlain,
+    kPlain,
+}};
+
+double MapBack(double d, const std::array<double, 4>& dst, const std::array<double, 4>& src) {
+  for (int i = 0; i < 3; ++i) {
+    if (d <= dst[i + 1] || i == 2) {
+      const double t = (d - dst[i]) / (dst[i + 1] - dst[i]);
+      return src[i] + t * (src[i + 1] - src[i]);
+    }
+  }
+  return d;
+}
+
+// Picture coordinates of a plate position for the given slot.
+struct Mapper {
+  const SliceCuts& cuts;
+  double X(double plateX) const { return MapBack(plateX, cuts.dx, cuts.sx); }
+  double Y(double plateY) const { return MapBack(plateY, cuts.dy, cuts.sy); }
+  Box Rect(double l, double t, double r, double b) const { return {X(l), Y(t), X(r) - X(l), Y(b) - Y(t)}; }
+};
+
+// Paper (or, for dark flavors, screen-printed metal) lit from the upper left: lighter there, deeper
+// and warmer towards the lower right, as the editor's backdrop continues it past the plate's edges.
+void PaintPaper(Image& img, const FlavorPalette& pal, std::uint32_t seed) {
+  const int w = img.Width();
+  const int h = img.Height();
+  const Rgb bg = pal.background;
+  const double top = std::max({bg.r, bg.g, bg.b, 1e-3});
+  const Rgb hue = {bg.r / top, bg.g / top, bg.b / top};
+  const bool dark = Luma(bg) < 0.45;
+  img.BeginPixels();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double u = static_cast<double>(x) / (w - 1);
+      const double v = static_cast<double>(y) / (h - 1);
+      const double t = 0.45 * u + 0.55 * v;
+      const double gain = 1.15 - 0.33 * t;
+      const double warm = 3.0 * t;
+      Rgb c = {bg.r * gain * std::pow(hue.r, warm), bg.g * gain * std::pow(hue.g, warm),
+               bg.b * gain * std::pow(hue.b, warm)};
+      if (dark) {
+        const double lift = 0.05 * (1.0 - t);
+        c = {c.r + lift, c.g + lift, c.b + lift};
+      }
+      const double fibre =
+          (FractalNoise(x * 1.0, y * 0.35, 24.0, 3, seed) - 0.5) * 0.05 +
+          (Hash01(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed + 9) - 0.5) * 0.025;
+      c = {std::clamp(c.r + fibre, 0.0, 1.0), std::clamp(c.g + fibre, 0.0, 1.0),
+           std::clamp(c.b + fibre, 0.0, 1.0)};
+      img.Put(x, y, c, 1.0);
+    }
+  }
+  img.EndPixels();
+}
+
+// Lays the ink layer onto the paper with a printed texture: ink takes unevenly on the fibres.
+void PrintLayer(Image& paper, const Image& layer, std::uint32_t seed) {
+  cairo_surface_flush(layer.Surface());
+  const unsigned char* data = cairo_image_surface_get_data(layer.Surface());
+  const int stride = cairo_image_surface_get_stride(layer.Surface());
+  paper.BeginPixels();
+  for (int y = 0; y < paper.Height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < paper.Width(); ++x) {
+      const std::uint32_t p = row[x];
+      const double a = ((p >> 24) & 0xff) / 255.0;
+      if (a <= 0.0) {
+        continue;
+      }
+      const Rgb c = {((p >> 16) & 0xff) / 255.0 / a, ((p >> 8) & 0xff) / 255.0 / a, (p & 0xff) / 255.0 / a};
+      const double take = 0.80 + 0.20 * ValueNoise(x, y, 1.7, seed);
+      paper.Blend(x, y, c, a * take);
+    }
+  }
+  paper.EndPixels();
+}
+
+void DoubleRule(cairo_t* cr, Box b, double radius, Rgb ink) {
+  const auto round = [cr](Box r, double rad) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.x + r.w - rad, r.y + rad, rad, -kPi / 2, 0);
+    cairo_arc(cr, r.x + r.w - rad, r.y + r.h - rad, rad, 0, kPi / 2);
+    cairo_arc(cr, r.x + rad, r.y + r.h - rad, rad, kPi / 2, kPi);
+    cairo_arc(cr, r.x + rad, r.y + rad, rad, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+  };
+  round(b, radius);
+  cairo_set_line_width(cr, 1.6);
+  SetSource(cr, ink, 0.75);
+  cairo_stroke(cr);
+  round({b.x + 4, b.y + 4, b.w - 8, b.h - 8}, std::max(1.0, radius - 4));
+  cairo_set_line_width(cr, 0.7);
+  SetSource(cr, ink, 0.6);
+  cairo_stroke(cr);
+}
+
+void Diamond(cairo_t* cr, double cx, double cy, double r, Rgb colour) {
+  cairo_move_to(cr, cx, cy - r);
+  cairo_line_to(cr, cx + r, cy);
+  cairo_line_to(cr, cx, cy + r);
+  cairo_line_to(cr, cx - r, cy);
+  cairo_close_path(cr);
+  SetSource(cr, colour, 0.9);
+  cairo_fill(cr);
+}
+
+// A faint ring of fine radial lines, a guilloche-like rosette printed large behind the controls.
+void Rosette(cairo_t* cr, double cx, double cy, double r, Rgb ink, double alpha) {
+  cairo_set_line_width(cr, 0.5);
+  SetSource(cr, ink, alpha);
+  for (int k = 0; k < 24; ++k) {
+    const double phase = k * 2 * kPi / 24;
+    for (int i = 0; i <= 360; ++i) {
+      const double a = i * 2 * kPi / 360;
+      const double rr = r * (0.78 + 0.22 * std::sin(6 * a + phase));
+      const double x = cx + rr * std::cos(a);
+      const double y = cy + rr * std::sin(a);
+      if (i == 0) {
+        cairo_move_to(cr, x, y);
+      } else {
+        cairo_line_to(cr, x, y);
+      }
+    }
+    cairo_stroke(cr);
+  }
+}
+
+void PaintFace(cairo_t* cr, const FlavorPalette& pal, const Mapper& m, int flavorIndex, bool dual) {
+  const Rgb ink = pal.ink;
+  // The header strip that carries the preset bar.
+  const Box header = m.Rect(0, 0, 460, 37);
+  cairo_rectangle(cr, header.x, header.y, header.w, header.h);
+  SetSource(cr, ink, 0.07);
+  cairo_fill(cr);
+  cairo_move_to(cr, 0, header.y + header.h + 0.5);
+  cairo_line_to(cr, 460, header.y + header.h + 0.5);
+  cairo_set_line_width(cr, 1.0);
+  SetSource(cr, ink, 0.45);
+  cairo_stroke(cr);
+
+  const Box frame = m.Rect(10, 44, 450, 642);
+  DoubleRule(cr, frame, 8.0, ink);
+
+  // A short rule under the product name, with a diamond in the flavor's accent.
+  const Box rule = m.Rect(70, 100, 270, 101);
+  cairo_move_to(cr, rule.x, rule.y);
+  cairo_line_to(cr, rule.x + rule.w, rule.y);
+  cairo_set_line_width(cr, 0.8);
+  SetSource(cr, ink, 0.6);
+  cairo_stroke(cr);
+  Diamond(cr, rule.x + rule.w * 0.5, rule.y, 3.2, pal.accent);
+
+  // Bottom band above the buttons.
+  const Box band = m.Rect(24, 570, 436, 571);
+  cairo_move_to(cr, band.x, band.y);
+  cairo_line_to(cr, band.x + band.w, band.y);
+  cairo_set_line_width(cr, 0.8);
+  SetSource(cr, ink, 0.5);
+  cairo_stroke(cr);
+
+  if (dual) {
+    // Two channels side by side: a divider between the A and B columns, a rosette behind each.
+    const Box divider = m.Rect(229, 178, 230, 560);
+    const double dashes[] = {2.0, 3.0};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_move_to(cr, divider.x, divider.y);
+    cairo_line_to(cr, divider.x, divider.y + divider.h);
+    cairo_set_line_width(cr, 1.0);
+    SetSource(cr, ink, 0.5);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    Rosette(cr, m.X(121), m.Y(356), 150, ink, 0.07);
+    Rosette(cr, m.X(337), m.Y(356), 150, ink, 0.07);
+    DrawMotif(cr, pal.motif, m.Rect(300, 112, 440, 158), ink, pal.accent);
+    return;
+  }
+
+  // A large rosette behind the cutoff knob; the flavor's drawing in the free corner beside it.
+  Rosette(cr, m.X(124), m.Y(184), 118, ink, 0.07);
+  if (flavorIndex == 6) {
+    // GATE's tail knob stands in that corner; the drawing moves into the band above the buttons.
+    DrawMotif(cr, pal.motif, m.Rect(246, 536, 436, 562), ink, pal.accent);
+  } else {
+    DrawMotif(cr, pal.motif, m.Rect(256, 168, 438, 270), ink, pal.accent);
+  }
+}
+
+} // namespace
+
+void PaintPrinted(Image& printed, const FlavorPalette& pal, int flavorIndex, bool dual) {
+  const std::uint32_t seed = 1201u + static_cast<std::uint32_t>(flavorIndex) * 17u + (dual ? 5u : 0u);
+  PaintPaper(printed, pal, seed);
+  Image layer(printed.Width(), printed.Height());
+  const Mapper mapper{
+      kSlotCuts[static_cast<std::size_t>(kSlotOfFlavor[static_cast<std::size_t>(flavorIndex)])]};
+  PaintFace(layer.Cr(), pal, mapper, flavorIndex, dual);
+  PrintLayer(printed, layer, seed + 3);
+}
+
+} // namespace artgen

@@ -1,0 +1,116 @@
+#include "resource_table.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kFlavors[] = {"cream", "acid", "sand", "scream", "liquid", "chaos",
+                                "gate",  "twin", "comb", "wah",    "chip"};
+
+struct ExpectedImage {
+  std::string name;
+  int width;
+  int height;
+};
+
+std::vector<ExpectedImage> AllImages() {
+  std::vector<ExpectedImage> images;
+  for (const char* flavor : kFlavors) {
+    const std::string f = flavor;
+    images.push_back({f + ".png", 12 * 192, 11 * 192});
+    images.push_back({f + "-base.png", 192, 192});
+    images.push_back({f + "-small.png", 12 * 128, 11 * 128});
+    images.push_back({f + "-small-base.png", 128, 128});
+    images.push_back({f + "-plate.png", 460, 652});
+    images.push_back({f + "-grain.png", 320, 320});
+    images.push_back({f + "-printed-v1.png", 460, 640});
+  }
+  images.push_back({"twin-dual-printed-v1.png", 460, 640});
+  return images;
+}
+
+struct Decoded {
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<unsigned char, decltype(&stbi_image_free)> pixels{nullptr, &stbi_image_free};
+
+  unsigned char Alpha(int x, int y) const { return pixels.get()[(y * width + x) * 4 + 3]; }
+};
+
+Decoded Decode(const res::Blob& blob) {
+  Decoded d;
+  int channels = 0;
+  d.pixels.reset(
+      stbi_load_from_memory(blob.data, static_cast<int>(blob.size), &d.width, &d.height, &channels, 4));
+  return d;
+}
+
+TEST(Resources, EveryImageDecodesAtItsSize) {
+  const std::vector<ExpectedImage> images = AllImages();
+  ASSERT_EQ(images.size(), 78u);
+  for (const ExpectedImage& expected : images) {
+    SCOPED_TRACE(expected.name);
+    const res::Blob blob = res::FindResource(expected.name);
+    ASSERT_GT(blob.size, 0u);
+    const Decoded image = Decode(blob);
+    ASSERT_NE(image.pixels, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(image.width, expected.width);
+    EXPECT_EQ(image.height, expected.height);
+  }
+}
+
+// The editor draws frame n from cell n of 12 per row; frames 0..128 carry the knob, the last three
+// cells stay empty. A knob drawn into the wrong cell or a sheet cut on another grid breaks this.
+TEST(Resources, KnobSheetsHoldOneKnobInEachOfTheFirst129Cells) {
+  for (const char* flavor : kFlavors) {
+    for (const auto& [suffix, cell] : {std::pair<std::string, int>{".png", 192}, {"-small.png", 128}}) {
+      const std::string name = flavor + suffix;
+      SCOPED_TRACE(name);
+      const Decoded sheet = Decode(res::FindResource(name));
+      ASSERT_NE(sheet.pixels, nullptr);
+      for (int n = 0; n < 12 * 11; ++n) {
+        const int left = (n % 12) * cell;
+        const int top = (n / 12) * cell;
+        const bool centreOpaque = sheet.Alpha(left + cell / 2, top + cell / 2) == 255;
+        const bool cornerClear = sheet.Alpha(left + 1, top + 1) == 0;
+        EXPECT_EQ(centreOpaque, n <= 128) << "cell " << n;
+        EXPECT_TRUE(cornerClear) << "cell " << n;
+      }
+    }
+  }
+}
+
+TEST(Resources, FontsAreTrueTypeFiles) {
+  for (const char* name :
+       {"Jost-Regular.ttf", "Jost-Medium.ttf", "Rancho-Regular.ttf", "Roboto-Regular.ttf"}) {
+    SCOPED_TRACE(name);
+    const res::Blob blob = res::FindResource(name);
+    ASSERT_GT(blob.size, 10000u);
+    const unsigned char sfntVersion[] = {0x00, 0x01, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(blob.data, sfntVersion, 4), 0);
+  }
+}
+
+TEST(Resources, LookupIgnoresCaseButNotTheRestOfTheName) {
+  const res::Blob lower = res::FindResource("cream.png");
+  ASSERT_GT(lower.size, 0u);
+  for (const char* spelling : {"CREAM.PNG", "Cream.png", "cReAm.PnG"}) {
+    const res::Blob other = res::FindResource(spelling);
+    EXPECT_EQ(other.data, lower.data) << spelling;
+    EXPECT_EQ(other.size, lower.size) << spelling;
+  }
+  EXPECT_EQ(res::FindResource("JOST-MEDIUM.TTF").data, res::FindResource("jost-medium.ttf").data);
+  for (const char* absent :
+       {"", "cream", "cream.pn", "cream.png ", "xcream.png", "art/cream.png", "missing.png"}) {
+    EXPECT_EQ(res::FindResource(absent).size, 0u) << '"' << absent << '"';
+    EXPECT_EQ(res::FindResource(absent).data, nullptr) << '"' << absent << '"';
+  }
+}
+
+} // namespace
