@@ -21,17 +21,17 @@ const char* ParamSourceName(EParamSource source) {
 }
 
 Plugin::Plugin(const InstanceInfo& info, const Config& configuration)
-    : instanceInfo(info), config(configuration) {
-  if (config.nParams < 0) {
-    config.nParams = 0;
+    : mInstanceInfo(info), mConfig(configuration) {
+  if (mConfig.nParams < 0) {
+    mConfig.nParams = 0;
   }
-  params = std::make_unique<IParam[]>(static_cast<std::size_t>(config.nParams));
-  echoFilters = std::make_unique<HostEchoFilter[]>(static_cast<std::size_t>(config.nParams));
-  filtersEchoes.assign(static_cast<std::size_t>(config.nParams), false);
-  presets.reserve(static_cast<std::size_t>(config.nPresets > 0 ? config.nPresets : 0));
-  latency.store(config.latency, std::memory_order_relaxed);
-  editorWidth = config.plugWidth;
-  editorHeight = config.plugHeight;
+  mParams = std::make_unique<IParam[]>(static_cast<std::size_t>(mConfig.nParams));
+  mEchoFilters = std::make_unique<HostEchoFilter[]>(static_cast<std::size_t>(mConfig.nParams));
+  mFiltersEchoes.assign(static_cast<std::size_t>(mConfig.nParams), false);
+  mPresets.reserve(static_cast<std::size_t>(mConfig.nPresets > 0 ? mConfig.nPresets : 0));
+  mLatency.store(mConfig.latency, std::memory_order_relaxed);
+  mEditorWidth = mConfig.plugWidth;
+  mEditorHeight = mConfig.plugHeight;
 }
 
 Plugin::~Plugin() = default;
@@ -93,14 +93,14 @@ void Plugin::OnParamReset(EParamSource source) {
 }
 
 void Plugin::BeginInformHostOfParamChangeFromUI(int paramIdx) {
-  if (host != nullptr && GetParam(paramIdx) != nullptr) {
-    host->BeginEdit(paramIdx);
+  if (mHost != nullptr && GetParam(paramIdx) != nullptr) {
+    mHost->BeginEdit(paramIdx);
   }
 }
 
 void Plugin::EndInformHostOfParamChangeFromUI(int paramIdx) {
-  if (host != nullptr && GetParam(paramIdx) != nullptr) {
-    host->EndEdit(paramIdx);
+  if (mHost != nullptr && GetParam(paramIdx) != nullptr) {
+    mHost->EndEdit(paramIdx);
   }
 }
 
@@ -110,11 +110,11 @@ void Plugin::SendParameterValueFromUI(int paramIdx, double normalized) {
     return;
   }
   param->SetNormalized(normalized);
-  if (host != nullptr) {
-    if (filtersEchoes[static_cast<std::size_t>(paramIdx)]) {
-      echoFilters[paramIdx].Remember(param->Value());
+  if (mHost != nullptr) {
+    if (mFiltersEchoes[static_cast<std::size_t>(paramIdx)]) {
+      mEchoFilters[paramIdx].Remember(param->Value());
     }
-    host->PerformEdit(paramIdx, param->GetNormalized());
+    mHost->PerformEdit(paramIdx, param->GetNormalized());
   }
   OnParamChange(paramIdx, EParamSource::UI);
   OnEditorParamChange(paramIdx, EParamSource::UI);
@@ -122,8 +122,8 @@ void Plugin::SendParameterValueFromUI(int paramIdx, double normalized) {
 
 void Plugin::PushParamToControls(int paramIdx) {
   const IParam* param = GetParam(paramIdx);
-  if (editorView != nullptr && param != nullptr) {
-    editorView->ApplyParamValueToControls(paramIdx, param->GetNormalized());
+  if (mEditorView != nullptr && param != nullptr) {
+    mEditorView->ApplyParamValueToControls(paramIdx, param->GetNormalized());
   }
 }
 
@@ -134,7 +134,7 @@ void Plugin::PushAllParamsToControls() {
 }
 
 void Plugin::SetHost(IHost* hostInterface) {
-  host = hostInterface;
+  mHost = hostInterface;
 }
 
 void Plugin::SetParameterFromHostProcessor(int paramIdx, double normalized, int sampleOffset) {
@@ -142,8 +142,8 @@ void Plugin::SetParameterFromHostProcessor(int paramIdx, double normalized, int 
   if (param == nullptr || !std::isfinite(normalized)) {
     return;
   }
-  if (filtersEchoes[static_cast<std::size_t>(paramIdx)] &&
-      echoFilters[paramIdx].TakeEcho(param->FromNormalized(normalized))) {
+  if (mFiltersEchoes[static_cast<std::size_t>(paramIdx)] &&
+      mEchoFilters[paramIdx].TakeEcho(param->FromNormalized(normalized))) {
     return;
   }
   param->SetNormalized(normalized);
@@ -163,35 +163,35 @@ void Plugin::SetParameterFromHostController(int paramIdx, double normalized) {
 
 void Plugin::SetFiltersHostEchoes(int paramIdx) {
   if (GetParam(paramIdx) != nullptr) {
-    filtersEchoes[static_cast<std::size_t>(paramIdx)] = true;
+    mFiltersEchoes[static_cast<std::size_t>(paramIdx)] = true;
   }
 }
 
 IParam* Plugin::GetParam(int paramIdx) {
-  return paramIdx >= 0 && paramIdx < NParams() ? &params[static_cast<std::size_t>(paramIdx)] : nullptr;
+  return paramIdx >= 0 && paramIdx < NParams() ? &mParams[static_cast<std::size_t>(paramIdx)] : nullptr;
 }
 
 const IParam* Plugin::GetParam(int paramIdx) const {
-  return paramIdx >= 0 && paramIdx < NParams() ? &params[static_cast<std::size_t>(paramIdx)] : nullptr;
+  return paramIdx >= 0 && paramIdx < NParams() ? &mParams[static_cast<std::size_t>(paramIdx)] : nullptr;
 }
 
 void Plugin::SetSampleRateAndBlockSize(double rate, int maxBlock) {
-  sampleRate = rate;
-  blockSize = maxBlock;
+  mSampleRate = rate;
+  mBlockSize = maxBlock;
 }
 
 void Plugin::SetTransportTempo(double beatsPerMinute) {
-  tempo.store(std::isfinite(beatsPerMinute) ? beatsPerMinute : 0.0, std::memory_order_relaxed);
+  mTempo.store(std::isfinite(beatsPerMinute) ? beatsPerMinute : 0.0, std::memory_order_relaxed);
 }
 
 void Plugin::SetConnectedInputChannels(int channels) {
-  connectedInputs.store(channels > 0 ? channels : 0, std::memory_order_relaxed);
+  mConnectedInputs.store(channels > 0 ? channels : 0, std::memory_order_relaxed);
 }
 
 void Plugin::SetLatency(int samples) {
-  latency.store(samples, std::memory_order_relaxed);
-  if (host != nullptr) {
-    host->LatencyChanged(samples);
+  mLatency.store(samples, std::memory_order_relaxed);
+  if (mHost != nullptr) {
+    mHost->LatencyChanged(samples);
   }
 }
 
@@ -217,15 +217,15 @@ bool Plugin::ReadHostState(const IByteChunk& chunk) {
 }
 
 bool Plugin::MakePresetFromChunk(std::string name, const IByteChunk& chunk) {
-  if (NPresets() >= config.nPresets) {
+  if (NPresets() >= mConfig.nPresets) {
     return false;
   }
-  presets.push_back(IPreset{std::move(name), chunk});
+  mPresets.push_back(IPreset{std::move(name), chunk});
   return true;
 }
 
 const IPreset* Plugin::GetPreset(int index) const {
-  return index >= 0 && index < NPresets() ? &presets[static_cast<std::size_t>(index)] : nullptr;
+  return index >= 0 && index < NPresets() ? &mPresets[static_cast<std::size_t>(index)] : nullptr;
 }
 
 bool Plugin::RestorePreset(int index) {
@@ -238,40 +238,40 @@ bool Plugin::RestorePreset(int index) {
 }
 
 void Plugin::SetEditorSize(int width, int height) {
-  editorWidth = width;
-  editorHeight = height;
+  mEditorWidth = width;
+  mEditorHeight = height;
 }
 
 void Plugin::SetEditorFunctions(MakeGraphicsFunc makeGraphics, LayoutFunc layout) {
-  makeGraphicsFunc = std::move(makeGraphics);
-  layoutFunc = std::move(layout);
+  mMakeGraphicsFunc = std::move(makeGraphics);
+  mLayoutFunc = std::move(layout);
 }
 
 igraphics::IGraphics* Plugin::MakeEditorGraphics() {
-  return makeGraphicsFunc ? makeGraphicsFunc() : nullptr;
+  return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr;
 }
 
 bool Plugin::LayoutEditor(igraphics::IGraphics& graphics) {
-  if (!layoutFunc) {
+  if (!mLayoutFunc) {
     return false;
   }
-  layoutFunc(graphics);
+  mLayoutFunc(graphics);
   return true;
 }
 
 void Plugin::AttachEditor(igraphics::IGraphics& graphics, IEditorView& view) {
-  editorGraphics = &graphics;
-  editorView = &view;
+  mEditorGraphics = &graphics;
+  mEditorView = &view;
   OnEditorOpened();
 }
 
 void Plugin::DetachEditor() {
-  if (editorGraphics == nullptr && editorView == nullptr) {
+  if (mEditorGraphics == nullptr && mEditorView == nullptr) {
     return;
   }
   OnEditorClosed();
-  editorGraphics = nullptr;
-  editorView = nullptr;
+  mEditorGraphics = nullptr;
+  mEditorView = nullptr;
 }
 
 } // namespace iplug

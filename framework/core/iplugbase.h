@@ -120,7 +120,7 @@ public:
 
   // Connects the host interface (null disconnects). UI thread, before processing starts.
   void SetHost(IHost* hostInterface);
-  [[nodiscard]] IHost* GetHost() const { return host; }
+  [[nodiscard]] IHost* GetHost() const { return mHost; }
   // A value from the host's processing parameter changes: sets the parameter, runs OnParamChange (host).
   // A value that plays back an edit of a parameter marked with SetFiltersHostEchoes is dropped. A value
   // that is not finite or an index out of range is ignored. Audio thread.
@@ -135,9 +135,9 @@ public:
   // ---- Parameters and configuration ----------------------------------------------------------------------
 
   // Any thread.
-  [[nodiscard]] const Config& GetConfig() const { return config; }
-  [[nodiscard]] const InstanceInfo& GetInstanceInfo() const { return instanceInfo; }
-  [[nodiscard]] int NParams() const { return config.nParams; }
+  [[nodiscard]] const Config& GetConfig() const { return mConfig; }
+  [[nodiscard]] const InstanceInfo& GetInstanceInfo() const { return mInstanceInfo; }
+  [[nodiscard]] int NParams() const { return mConfig.nParams; }
   // Null for an index out of range. Any thread.
   [[nodiscard]] IParam* GetParam(int paramIdx);
   [[nodiscard]] const IParam* GetParam(int paramIdx) const;
@@ -146,29 +146,29 @@ public:
   // -------------------------------------------------------------------------------------
 
   // Set-up thread.
-  void SetSampleRateAndBlockSize(double sampleRate, int blockSize);
+  void SetSampleRateAndBlockSize(double mSampleRate, int mBlockSize);
   // Any thread (stable while processing).
-  [[nodiscard]] double GetSampleRate() const { return sampleRate; }
-  [[nodiscard]] int GetBlockSize() const { return blockSize; }
+  [[nodiscard]] double GetSampleRate() const { return mSampleRate; }
+  [[nodiscard]] int GetBlockSize() const { return mBlockSize; }
   // The host's tempo for the coming block; 0 when the host gives none. Audio thread.
   void SetTransportTempo(double beatsPerMinute);
   // Last tempo the host gave (0: none). Any thread.
-  [[nodiscard]] double GetTempo() const { return tempo.load(std::memory_order_relaxed); }
+  [[nodiscard]] double GetTempo() const { return mTempo.load(std::memory_order_relaxed); }
   // Input channels connected for the coming block (0 when the input bus is inactive). Audio or set-up thread.
   void SetConnectedInputChannels(int channels);
   [[nodiscard]] int NConnectedInputChannels() const {
-    return connectedInputs.load(std::memory_order_relaxed);
+    return mConnectedInputs.load(std::memory_order_relaxed);
   }
   // Stores the latency and tells the host (IHost::LatencyChanged). Set-up or UI thread.
   void SetLatency(int samples);
   // Latency last handed to SetLatency. Any thread.
-  [[nodiscard]] int GetLatency() const { return latency.load(std::memory_order_relaxed); }
+  [[nodiscard]] int GetLatency() const { return mLatency.load(std::memory_order_relaxed); }
   // Tail length in samples; kInfiniteTail reads as infinite. Constructing thread / any thread.
-  void SetTailSize(int samples) { tailSize = samples; }
-  [[nodiscard]] int GetTailSize() const { return tailSize; }
+  void SetTailSize(int samples) { mTailSize = samples; }
+  [[nodiscard]] int GetTailSize() const { return mTailSize; }
   // The host's bypass flag, kept for the host state. Any thread.
-  void SetBypassed(bool bypassed) { bypass.store(bypassed, std::memory_order_relaxed); }
-  [[nodiscard]] bool GetBypassed() const { return bypass.load(std::memory_order_relaxed); }
+  void SetBypassed(bool bypassed) { mBypass.store(bypassed, std::memory_order_relaxed); }
+  [[nodiscard]] bool GetBypassed() const { return mBypass.load(std::memory_order_relaxed); }
 
   // ---- Host state
   // -------------------------------------------------------------------------------------------
@@ -186,7 +186,7 @@ public:
   // Fills the next free slot with a copy of chunk; false when every slot is taken. Constructing thread.
   bool MakePresetFromChunk(std::string name, const IByteChunk& chunk);
   // Slots filled so far. Any thread.
-  [[nodiscard]] int NPresets() const { return static_cast<int>(presets.size()); }
+  [[nodiscard]] int NPresets() const { return static_cast<int>(mPresets.size()); }
   // Null for an index out of range. Any thread.
   [[nodiscard]] const IPreset* GetPreset(int index) const;
   // ReadStateChunk on the slot's chunk from position 0, then OnStateRestored; false when the index is out
@@ -198,8 +198,8 @@ public:
 
   // Editor size in logical pixels; starts as the configuration's. Constructing or UI thread.
   void SetEditorSize(int width, int height);
-  [[nodiscard]] int GetEditorWidth() const { return editorWidth; }
-  [[nodiscard]] int GetEditorHeight() const { return editorHeight; }
+  [[nodiscard]] int GetEditorWidth() const { return mEditorWidth; }
+  [[nodiscard]] int GetEditorHeight() const { return mEditorHeight; }
   // Stores the editor's factories. Constructing thread.
   void SetEditorFunctions(MakeGraphicsFunc makeGraphics, LayoutFunc layout);
   // Runs the make-graphics function; null when none is stored. The caller owns the result. UI thread.
@@ -213,30 +213,30 @@ public:
   // afterwards). Nothing when no editor is attached. UI thread.
   void DetachEditor();
   // The open editor's graphics and view, or null. UI thread.
-  [[nodiscard]] igraphics::IGraphics* GetUI() const { return editorGraphics; }
-  [[nodiscard]] IEditorView* GetEditorView() const { return editorView; }
+  [[nodiscard]] igraphics::IGraphics* GetUI() const { return mEditorGraphics; }
+  [[nodiscard]] IEditorView* GetEditorView() const { return mEditorView; }
 
 private:
-  InstanceInfo instanceInfo;
-  Config config;
-  std::unique_ptr<IParam[]> params;
-  std::unique_ptr<HostEchoFilter[]> echoFilters;
-  std::vector<bool> filtersEchoes;
-  std::vector<IPreset> presets;
-  IHost* host = nullptr;
-  double sampleRate = 44100.0;
-  int blockSize = 512;
-  std::atomic<double> tempo{0.0};
-  std::atomic<int> connectedInputs{2};
-  std::atomic<int> latency{0};
-  int tailSize = 0;
-  std::atomic<bool> bypass{false};
-  int editorWidth = 0;
-  int editorHeight = 0;
-  MakeGraphicsFunc makeGraphicsFunc;
-  LayoutFunc layoutFunc;
-  igraphics::IGraphics* editorGraphics = nullptr;
-  IEditorView* editorView = nullptr;
+  InstanceInfo mInstanceInfo;
+  Config mConfig;
+  std::unique_ptr<IParam[]> mParams;
+  std::unique_ptr<HostEchoFilter[]> mEchoFilters;
+  std::vector<bool> mFiltersEchoes;
+  std::vector<IPreset> mPresets;
+  IHost* mHost = nullptr;
+  double mSampleRate = 44100.0;
+  int mBlockSize = 512;
+  std::atomic<double> mTempo{0.0};
+  std::atomic<int> mConnectedInputs{2};
+  std::atomic<int> mLatency{0};
+  int mTailSize = 0;
+  std::atomic<bool> mBypass{false};
+  int mEditorWidth = 0;
+  int mEditorHeight = 0;
+  MakeGraphicsFunc mMakeGraphicsFunc;
+  LayoutFunc mLayoutFunc;
+  igraphics::IGraphics* mEditorGraphics = nullptr;
+  IEditorView* mEditorView = nullptr;
 };
 
 } // namespace iplug
