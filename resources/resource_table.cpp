@@ -1,4 +1,4 @@
-#include "resource_table.h"
+#include "resources/resource_table.h"
 
 #include "resource_entries.h"
 

@@ -1,4 +1,4 @@
-#include "resource_table.h"
+#include "resources/resource_table.h"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
