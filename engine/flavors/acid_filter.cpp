@@ -1,0 +1,43 @@
+#include "engine/flavors/acid_filter.h"
+
+#include "engine/flavors/warped_cutoff.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fe {
+namespace {
+
+// Feedback amount: 0 at PEAK 0, 0.9 at PEAK 1, rising slowly at first.
+double FeedbackAmount(double peakNorm) {
+  const double q = 1.0 - peakNorm * peakNorm * (0.8 * peakNorm + 0.2);
+  return 0.9 * (1.0 - q * q);
+}
+
+} // namespace
+
+// 20 Hz at TYPE 0 up to the cutoff at TYPE 1, exponentially; the cutoff counts as at least 21 Hz here.
+double AcidFilter::HighPassHz() const {
+  const double ln20 = std::log(20.0);
+  return std::exp((std::log(std::max(cutoff, 21.0)) - ln20) * type + ln20);
+}
+
+void AcidFilter::Reset() {
+  stageState.fill(0.0);
+  highState.fill(0.0);
+  feedbackGain = 1.0;
+  g = WarpedCutoff(cutoff, rate);
+  k = FeedbackAmount(peak);
+  gHigh = WarpedCutoff(HighPassHz(), rate);
+  gStep = 0.0;
+  kStep = 0.0;
+  gHighStep = 0.0;
+}
+
+void AcidFilter::Update() {
+  gStep = RampIncrement(WarpedCutoff(cutoff, rate), g, controlInterval);
+  kStep = RampIncrement(FeedbackAmount(peak), k, controlInterval);
+  gHighStep = RampIncrement(WarpedCutoff(HighPassHz(), rate), gHigh, controlInterval);
+}
+
+} // namespace fe

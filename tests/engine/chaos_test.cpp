@@ -1,0 +1,119 @@
+#include "engine/flavors/chaos_filter.h"
+
+#include "engine/params.h"
+#include "flavor_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace {
+
+using fe_test::kRate4x;
+
+constexpr double kSmallAmplitude = 0.001;
+constexpr double kLandmarkToleranceDb = 0.05;
+constexpr double kDecayedAbs = 1e-6;
+constexpr double kOscillatingAbs = 0.05;
+// Each soft-limited integrator output stays below 0.55 in magnitude, and the result mixes two of them.
+constexpr double kLimiterCeiling = 0.55;
+
+// Below the resonance threshold the filter is a two-pole state-variable filter with damping
+// 2 (1 - (0.8 p + 0.2) p)^2; TYPE fades low-pass into band-pass between 0.4 and 0.6.
+TEST(ChaosFilter, TypeFadesLowPassIntoBandPass) {
+  struct Case {
+    double peak;
+    double type;
+    double bandWeight;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 0.0}, {0.0, 0.4, 0.0}, {0.0, 0.5, 0.5}, {0.0, 0.6, 1.0},
+      {0.0, 1.0, 1.0}, {0.5, 0.0, 0.0}, {0.5, 1.0, 1.0},
+  };
+  constexpr double kCutoffHz = 1000;
+  for (const Case& c : cases) {
+    const double q = 1.0 - (0.8 * c.peak + 0.2) * c.peak;
+    for (const double frequencyHz : {100.0, 1000.0, 5000.0}) {
+      const fe_test::StateVariableResponse prototype =
+          fe_test::StateVariable(frequencyHz, kCutoffHz, kRate4x, 2.0 * q * q);
+      const std::complex<double> expected =
+          (1.0 - c.bandWeight) * prototype.low + c.bandWeight * prototype.band;
+      fe::ChaosFilter chaos;
+      fe_test::PrepareFlavor(chaos, kRate4x, {kCutoffHz, c.peak, c.type});
+      EXPECT_NEAR(fe_test::ToneGainDb(chaos, frequencyHz, kSmallAmplitude), fe_test::Db(expected),
+                  kLandmarkToleranceDb)
+          << "peak " << c.peak << " type " << c.type << " at " << frequencyHz << " Hz";
+    }
+  }
+}
+
+// The damping turns negative once PEAK passes 0.9 - 0.2 BITE, so BITE lets a lower PEAK sing; the soft
+// limiters hold the oscillation, and even a huge kick, below their ceiling.
+TEST(ChaosFilter, BiteLowersTheSelfOscillationThreshold) {
+  struct Case {
+    double peak;
+    double bite;
+    bool oscillates;
+  };
+  const Case cases[] = {
+      {0.85, 0.0, false}, {0.85, 1.0, true}, {0.75, 1.0, false},
+      {0.95, 0.0, true},  {1.0, 0.0, true},  {1.0, 1.0, true},
+  };
+  for (const Case& c : cases) {
+    for (const double cutoffHz : {200.0, 2000.0}) {
+      fe::ChaosFilter chaos;
+      chaos.SetParam(fe::kParamChaosBite, c.bite);
+      fe_test::PrepareFlavor(chaos, kRate4x, {cutoffHz, c.peak, 0.0});
+      const fe_test::Ringing ringing = fe_test::RingAfterImpulse(chaos, 10.0);
+      EXPECT_LE(ringing.overallMaxAbs, kLimiterCeiling) << "peak " << c.peak << " bite " << c.bite;
+      if (c.oscillates) {
+        EXPECT_GT(ringing.peakAbs, kOscillatingAbs)
+            << "peak " << c.peak << " bite " << c.bite << " " << cutoffHz;
+      } else {
+        EXPECT_LT(ringing.peakAbs, kDecayedAbs) << "peak " << c.peak << " bite " << c.bite << " " << cutoffHz;
+      }
+    }
+  }
+}
+
+// BITE also steepens the drive shaper, tanh((1 + 2b) x) / (1 + 2b), so its ceiling 1 / (1 + 2b) reveals the
+// smoothed bite. Reset jumps to the target; Update follows it with a 5 ms time constant counted in control
+// ticks, whatever the control interval. Values outside 0..1 are clamped.
+TEST(ChaosFilter, BiteIsSmoothedOverFiveMilliseconds) {
+  const auto smoothedBite = [](fe::ChaosFilter& chaos) { return (1.0 / chaos.Shape(100.0) - 1.0) / 2.0; };
+  constexpr double kBiteTolerance = 1e-9;
+
+  struct Case {
+    double target;
+    int controlInterval;
+    double afterFiveMs;
+  };
+  const Case cases[] = {
+      {1.0, 8, 1.0 - std::exp(-1.0)},
+      {1.0, 2, 1.0 - std::exp(-1.0)},
+      {2.0, 8, 1.0 - std::exp(-1.0)},
+      {-1.0, 8, 0.0},
+  };
+  for (const Case& c : cases) {
+    fe::ChaosFilter chaos;
+    fe_test::PrepareFlavor(chaos, kRate4x, {1000, 0.5, 0.0}, c.controlInterval);
+    EXPECT_EQ(chaos.Shape(0.25), fe::FastTanh(0.25));
+    chaos.SetParam(fe::kParamChaosBite, c.target);
+    EXPECT_NEAR(smoothedBite(chaos), 0.0, kBiteTolerance) << "the shaper waits for a control tick";
+
+    const int ticksInFiveMs = static_cast<int>(std::lround(0.005 * kRate4x / c.controlInterval));
+    for (int tick = 0; tick < ticksInFiveMs; ++tick) {
+      chaos.Update();
+    }
+    EXPECT_NEAR(smoothedBite(chaos), c.afterFiveMs, kBiteTolerance)
+        << c.target << " every " << c.controlInterval;
+
+    chaos.Reset();
+    EXPECT_NEAR(smoothedBite(chaos), std::clamp(c.target, 0.0, 1.0), kBiteTolerance) << c.target;
+    EXPECT_NEAR(chaos.Shape(1e-6), 1e-6, 1e-15) << "slope 1 at the origin at any bite";
+  }
+}
+
+} // namespace

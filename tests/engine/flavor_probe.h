@@ -1,0 +1,131 @@
+#pragma once
+
+// Drives one flavor instance the way the block renderer does (Update at every control tick, then Tick
+// every sample) and measures what comes out: the gain of a steady sine, and what rings after an impulse.
+
+#include "engine/flavor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace fe_test {
+
+struct FlavorSetting {
+  double cutoffHz;
+  double peak;
+  double type;
+};
+
+// Oversampled rates of a 48 kHz engine.
+inline constexpr double kRate2x = 96000.0;
+inline constexpr double kRate4x = 192000.0;
+
+// Writes the common members as the engine does at Prepare and resets the instance.
+inline void PrepareFlavor(fe::Flavor& flavor, double rateHz, const FlavorSetting& setting,
+                          int controlInterval = 8) {
+  flavor.rate = rateHz;
+  flavor.OnSampleRateChanged();
+  flavor.cutoff = setting.cutoffHz;
+  flavor.peak = setting.peak;
+  flavor.type = setting.type;
+  flavor.controlInterval = controlInterval;
+  flavor.OnControlIntervalChanged();
+  flavor.Reset();
+}
+
+// Runs `count` samples of `input(i)` through the flavor; `sink(i, y)` sees every output.
+template <class Input, class Sink>
+void RunFlavor(fe::Flavor& flavor, long count, Input input, Sink sink) {
+  const int interval = std::max(1, flavor.controlInterval);
+  for (long i = 0; i < count; ++i) {
+    if (i % interval == 0) {
+      flavor.Update();
+    }
+    sink(i, flavor.Tick(input(i)));
+  }
+}
+
+// Gain in dB of a sine of `frequencyHz` and `amplitude` at its own frequency, once the filter has settled
+// for 0.25 s; measured by correlation over a whole number of periods, so harmonics and DC do not count.
+inline double ToneGainDb(fe::Flavor& flavor, double frequencyHz, double amplitude = 0.01) {
+  const double w = 2.0 * std::numbers::pi * frequencyHz / flavor.rate;
+  const long settle = static_cast<long>(0.25 * flavor.rate);
+  const double periods = std::max(20.0, std::ceil(0.1 * frequencyHz));
+  const long measured = static_cast<long>(std::round(periods * flavor.rate / frequencyHz));
+  double inPhase = 0.0;
+  double quadrature = 0.0;
+  RunFlavor(
+      flavor, settle + measured, [&](long i) { return amplitude * std::sin(w * static_cast<double>(i)); },
+      [&](long i, double y) {
+        if (i >= settle) {
+          inPhase += y * std::sin(w * static_cast<double>(i));
+          quadrature += y * std::cos(w * static_cast<double>(i));
+        }
+      });
+  const double outAmplitude = 2.0 * std::hypot(inPhase, quadrature) / static_cast<double>(measured);
+  return 20.0 * std::log10(outAmplitude / amplitude + 1e-300);
+}
+
+struct Ringing {
+  double peakAbs;     // largest |output| in the second half of the run
+  double frequencyHz; // from the rising zero crossings of that half
+  double overallMaxAbs;
+};
+
+// Kicks the flavor with one sample of `kick` and lets it run for `seconds`.
+inline Ringing RingAfterImpulse(fe::Flavor& flavor, double kick = 0.1, double seconds = 1.0) {
+  const long count = static_cast<long>(seconds * flavor.rate);
+  Ringing result{0.0, 0.0, 0.0};
+  double previous = 0.0;
+  long crossings = 0;
+  RunFlavor(
+      flavor, count, [&](long i) { return i == 0 ? kick : 0.0; },
+      [&](long i, double y) {
+        result.overallMaxAbs = std::max(result.overallMaxAbs, std::fabs(y));
+        if (i >= count / 2) {
+          result.peakAbs = std::max(result.peakAbs, std::fabs(y));
+          crossings += (previous < 0.0 && y >= 0.0) ? 1 : 0;
+        }
+        previous = y;
+      });
+  result.frequencyHz = static_cast<double>(crossings) / (0.5 * seconds);
+  return result;
+}
+
+// Analog prototypes mapped through the bilinear transform, as a zero-delay (trapezoidal) filter realises
+// them: s = j * tan(pi f / rate) / tan(pi fc / rate). They give the exact small-signal response of a
+// linear stage, so the expectations below come from theory, not from a recording.
+inline std::complex<double> WarpedS(double frequencyHz, double cutoffHz, double rateHz) {
+  return {0.0,
+          std::tan(std::numbers::pi * frequencyHz / rateHz) / std::tan(std::numbers::pi * cutoffHz / rateHz)};
+}
+
+inline std::complex<double> OnePoleLowPass(double frequencyHz, double cutoffHz, double rateHz) {
+  return 1.0 / (1.0 + WarpedS(frequencyHz, cutoffHz, rateHz));
+}
+
+inline std::complex<double> OnePoleHighPass(double frequencyHz, double cutoffHz, double rateHz) {
+  return 1.0 - OnePoleLowPass(frequencyHz, cutoffHz, rateHz);
+}
+
+// Two-pole state-variable outputs with damping D (1/Q): low 1/(s^2 + Ds + 1), band s/(...), high s^2/(...).
+struct StateVariableResponse {
+  std::complex<double> low;
+  std::complex<double> band;
+  std::complex<double> high;
+};
+
+inline StateVariableResponse StateVariable(double frequencyHz, double cutoffHz, double rateHz,
+                                           double damping) {
+  const std::complex<double> s = WarpedS(frequencyHz, cutoffHz, rateHz);
+  const std::complex<double> denominator = s * s + damping * s + 1.0;
+  return {1.0 / denominator, s / denominator, s * s / denominator};
+}
+
+inline double Db(std::complex<double> response) {
+  return 20.0 * std::log10(std::abs(response) + 1e-300);
+}
+
+} // namespace fe_test
