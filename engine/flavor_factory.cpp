@@ -6,6 +6,16 @@ namespace fe {
 
 std::unique_ptr<Flavor> MakeFlavor(int index) {
   switch (index) {
+  case kFlavorAcid:
+    return std::make_unique<AcidFilter>();
+  case kFlavorSand:
+    return std::make_unique<SandFilter>();
+  case kFlavorScream:
+    return std::make_unique<ScreamFilter>();
+  case kFlavorLiquid:
+    return std::make_unique<LiquidFilter>();
+  case kFlavorChaos:
+    return std::make_unique<ChaosFilter>();
   case kFlavorGate:
     return std::make_unique<GateFilter>();
   case kFlavorTwin:

@@ -7,9 +7,14 @@
 // The factory and the dispatch must name the same class for an id: the renderer calls the current pair
 // through that class without a virtual call (debug builds assert the match).
 
+#include "engine/flavors/acid_filter.h"
+#include "engine/flavors/chaos_filter.h"
 #include "engine/flavors/chip_filter.h"
 #include "engine/flavors/comb_filter.h"
 #include "engine/flavors/cream_filter.h"
 #include "engine/flavors/gate_filter.h"
+#include "engine/flavors/liquid_filter.h"
+#include "engine/flavors/sand_filter.h"
+#include "engine/flavors/scream_filter.h"
 #include "engine/flavors/twin_filter.h"
 #include "engine/flavors/wah_filter.h"

@@ -47,21 +47,23 @@ void RunFlavor(fe::Flavor& flavor, long count, Input input, Sink sink) {
   }
 }
 
-// Gain in dB of a sine of `frequencyHz` and `amplitude` at its own frequency, once the filter has settled
-// for 0.25 s; measured by correlation over a whole number of periods, so harmonics and DC do not count.
-inline double ToneGainDb(fe::Flavor& flavor, double frequencyHz, double amplitude = 0.01) {
+// Level in dB, against the input amplitude, of the `harmonic`-th multiple of a sine of `frequencyHz` in the
+// output (1: the gain at the sine's own frequency), once the filter has settled for 0.25 s; measured by
+// correlation over whole periods, so the other harmonics and DC do not count.
+inline double ToneGainDb(fe::Flavor& flavor, double frequencyHz, double amplitude = 0.01, int harmonic = 1) {
   const double w = 2.0 * std::numbers::pi * frequencyHz / flavor.rate;
   const long settle = static_cast<long>(0.25 * flavor.rate);
   const double periods = std::max(20.0, std::ceil(0.1 * frequencyHz));
   const long measured = static_cast<long>(std::round(periods * flavor.rate / frequencyHz));
+  const double wOut = w * harmonic;
   double inPhase = 0.0;
   double quadrature = 0.0;
   RunFlavor(
       flavor, settle + measured, [&](long i) { return amplitude * std::sin(w * static_cast<double>(i)); },
       [&](long i, double y) {
         if (i >= settle) {
-          inPhase += y * std::sin(w * static_cast<double>(i));
-          quadrature += y * std::cos(w * static_cast<double>(i));
+          inPhase += y * std::sin(wOut * static_cast<double>(i));
+          quadrature += y * std::cos(wOut * static_cast<double>(i));
         }
       });
   const double outAmplitude = 2.0 * std::hypot(inPhase, quadrature) / static_cast<double>(measured);
@@ -124,7 +126,7 @@ inline StateVariableResponse StateVariable(double frequencyHz, double cutoffHz, 
   return {1.0 / denominator, s / denominator, s * s / denominator};
 }
 
-inline double Db(std::complex<double> response) {
+inline double ResponseDb(std::complex<double> response) {
   return 20.0 * std::log10(std::abs(response) + 1e-300);
 }
 

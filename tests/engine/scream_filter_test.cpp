@@ -42,7 +42,7 @@ void SetDual(fe::ScreamFilter& scream, const DualSettings& dual) {
 double UnresonantDb(double frequencyHz, double highPassHz, double lowPassHz) {
   const std::complex<double> high = fe_test::OnePoleHighPass(frequencyHz, highPassHz, kRate2x);
   const std::complex<double> low = fe_test::OnePoleLowPass(frequencyHz, lowPassHz, kRate2x);
-  return fe_test::Db(high * high * low * low);
+  return fe_test::ResponseDb(high * high * low * low);
 }
 
 // Single mode: TYPE 0 parks the high-pass at 20 Hz with the low-pass at the cutoff, TYPE 0.5 puts both at
@@ -134,6 +134,30 @@ TEST(ScreamFilter, ResonanceSelfOscillatesAtTheStageCutoff) {
     EXPECT_GT(ringing.peakAbs, kOscillatingAbs) << label;
     EXPECT_LT(ringing.overallMaxAbs, 2.5) << label;
     EXPECT_NEAR(ringing.frequencyHz, c.ringHz, kPitchTolerance * c.ringHz) << label;
+  }
+}
+
+// The feedback saturation weighs positive excursions 2.6 and negative ones 2, so as soon as a stage has
+// feedback its loop is lopsided even for a quiet signal and adds a second harmonic; without feedback
+// every curve in the path is odd and only odd harmonics appear.
+TEST(ScreamFilter, AsymmetricFeedbackAddsEvenHarmonics) {
+  struct Case {
+    double peak;
+    double type;
+    double minSecondHarmonicDb;
+    double maxSecondHarmonicDb;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, -400, -100},
+      {0.5, 0.0, -45, 0},
+      {0.5, 1.0, -50, 0},
+  };
+  for (const Case& c : cases) {
+    fe::ScreamFilter scream;
+    fe_test::PrepareFlavor(scream, kRate2x, {1000, c.peak, c.type});
+    const double secondHarmonicDb = fe_test::ToneGainDb(scream, 500, 0.01, 2);
+    EXPECT_GT(secondHarmonicDb, c.minSecondHarmonicDb) << "peak " << c.peak << " type " << c.type;
+    EXPECT_LT(secondHarmonicDb, c.maxSecondHarmonicDb) << "peak " << c.peak << " type " << c.type;
   }
 }
 

@@ -48,7 +48,8 @@ TEST(SandFilter, ResponseFollowsTheStateVariablePrototype) {
     for (const double frequencyHz : {100.0, 500.0, 1000.0, 2000.0, 10000.0}) {
       const fe_test::StateVariableResponse prototype =
           fe_test::StateVariable(frequencyHz, kCutoffHz, kRate2x, c.damping);
-      const double expected = fe_test::Db(c.highWeight * prototype.high + c.lowWeight * prototype.low);
+      const double expected =
+          fe_test::ResponseDb(c.highWeight * prototype.high + c.lowWeight * prototype.low);
       EXPECT_NEAR(SandGainDb(kCutoffHz, c.peak, c.type, frequencyHz), expected, kLandmarkToleranceDb)
           << "peak " << c.peak << " type " << c.type << " at " << frequencyHz << " Hz";
     }

@@ -42,7 +42,7 @@ TEST(ChaosFilter, TypeFadesLowPassIntoBandPass) {
           (1.0 - c.bandWeight) * prototype.low + c.bandWeight * prototype.band;
       fe::ChaosFilter chaos;
       fe_test::PrepareFlavor(chaos, kRate4x, {kCutoffHz, c.peak, c.type});
-      EXPECT_NEAR(fe_test::ToneGainDb(chaos, frequencyHz, kSmallAmplitude), fe_test::Db(expected),
+      EXPECT_NEAR(fe_test::ToneGainDb(chaos, frequencyHz, kSmallAmplitude), fe_test::ResponseDb(expected),
                   kLandmarkToleranceDb)
           << "peak " << c.peak << " type " << c.type << " at " << frequencyHz << " Hz";
     }

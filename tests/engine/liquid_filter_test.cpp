@@ -43,7 +43,7 @@ TEST(LiquidFilter, TypeMixesTheStageOutputs) {
       }
       fe::LiquidFilter liquid;
       fe_test::PrepareFlavor(liquid, kRate2x, {kCutoffHz, 0.0, c.type});
-      EXPECT_NEAR(fe_test::ToneGainDb(liquid, frequencyHz, kSmallAmplitude), fe_test::Db(expected),
+      EXPECT_NEAR(fe_test::ToneGainDb(liquid, frequencyHz, kSmallAmplitude), fe_test::ResponseDb(expected),
                   kLandmarkToleranceDb)
           << "type " << c.type << " at " << frequencyHz << " Hz";
     }

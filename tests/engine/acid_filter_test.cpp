@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using fe_test::FlavorSetting;
 using fe_test::kRate2x;
 
-constexpr double kLandmarkToleranceDb = 0.3;
+constexpr double kLandmarkToleranceDb = 0.1;
 constexpr double kDecayedAbs = 1e-6;
 
 double AcidGainDb(const FlavorSetting& setting, double frequencyHz) {
@@ -44,7 +45,8 @@ TEST(AcidFilter, TypeMovesTheHighPassCornerFrom20HzToTheCutoff) {
         continue;
       }
       const auto butterworth = [&](double cornerHz) {
-        return fe_test::Db(fe_test::StateVariable(frequencyHz, cornerHz, kRate2x, std::numbers::sqrt2).high);
+        return fe_test::ResponseDb(
+            fe_test::StateVariable(frequencyHz, cornerHz, kRate2x, std::numbers::sqrt2).high);
       };
       const double expected = butterworth(c.highPassHz) - butterworth(20.0);
       const double measured = AcidGainDb({c.cutoffHz, 0.0, c.type}, frequencyHz) -
@@ -55,22 +57,41 @@ TEST(AcidFilter, TypeMovesTheHighPassCornerFrom20HzToTheCutoff) {
   }
 }
 
-// At TYPE 0 the ladder is a unity-gain four-pole low-pass: flat well below the cutoff, 24 dB per octave
-// well above it. PEAK raises a resonant peak at the cutoff but never makes the ladder ring on by itself.
-TEST(AcidFilter, LowPassShapeAndResonance) {
-  constexpr double kSlopeToleranceDb = 2.0;
-  EXPECT_NEAR(AcidGainDb({1000, 0.0, 0.0}, 50), 0.0, kLandmarkToleranceDb);
-  EXPECT_NEAR(AcidGainDb({500, 0.0, 0.0}, 4000) - AcidGainDb({500, 0.0, 0.0}, 8000), 24.0, kSlopeToleranceDb);
+// The ladder's small-signal prototype: stages 1 to 3 are one-pole low-passes L of 1.5 x the stage before
+// minus 0.5 x the stage after, stage 4 is L of stage 3; the loop feeds u = x - 1.15 k (2.1 y3 - 1.1 y2) back
+// (1.15 is the slope of the feedback saturation at rest). Solved from the last stage backwards.
+std::complex<double> LadderPrototype(double frequencyHz, double cutoffHz, double feedbackAmount) {
+  const std::complex<double> L = fe_test::OnePoleLowPass(frequencyHz, cutoffHz, kRate2x);
+  const std::complex<double> y2PerY1 = 1.5 * L / (1.0 + 0.5 * L * L);
+  const std::complex<double> y1PerY0 = 1.5 * L / (1.0 + 0.5 * L * y2PerY1);
+  const std::complex<double> y0PerU = 1.5 * L / (1.0 + 0.5 * L * y1PerY0);
+  const std::complex<double> y2PerU = y2PerY1 * y1PerY0 * y0PerU;
+  const std::complex<double> loopPerU = (2.1 * L - 1.1) * y2PerU;
+  return L * y2PerU / (1.0 + 1.15 * feedbackAmount * loopPerU);
+}
 
+// At TYPE 0 (high-pass at 20 Hz, out of the way above 200 Hz) a small signal follows the prototype with the
+// feedback amount 0.9 (1 - q^2), q = 1 - PEAK^2 (0.8 PEAK + 0.2): a unity-gain four-pole low-pass at PEAK 0,
+// a resonant peak near the cutoff as PEAK rises. Even at PEAK 1 the ladder never rings on by itself.
+TEST(AcidFilter, LowPassFollowsTheCoupledLadderPrototype) {
   struct Case {
     double peak;
-    double minBoostAtCutoffDb;
+    double feedbackAmount;
   };
-  const double flatAtCutoff = AcidGainDb({1000, 0.0, 0.0}, 1000);
-  for (const Case& c : {Case{0.8, 8.0}, Case{1.0, 20.0}}) {
-    EXPECT_GT(AcidGainDb({1000, c.peak, 0.0}, 1000) - flatAtCutoff, c.minBoostAtCutoffDb) << c.peak;
+  const Case cases[] = {{0.0, 0.0}, {0.5, 0.24975}, {0.8, 0.707567616}, {1.0, 0.9}};
+  constexpr double kCutoffHz = 1000;
+  constexpr double kSmallAmplitude = 0.001;
+  for (const Case& c : cases) {
+    for (const double frequencyHz : {200.0, 700.0, 1000.0, 1400.0, 4000.0}) {
+      fe::AcidFilter acid;
+      fe_test::PrepareFlavor(acid, kRate2x, {kCutoffHz, c.peak, 0.0});
+      EXPECT_NEAR(fe_test::ToneGainDb(acid, frequencyHz, kSmallAmplitude),
+                  fe_test::ResponseDb(LadderPrototype(frequencyHz, kCutoffHz, c.feedbackAmount)),
+                  kLandmarkToleranceDb)
+          << "peak " << c.peak << " at " << frequencyHz << " Hz";
+    }
     fe::AcidFilter acid;
-    fe_test::PrepareFlavor(acid, kRate2x, {1000, c.peak, 0.0});
+    fe_test::PrepareFlavor(acid, kRate2x, {kCutoffHz, c.peak, 0.0});
     EXPECT_LT(fe_test::RingAfterImpulse(acid).peakAbs, kDecayedAbs) << c.peak;
   }
 }
