@@ -1,0 +1,46 @@
+// Decoded images and the IBitmap handle that controls keep. Pixels are immutable once decoded, so a
+// bitmap may be copied freely; the graphics object caches one image per file name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace iplug::igraphics {
+
+// Premultiplied 32-bit ARGB pixels in native byte order, rows `stride` bytes apart (cairo's ARGB32 layout).
+struct BitmapImage {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+class IBitmap {
+public:
+  IBitmap() = default;
+  IBitmap(std::shared_ptr<const BitmapImage> image, std::string name, int nStates = 1,
+          bool framesHorizontal = false, float scale = 1.f)
+      : mImage(std::move(image)), mName(std::move(name)), mN(nStates), mFramesHorizontal(framesHorizontal),
+        mScale(scale > 0.f ? scale : 1.f) {}
+
+  // Size in logical pixels; 0 when the bitmap is missing or could not be decoded.
+  int W() const { return mImage ? static_cast<int>(static_cast<float>(mImage->width) / mScale) : 0; }
+  int H() const { return mImage ? static_cast<int>(static_cast<float>(mImage->height) / mScale) : 0; }
+  int N() const { return mN; }
+  bool GetFramesAreHorizontal() const { return mFramesHorizontal; }
+  float GetScale() const { return mScale; }
+  const std::string& GetName() const { return mName; }
+  bool IsValid() const { return mImage != nullptr; }
+  const BitmapImage* GetImage() const { return mImage.get(); }
+
+private:
+  std::shared_ptr<const BitmapImage> mImage;
+  std::string mName;
+  int mN = 1;
+  bool mFramesHorizontal = false;
+  float mScale = 1.f;
+};
+
+} // namespace iplug::igraphics

@@ -1,0 +1,671 @@
+#include "framework/graphics/igraphics.h"
+
+#include "framework/graphics/bitmap_library.h"
+#include "framework/graphics/cairo_draw_context.h"
+#include "framework/graphics/font_library.h"
+#include "framework/graphics/param_facts.h"
+#include "framework/graphics/popup_menu_view.h"
+#include "framework/graphics/text_entry.h"
+#include "framework/platform/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+namespace {
+
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
+constexpr float kDoubleClickDistance = 4.f;
+
+} // namespace
+
+IGraphics::IGraphics(Plugin* delegate, int width, int height, int fps, float scale)
+    : mDelegate(delegate), mWidth(width), mHeight(height), mFPS(fps), mDrawScale(scale > 0.f ? scale : 1.f),
+      mFonts(std::make_unique<FontLibrary>(EmbeddedResourceLookup())),
+      mBitmaps(std::make_unique<BitmapLibrary>(EmbeddedResourceLookup())),
+      mCairo(std::make_unique<CairoDrawContext>(*mFonts)), mContext(mCairo.get()) {}
+
+IGraphics::~IGraphics() {
+  mPopup.reset();
+  mTextEntry.reset();
+  mControls.clear();
+}
+
+void IGraphics::SetScreenScale(float scale) {
+  if (scale > 0.f && scale != mScreenScale) {
+    mScreenScale = scale;
+    mCanvasValid = false;
+    SetAllControlsDirty();
+  }
+}
+
+void IGraphics::Resize(int width, int height, float drawScale) {
+  if (width <= 0 || height <= 0 || !(drawScale > 0.f)) {
+    return;
+  }
+  if (width == mWidth && height == mHeight && drawScale == mDrawScale) {
+    return;
+  }
+  mWidth = width;
+  mHeight = height;
+  mDrawScale = drawScale;
+  mCanvasValid = false;
+  SetAllControlsDirty();
+  if (mResizeListener) {
+    const float s = mDrawScale * mScreenScale;
+    mResizeListener(static_cast<int>(std::ceil(static_cast<float>(width) * s)),
+                    static_cast<int>(std::ceil(static_cast<float>(height) * s)));
+  }
+}
+
+// --- controls ----------------------------------------------------------------------------------------
+
+IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group) {
+  if (!control) {
+    return nullptr;
+  }
+  mControls.emplace_back(control);
+  control->mGraphics = this;
+  control->mTag = tag;
+  for (int i = 0; i < control->NVals(); ++i) {
+    if (const IParam* param = FindParam(mDelegate, control->GetParamIdx(i))) {
+      control->SetValue(param->GetNormalized(), i);
+    }
+  }
+  control->OnInit();
+  control->mGroup = group ? group : "";
+  control->mDirty = true;
+  return control;
+}
+
+void IGraphics::RemoveAllControls() {
+  mPopup.reset();
+  mTextEntry.reset();
+  mCaptures.clear();
+  mLastPressControl = nullptr;
+  mSwallowNextRelease = false;
+  mControls.clear();
+  mCanvasValid = false;
+}
+
+IControl* IGraphics::GetControl(int index) const {
+  return index >= 0 && index < NControls() ? mControls[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+int IGraphics::GetControlIdx(const IControl* control) const {
+  for (int i = 0; i < NControls(); ++i) {
+    if (mControls[static_cast<std::size_t>(i)].get() == control) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+IControl* IGraphics::GetControlWithTag(int tag) const {
+  if (tag == kNoTag) {
+    return nullptr;
+  }
+  for (const auto& c : mControls) {
+    if (c->GetTag() == tag) {
+      return c.get();
+    }
+  }
+  return nullptr;
+}
+
+void IGraphics::ForAllControls(const std::function<void(IControl&)>& fn) {
+  for (std::size_t i = 0; i < mControls.size(); ++i) {
+    fn(*mControls[i]);
+  }
+}
+
+void IGraphics::ForControlInGroup(const char* group, const std::function<void(IControl&)>& fn) {
+  const std::string_view name = group ? group : "";
+  for (std::size_t i = 0; i < mControls.size(); ++i) {
+    if (mControls[i]->GetGroup() == name) {
+      fn(*mControls[i]);
+    }
+  }
+}
+
+void IGraphics::SetAllControlsDirty() {
+  for (auto& c : mControls) {
+    c->mDirty = true;
+  }
+  mPendingDirty = IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+}
+
+void IGraphics::PushParamToControls(int paramIdx, double normalized) {
+  for (std::size_t i = 0; i < mControls.size(); ++i) {
+    IControl& c = *mControls[i];
+    for (int v = 0; v < c.NVals(); ++v) {
+      if (c.GetParamIdx(v) == paramIdx) {
+        c.ApplyHostValue(normalized, v);
+      }
+    }
+  }
+}
+
+void IGraphics::UpdatePeerControls(IControl* source, int valIdx) {
+  const int p = source->GetParamIdx(valIdx);
+  if (p < 0) {
+    return;
+  }
+  const double value = source->GetValue(valIdx);
+  for (auto& c : mControls) {
+    if (c.get() == source) {
+      continue;
+    }
+    for (int v = 0; v < c->NVals(); ++v) {
+      if (c->GetParamIdx(v) == p) {
+        c->SetValue(value, v);
+        c->SetDirty(false);
+      }
+    }
+  }
+}
+
+void IGraphics::OnControlHidden(IControl& control) {
+  mPendingDirty = mPendingDirty.Union(control.GetRECT());
+}
+
+// --- fonts and bitmaps -------------------------------------------------------------------------------
+
+bool IGraphics::LoadFont(const char* fontId, const char* fileName) {
+  return fontId && fileName && mFonts->Load(fontId, fileName);
+}
+
+IBitmap IGraphics::LoadBitmap(const char* fileName, int nStates, bool framesAreHorizontal, float scale) {
+  return mBitmaps->Load(fileName ? fileName : "", nStates, framesAreHorizontal, scale);
+}
+
+int IGraphics::BitmapDecodeCount() const {
+  return mBitmaps->DecodeCount();
+}
+
+void IGraphics::SetResourceLookup(ResourceLookup lookup) {
+  mFonts->SetLookup(lookup);
+  mBitmaps->SetLookup(std::move(lookup));
+  mBitmaps->Clear();
+}
+
+// --- drawing -----------------------------------------------------------------------------------------
+
+void IGraphics::FillRect(const IColor& color, const IRECT& r, const IBlend* blend) {
+  mContext->FillRect(color, r, blend);
+}
+void IGraphics::FillRoundRect(const IColor& color, const IRECT& r, float radius, const IBlend* blend) {
+  mContext->FillRoundRect(color, r, radius, blend);
+}
+void IGraphics::DrawRect(const IColor& color, const IRECT& r, const IBlend* blend, float thickness) {
+  mContext->DrawRect(color, r, blend, thickness);
+}
+void IGraphics::DrawRoundRect(const IColor& color, const IRECT& r, float radius, const IBlend* blend,
+                              float thickness) {
+  mContext->DrawRoundRect(color, r, radius, blend, thickness);
+}
+void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend,
+                         float thickness) {
+  mContext->DrawLine(color, x1, y1, x2, y2, blend, thickness);
+}
+void IGraphics::FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend) {
+  mContext->FillCircle(color, cx, cy, r, blend);
+}
+void IGraphics::DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend,
+                           float thickness) {
+  mContext->DrawCircle(color, cx, cy, r, blend, thickness);
+}
+void IGraphics::DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+                        const IBlend* blend, float thickness) {
+  mContext->DrawArc(color, cx, cy, r, a1, a2, blend, thickness);
+}
+void IGraphics::PathClear() {
+  mContext->PathClear();
+}
+void IGraphics::PathRect(const IRECT& r) {
+  mContext->PathRect(r);
+}
+void IGraphics::PathFill(const IPattern& pattern, const IFillOptions& options, const IBlend* blend) {
+  mContext->PathFill(pattern, options, blend);
+}
+void IGraphics::DrawFastDropShadow(const IRECT& innerBounds, const IRECT& outerBounds, float xyDrop,
+                                   float roundness, float blur, const IBlend* blend) {
+  mContext->DrawFastDropShadow(innerBounds, outerBounds, xyDrop, roundness, blur, blend);
+}
+void IGraphics::DrawFittedBitmap(const IBitmap& bitmap, const IRECT& dest, const IBlend* blend) {
+  mContext->DrawFittedBitmap(bitmap, dest, blend);
+}
+void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& dest, int srcX, int srcY,
+                           const IBlend* blend) {
+  mContext->DrawBitmap(bitmap, dest, srcX, srcY, blend);
+}
+void IGraphics::DrawText(const IText& text, const char* utf8, const IRECT& r, const IBlend* blend) {
+  mContext->DrawText(text, utf8, r, blend);
+}
+float IGraphics::MeasureText(const IText& text, const char* utf8, IRECT& bounds) const {
+  return mContext->MeasureText(text, utf8, bounds);
+}
+void IGraphics::PathTransformSave() {
+  mContext->PathTransformSave();
+}
+void IGraphics::PathTransformRestore() {
+  mContext->PathTransformRestore();
+}
+void IGraphics::PathTransformTranslate(float x, float y) {
+  mContext->PathTransformTranslate(x, y);
+}
+void IGraphics::PathTransformScale(float sx, float sy) {
+  mContext->PathTransformScale(sx, sy);
+}
+void IGraphics::PathTransformRotate(float degrees) {
+  mContext->PathTransformRotate(degrees);
+}
+
+void IGraphics::SetDrawContext(DrawContext* context) {
+  mContext = context ? context : mCairo.get();
+}
+
+// --- prompts and menus -------------------------------------------------------------------------------
+
+void IGraphics::PromptUserInput(IControl& control, int valIdx, const IRECT& bounds) {
+  if (control.GetPromptDisabled()) {
+    return;
+  }
+  const IParam* param = FindParam(mDelegate, control.GetParamIdx(valIdx));
+  if (!param) {
+    return;
+  }
+  const std::vector<std::string> names = ParamValueNames(*param);
+  if (!names.empty()) {
+    auto menu = std::make_unique<IPopupMenu>();
+    const int n = static_cast<int>(names.size());
+    const int current = n > 1 ? static_cast<int>(std::lround(param->GetNormalized() * (n - 1))) : 0;
+    for (int i = 0; i < n; ++i) {
+      menu->AddItem(names[static_cast<std::size_t>(i)], i == current ? IPopupMenu::Item::kChecked : 0);
+    }
+    IPopupMenu& ref = *menu;
+    DismissPopupMenu();
+    mPopup = std::make_unique<PopupMenuView>(*this, control, ref, std::move(menu),
+                                             PopupMenuView::Purpose::Prompt, valIdx, bounds);
+    InvalidateOverlay(mPopup->Bounds());
+    return;
+  }
+  CreateTextEntry(control, control.GetText(), bounds, param->GetDisplayText(), valIdx);
+}
+
+void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& anchor) {
+  DismissPopupMenu();
+  menu.SetChosenItemIdx(-1);
+  mPopup =
+      std::make_unique<PopupMenuView>(*this, control, menu, nullptr, PopupMenuView::Purpose::Menu, 0, anchor);
+  InvalidateOverlay(mPopup->Bounds());
+}
+
+void IGraphics::ShowContextMenu(IControl& control, float x, float y) {
+  auto menu = std::make_unique<IPopupMenu>();
+  control.BuildContextMenu(*menu);
+  if (menu->NItems() == 0) {
+    return;
+  }
+  IPopupMenu& ref = *menu;
+  DismissPopupMenu();
+  mPopup = std::make_unique<PopupMenuView>(*this, control, ref, std::move(menu),
+                                           PopupMenuView::Purpose::Context, 0, IRECT{x, y, x, y});
+  InvalidateOverlay(mPopup->Bounds());
+}
+
+bool IGraphics::IsPopupMenuOpen() const {
+  return mPopup != nullptr;
+}
+
+std::vector<std::pair<std::string, IRECT>> IGraphics::PopupMenuItemRects() const {
+  std::vector<std::pair<std::string, IRECT>> out;
+  if (mPopup) {
+    for (int i = 0; i < mPopup->Menu().NItems(); ++i) {
+      out.emplace_back(mPopup->Menu().GetItem(i)->GetText(), mPopup->ItemRect(i));
+    }
+  }
+  return out;
+}
+
+void IGraphics::DismissPopupMenu() {
+  if (mPopup) {
+    ClosePopup(-1);
+  }
+}
+
+void IGraphics::ClosePopup(int chosen) {
+  // Take the view out first: the choice may open another popup or the text entry.
+  std::unique_ptr<PopupMenuView> view = std::move(mPopup);
+  InvalidateOverlay(view->Bounds());
+  IPopupMenu& menu = view->Menu();
+  menu.SetChosenItemIdx(chosen);
+  IControl& control = view->Control();
+  switch (view->GetPurpose()) {
+  case PopupMenuView::Purpose::Menu:
+    control.HandleMenuChoice(chosen >= 0 ? &menu : nullptr);
+    break;
+  case PopupMenuView::Purpose::Context:
+    if (chosen >= 0) {
+      control.HandleContextChoice(chosen);
+    }
+    break;
+  case PopupMenuView::Purpose::Prompt:
+    if (chosen >= 0) {
+      const int n = menu.NItems();
+      control.ApplyTypedValue(n > 1 ? static_cast<double>(chosen) / (n - 1) : 0.0, view->ValIdx());
+    }
+    break;
+  }
+}
+
+void IGraphics::CreateTextEntry(IControl& control, const IText& style, const IRECT& bounds,
+                                const std::string& initial, int valIdx) {
+  if (mTextEntry) {
+    CloseTextEntry(false);
+  }
+  mTextEntry = std::make_unique<TextEntry>(control, valIdx, style, bounds, initial);
+  InvalidateOverlay(bounds);
+}
+
+void IGraphics::CloseTextEntry(bool commit) {
+  std::unique_ptr<TextEntry> entry = std::move(mTextEntry);
+  InvalidateOverlay(entry->Bounds());
+  if (!commit) {
+    return;
+  }
+  const IParam* param = FindParam(mDelegate, entry->Control().GetParamIdx(entry->ValIdx()));
+  if (!param) {
+    return;
+  }
+  if (const std::optional<double> plain = param->ParseText(entry->Text())) {
+    entry->Control().ApplyTypedValue(param->ToNormalized(*plain), entry->ValIdx());
+  }
+}
+
+TextEntryStatus IGraphics::GetTextEntryStatus() const {
+  TextEntryStatus s;
+  if (mTextEntry) {
+    s.open = true;
+    s.rect = mTextEntry->Bounds();
+    s.text = mTextEntry->TextUtf16();
+  }
+  return s;
+}
+
+// --- input -------------------------------------------------------------------------------------------
+
+IControl* IGraphics::HitTest(float x, float y) const {
+  for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
+    IControl& c = **it;
+    if (c.IsHidden() || c.GetIgnoreMouse() || (c.IsDisabled() && !c.GetMouseEventsWhenDisabled())) {
+      continue;
+    }
+    if (c.GetTargetRECT().Contains(x, y)) {
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+void IGraphics::BeginGestures(IControl& control) {
+  for (int i = 0; i < control.NVals(); ++i) {
+    if (FindParam(mDelegate, control.GetParamIdx(i))) {
+      mDelegate->BeginEditFromEditor(control.GetParamIdx(i));
+    }
+  }
+}
+
+void IGraphics::EndGestures(IControl& control) {
+  for (int i = 0; i < control.NVals(); ++i) {
+    if (FindParam(mDelegate, control.GetParamIdx(i))) {
+      mDelegate->EndEditFromEditor(control.GetParamIdx(i));
+    }
+  }
+}
+
+void IGraphics::PressControl(IControl* control, float x, float y, const IMouseMod& mod) {
+  Capture& capture = mCaptures[mod.touchId];
+  capture = Capture{control, x, y, true};
+  BeginGestures(*control);
+  control->HandleMouseDown(x, y, mod);
+}
+
+void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseMod& mod, int clicks) {
+  if (action == EMouseAction::Move || action == EMouseAction::Drag) {
+    mMouseX = x;
+    mMouseY = y;
+  }
+  if (mPopup) {
+    // An open menu takes all mouse input; a press outside it dismisses it and is used up.
+    const int item = mPopup->ItemAt(x, y);
+    if (action == EMouseAction::Move || action == EMouseAction::Drag) {
+      mPopup->SetHover(item);
+      InvalidateOverlay(mPopup->Bounds());
+    } else if (action == EMouseAction::Down) {
+      if (!mPopup->Bounds().Contains(x, y)) {
+        ClosePopup(-1);
+      } else if (item >= 0 && mPopup->Menu().GetItem(item)->GetEnabled()) {
+        ClosePopup(item);
+      }
+    }
+    return;
+  }
+
+  switch (action) {
+  case EMouseAction::Move:
+    return;
+  case EMouseAction::Down: {
+    mMouseX = x;
+    mMouseY = y;
+    if (mTextEntry && !mTextEntry->Bounds().Contains(x, y)) {
+      CloseTextEntry(true);
+    } else if (mTextEntry) {
+      return; // presses inside the field belong to it
+    }
+    if (mCaptures.count(mod.touchId)) {
+      return; // a second press of the same pointer without a release
+    }
+    IControl* control = HitTest(x, y);
+    if (!control) {
+      return;
+    }
+    if (mod.R) {
+      if (control->GetParamIdx(0) >= 0) {
+        ShowContextMenu(*control, x, y);
+      } else {
+        mCaptures[mod.touchId] = Capture{control, x, y, false};
+        control->HandleMouseDown(x, y, mod);
+      }
+      return;
+    }
+    if (!control->GetWantsMultiTouch()) {
+      for (const auto& [touch, capture] : mCaptures) {
+        if (capture.control == control) {
+          return; // already held by another touch
+        }
+      }
+    }
+    const TimePoint now = Now();
+    const bool isDouble =
+        clicks >= 2 || (control == mLastPressControl && now - mLastPressTime <= kDoubleClickTime &&
+                        std::abs(x - mLastPressX) <= kDoubleClickDistance &&
+                        std::abs(y - mLastPressY) <= kDoubleClickDistance);
+    // A double click ends the pair: the next press starts a new one.
+    mLastPressControl = isDouble ? nullptr : control;
+    mLastPressTime = now;
+    mLastPressX = x;
+    mLastPressY = y;
+    if (isDouble && !control->GetDblAsSingleClick()) {
+      mSwallowNextRelease = true;
+      control->HandleDoubleClick(x, y, mod);
+      return;
+    }
+    PressControl(control, x, y, mod);
+    return;
+  }
+  case EMouseAction::Drag: {
+    auto it = mCaptures.find(mod.touchId);
+    if (it == mCaptures.end()) {
+      return;
+    }
+    const float dX = x - it->second.lastX;
+    const float dY = y - it->second.lastY;
+    it->second.lastX = x;
+    it->second.lastY = y;
+    it->second.control->HandleMouseDrag(x, y, dX, dY, mod);
+    return;
+  }
+  case EMouseAction::Up: {
+    auto it = mCaptures.find(mod.touchId);
+    if (it == mCaptures.end()) {
+      mSwallowNextRelease = false;
+      return;
+    }
+    const Capture capture = it->second;
+    mCaptures.erase(it);
+    capture.control->HandleMouseUp(x, y, mod);
+    if (capture.gestures) {
+      EndGestures(*capture.control);
+    }
+    return;
+  }
+  }
+}
+
+void IGraphics::InjectWheel(float x, float y, const IMouseMod& mod, float d) {
+  mMouseX = x;
+  mMouseY = y;
+  if (mPopup) {
+    return;
+  }
+  if (IControl* control = HitTest(x, y)) {
+    control->HandleWheel(x, y, mod, d);
+  }
+}
+
+bool IGraphics::InjectKey(const IKeyPress& key) {
+  if (mTextEntry) {
+    switch (mTextEntry->HandleKey(key)) {
+    case TextEntry::KeyResult::Commit:
+      CloseTextEntry(true);
+      break;
+    case TextEntry::KeyResult::Cancel:
+      CloseTextEntry(false);
+      break;
+    case TextEntry::KeyResult::Used:
+      InvalidateOverlay(mTextEntry->Bounds());
+      break;
+    }
+    return true;
+  }
+  if (mPopup) {
+    if (key.VK == vk::kEscape) {
+      ClosePopup(-1);
+    }
+    return true;
+  }
+  if (IControl* control = HitTest(mMouseX, mMouseY)) {
+    return control->HandleKeyDown(mMouseX, mMouseY, key);
+  }
+  return false;
+}
+
+bool IGraphics::InjectChar(const std::string& utf8) {
+  if (!mTextEntry) {
+    return false;
+  }
+  mTextEntry->InsertText(utf8);
+  InvalidateOverlay(mTextEntry->Bounds());
+  return true;
+}
+
+void IGraphics::InjectTouchCancel(float x, float y, const IMouseMod& mod) {
+  auto it = mCaptures.find(mod.touchId);
+  if (it == mCaptures.end()) {
+    return;
+  }
+  IControl* control = it->second.control;
+  mCaptures.erase(it);
+  control->HandleTouchCancel(x, y, mod);
+}
+
+IControl* IGraphics::GetCapturedControl(std::uint64_t touchId) const {
+  auto it = mCaptures.find(touchId);
+  return it == mCaptures.end() ? nullptr : it->second.control;
+}
+
+// --- frames ------------------------------------------------------------------------------------------
+
+bool IGraphics::EnsureCanvas() {
+  if (mCanvasValid) {
+    return true;
+  }
+  mCanvasValid = mCairo->Resize(mWidth, mHeight, mDrawScale * mScreenScale);
+  if (mCanvasValid) {
+    mPendingDirty = IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+  }
+  return mCanvasValid;
+}
+
+void IGraphics::PaintRegion(const IRECT& area) {
+  DrawContext& ctx = *mContext;
+  ctx.PushClip(area);
+  if (mContext == mCairo.get()) {
+    ctx.FillRect(COLOR_BLACK, area, nullptr);
+  }
+  for (std::size_t i = 0; i < mControls.size(); ++i) {
+    IControl& c = *mControls[i];
+    if (c.IsHidden() || !c.GetRECT().Intersects(area)) {
+      continue;
+    }
+    ctx.PushClip(c.GetRECT().Intersect(area));
+    c.Paint(*this);
+    ctx.PopClip();
+  }
+  if (mPopup && mPopup->Bounds().Intersects(area)) {
+    mPopup->Paint(*this);
+  }
+  if (mTextEntry && mTextEntry->Bounds().Intersects(area)) {
+    mTextEntry->Paint(*this);
+  }
+  ctx.PopClip();
+}
+
+IRECT IGraphics::RunFrame(TimePoint) {
+  EnsureCanvas();
+  IRECT dirty = mPendingDirty;
+  // Every control is asked, hidden ones too: NeedsRedraw may advance an animation.
+  for (auto& c : mControls) {
+    if (c->NeedsRedraw()) {
+      dirty = dirty.Union(c->GetRECT());
+    }
+  }
+  dirty = dirty.Intersect(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)});
+  mPendingDirty = IRECT{};
+  if (!dirty.Empty()) {
+    PaintRegion(dirty);
+  }
+  for (auto& c : mControls) {
+    c->mDirty = false;
+  }
+  return dirty;
+}
+
+bool IGraphics::RenderPng(const char* path) {
+  if (!EnsureCanvas()) {
+    return false;
+  }
+  DrawContext* previous = mContext;
+  mContext = mCairo.get();
+  PaintRegion(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)});
+  mContext = previous;
+  return mCairo->WritePng(path);
+}
+
+std::uintptr_t IGraphics::GetWindowHandle() const {
+  return mWindow ? mWindow->NativeHandle() : 0;
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,136 @@
+#include "framework/graphics/popup_menu_view.h"
+
+#include "framework/graphics/igraphics.h"
+
+#include <algorithm>
+
+namespace iplug::igraphics {
+
+namespace {
+
+constexpr IColor kMenuBackground{255, 248, 248, 246};
+constexpr IColor kMenuBorder{255, 120, 120, 120};
+constexpr IColor kMenuText{255, 20, 20, 20};
+constexpr IColor kMenuDisabledText{255, 150, 150, 150};
+constexpr IColor kMenuHover{255, 200, 215, 235};
+constexpr float kCheckColumn = 22.f;
+constexpr float kRightPadding = 14.f;
+
+} // namespace
+
+PopupMenuView::PopupMenuView(IGraphics& graphics, IControl& control, IPopupMenu& menu,
+                             std::unique_ptr<IPopupMenu> owned, Purpose purpose, int valIdx,
+                             const IRECT& anchor)
+    : mGraphics(graphics), mControl(control), mMenu(menu), mOwnedMenu(std::move(owned)), mPurpose(purpose),
+      mValIdx(valIdx), mOwner(graphics.GetWindow()) {
+  const IText style(kTextSize, kMenuText, nullptr, EAlign::Near, EVAlign::Middle);
+  float width = 80.f;
+  float height = 0.f;
+  for (int i = 0; i < mMenu.NItems(); ++i) {
+    const IPopupMenu::Item& item = *mMenu.GetItem(i);
+    IRECT box;
+    width = std::max(width, kCheckColumn + mGraphics.MeasureText(style, item.GetText().c_str(), box) +
+                                kRightPadding);
+    height += item.GetIsSeparator() ? kSeparatorHeight : kItemHeight;
+  }
+  height += 4.f;
+  const float winW = static_cast<float>(mGraphics.Width());
+  const float winH = static_cast<float>(mGraphics.Height());
+  // Below the anchor when it fits, else above it, and always inside the editor.
+  float top = anchor.B;
+  if (top + height > winH && anchor.T - height >= 0.f) {
+    top = anchor.T - height;
+  }
+  top = std::clamp(top, 0.f, std::max(0.f, winH - height));
+  const float left = std::clamp(anchor.L, 0.f, std::max(0.f, winW - width));
+  mBounds = IRECT{left, top, left + width, top + height};
+  float y = top + 2.f;
+  for (int i = 0; i < mMenu.NItems(); ++i) {
+    const float h = mMenu.GetItem(i)->GetIsSeparator() ? kSeparatorHeight : kItemHeight;
+    mItemRects.push_back(IRECT{left + 1.f, y, left + width - 1.f, y + h});
+    y += h;
+  }
+  platform::WindowRegistry::Instance().Add(this);
+}
+
+PopupMenuView::~PopupMenuView() {
+  platform::WindowRegistry::Instance().Remove(this);
+}
+
+IRECT PopupMenuView::ItemRect(int index) const {
+  return index >= 0 && index < static_cast<int>(mItemRects.size())
+             ? mItemRects[static_cast<std::size_t>(index)]
+             : IRECT{};
+}
+
+int PopupMenuView::ItemAt(float x, float y) const {
+  for (int i = 0; i < static_cast<int>(mItemRects.size()); ++i) {
+    if (mItemRects[static_cast<std::size_t>(i)].Contains(x, y)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void PopupMenuView::SetHover(int index) {
+  mHover = index;
+}
+
+void PopupMenuView::Paint(IGraphics& g) const {
+  g.FillRect(kMenuBackground, mBounds);
+  g.DrawRect(kMenuBorder, mBounds.GetInset(0.5f));
+  for (int i = 0; i < mMenu.NItems(); ++i) {
+    const IPopupMenu::Item& item = *mMenu.GetItem(i);
+    const IRECT r = mItemRects[static_cast<std::size_t>(i)];
+    if (item.GetIsSeparator()) {
+      g.DrawLine(kMenuBorder, r.L + 4.f, r.MH(), r.R - 4.f, r.MH());
+      continue;
+    }
+    if (i == mHover && item.GetEnabled()) {
+      g.FillRect(kMenuHover, r);
+    }
+    const IText style(kTextSize, item.GetEnabled() || item.GetIsTitle() ? kMenuText : kMenuDisabledText,
+                      nullptr, EAlign::Near, EVAlign::Middle);
+    g.DrawText(style, item.GetText().c_str(), r.GetPadded(-kCheckColumn, 0.f, 0.f, 0.f));
+    if (item.GetChecked()) {
+      const float cx = r.L + 0.5f * kCheckColumn;
+      const float cy = r.MH();
+      g.DrawLine(kMenuText, cx - 5.f, cy, cx - 1.5f, cy + 4.f, nullptr, 1.5f);
+      g.DrawLine(kMenuText, cx - 1.5f, cy + 4.f, cx + 5.f, cy - 4.f, nullptr, 1.5f);
+    }
+  }
+}
+
+void PopupMenuView::Cancel() {
+  mGraphics.DismissPopupMenu();
+}
+
+std::vector<std::string> PopupMenuView::ItemTexts() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < mMenu.NItems(); ++i) {
+    out.push_back(mMenu.GetItem(i)->GetText());
+  }
+  return out;
+}
+
+bool PopupMenuView::ChooseItem(const std::string& text, std::string& detail) {
+  for (int i = 0; i < mMenu.NItems(); ++i) {
+    const IPopupMenu::Item& item = *mMenu.GetItem(i);
+    if (item.GetIsSeparator() || item.GetText() != text) {
+      continue;
+    }
+    if (!item.GetEnabled()) {
+      detail = "menu item '" + text + "' is disabled";
+      return false;
+    }
+    const IRECT r = ItemRect(i);
+    IMouseMod mod;
+    mod.L = true;
+    mGraphics.InjectMouse(EMouseAction::Down, r.MW(), r.MH(), mod);
+    return true;
+  }
+  detail = "no menu item '" + text + "'";
+  return false;
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,112 @@
+#include "framework/platform/headless.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+HeadlessWindow::HeadlessWindow(HeadlessSystem& system, const WindowOptions& options)
+    : Window(options), mSystem(system) {
+  mSystem.mWindows.push_back(this);
+}
+
+HeadlessWindow::~HeadlessWindow() {
+  std::erase(mSystem.mWindows, this);
+}
+
+bool HeadlessWindow::Realize() {
+  mRealized = true;
+  return true;
+}
+
+void HeadlessWindow::Show() {
+  if (!mRealized || mVisible) {
+    return;
+  }
+  mVisible = true;
+  Post(MakeEvent(EventType::Expose, mOptions.width, mOptions.height));
+}
+
+void HeadlessWindow::Hide() {
+  mVisible = false;
+}
+
+void HeadlessWindow::SetSize(int width, int height) {
+  mOptions.width = width;
+  mOptions.height = height;
+  Post(MakeEvent(EventType::Configure, width, height));
+}
+
+void HeadlessWindow::Present(const unsigned char* pixels, int width, int height, int stride) {
+  if (!mRealized || !pixels || width <= 0 || height <= 0) {
+    return;
+  }
+  ++mPresents;
+  mFrameW = width;
+  mFrameH = height;
+  mFrame.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(mFrame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                pixels + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+  }
+}
+
+std::uint32_t HeadlessWindow::PixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= mFrameW || y >= mFrameH) {
+    return 0;
+  }
+  return mFrame[static_cast<std::size_t>(y) * static_cast<std::size_t>(mFrameW) +
+                static_cast<std::size_t>(x)];
+}
+
+std::unique_ptr<Window> HeadlessSystem::CreateWindow(const WindowOptions& options) {
+  return std::make_unique<HeadlessWindow>(*this, options);
+}
+
+bool HeadlessSystem::DeliverAllPosted() {
+  bool any = false;
+  // Copy: handlers may create or destroy windows.
+  const auto windows = mWindows;
+  for (HeadlessWindow* w : windows) {
+    if (std::find(mWindows.begin(), mWindows.end(), w) != mWindows.end()) {
+      any = w->DeliverPosted() || any;
+    }
+  }
+  return any;
+}
+
+void HeadlessLoop::RunPending() {
+  mSystem.DeliverAllPosted();
+  mTimers.FireDue(mNow);
+}
+
+void HeadlessLoop::AdvanceBy(std::chrono::milliseconds dt) {
+  const TimePoint target = mNow + dt;
+  RunPending();
+  for (TimePoint next = mTimers.NextDue(); next <= target; next = mTimers.NextDue()) {
+    mNow = std::max(mNow, next);
+    RunPending();
+  }
+  mNow = target;
+  RunPending();
+}
+
+bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
+  for (int step = 0; step < kMaxModalSteps; ++step) {
+    if (done()) {
+      return true;
+    }
+    if (mSystem.DeliverAllPosted()) {
+      continue;
+    }
+    const TimePoint next = mTimers.NextDue();
+    if (next == TimePoint::max()) {
+      return done();
+    }
+    mNow = std::max(mNow, next);
+    mTimers.FireDue(mNow);
+  }
+  return done();
+}
+
+} // namespace platform

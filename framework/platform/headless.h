@@ -1,0 +1,79 @@
+// The headless backend: windows without a display, a virtual clock that only moves when told, and the
+// last presented frame kept for inspection. Tests drive it deterministically. UI thread only.
+#pragma once
+
+#include "framework/platform/window_system.h"
+
+#include <vector>
+
+namespace platform {
+
+class HeadlessSystem;
+
+class HeadlessWindow final : public Window {
+public:
+  HeadlessWindow(HeadlessSystem& system, const WindowOptions& options);
+  ~HeadlessWindow() override;
+
+  bool Realize() override;
+  void Show() override;
+  void Hide() override;
+  void SetSize(int width, int height) override;
+  void Present(const unsigned char* pixels, int width, int height, int stride) override;
+  std::uintptr_t NativeHandle() const override { return reinterpret_cast<std::uintptr_t>(this); }
+
+  bool IsRealized() const { return mRealized; }
+  int PresentCount() const { return mPresents; }
+  // The last presented frame, premultiplied ARGB32 rows of width * 4 bytes.
+  const std::vector<std::uint32_t>& LastFrame() const { return mFrame; }
+  int FrameWidth() const { return mFrameW; }
+  int FrameHeight() const { return mFrameH; }
+  std::uint32_t PixelAt(int x, int y) const;
+
+private:
+  HeadlessSystem& mSystem;
+  bool mRealized = false;
+  int mPresents = 0;
+  std::vector<std::uint32_t> mFrame;
+  int mFrameW = 0;
+  int mFrameH = 0;
+};
+
+class HeadlessLoop final : public RunLoop {
+public:
+  explicit HeadlessLoop(HeadlessSystem& system) : mSystem(system) {}
+  TimePoint Now() const override { return mNow; }
+  // Modal loops deliver posted events and, when nothing is left to do, jump the virtual clock to the next
+  // timer. They give up (false) when no event and no timer is left, or after `kMaxModalSteps` steps.
+  bool RunModal(const std::function<bool()>& done) override;
+  // Moves the clock forward, firing each timer at its due time on the way.
+  void AdvanceBy(std::chrono::milliseconds dt);
+  // Delivers posted events and fires the timers due now.
+  void RunPending();
+
+  static constexpr int kMaxModalSteps = 1'000'000;
+
+private:
+  HeadlessSystem& mSystem;
+  TimePoint mNow{std::chrono::seconds(1000)};
+};
+
+class HeadlessSystem final : public WindowSystem {
+public:
+  HeadlessSystem() : mLoop(*this) {}
+  std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+  HeadlessLoop& Loop() override { return mLoop; }
+  float ScreenScale() const override { return mScreenScale; }
+  void SetScreenScale(float scale) { mScreenScale = scale; }
+  const std::vector<HeadlessWindow*>& Windows() const { return mWindows; }
+
+private:
+  friend class HeadlessWindow;
+  friend class HeadlessLoop;
+  bool DeliverAllPosted();
+  HeadlessLoop mLoop;
+  std::vector<HeadlessWindow*> mWindows;
+  float mScreenScale = 1.f;
+};
+
+} // namespace platform

@@ -1,0 +1,105 @@
+#include "framework/platform/keyboard.h"
+
+namespace platform {
+
+KeyboardState& KeyboardState::Instance() {
+  static KeyboardState state;
+  return state;
+}
+
+void KeyboardState::SetDown(int vk, bool down) {
+  if (vk < 0 || vk >= 256) {
+    return;
+  }
+  auto& b = mTable[static_cast<std::size_t>(vk)];
+  b = static_cast<std::uint8_t>(down ? (b | 0x80) : (b & 0x7F));
+}
+
+int VirtualKeyForChar(char32_t c) {
+  if (c >= 'a' && c <= 'z') {
+    return static_cast<int>(c - 'a' + 'A');
+  }
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+    return static_cast<int>(c);
+  }
+  switch (c) {
+  case ' ':
+    return 0x20;
+  case '\r':
+  case '\n':
+    return 0x0D;
+  case '\t':
+    return 0x09;
+  case '\b':
+    return 0x08;
+  case 0x1B:
+    return 0x1B;
+  case ';':
+  case ':':
+    return 0xBA;
+  case '=':
+  case '+':
+    return 0xBB;
+  case ',':
+  case '<':
+    return 0xBC;
+  case '-':
+  case '_':
+    return 0xBD;
+  case '.':
+  case '>':
+    return 0xBE;
+  case '/':
+  case '?':
+    return 0xBF;
+  case '`':
+  case '~':
+    return 0xC0;
+  case '[':
+  case '{':
+    return 0xDB;
+  case '\\':
+  case '|':
+    return 0xDC;
+  case ']':
+  case '}':
+    return 0xDD;
+  case '\'':
+  case '"':
+    return 0xDE;
+  default:
+    break;
+  }
+  static constexpr char kShiftedDigits[] = ")!@#$%^&*(";
+  for (int i = 0; i < 10; ++i) {
+    if (c == static_cast<char32_t>(kShiftedDigits[i])) {
+      return '0' + i;
+    }
+  }
+  return 0;
+}
+
+std::string EncodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      return {};
+    }
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x110000) {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+} // namespace platform

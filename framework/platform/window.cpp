@@ -1,0 +1,82 @@
+#include "framework/platform/window.h"
+
+#include <algorithm>
+
+namespace platform {
+
+WindowRegistry& WindowRegistry::Instance() {
+  static WindowRegistry registry;
+  return registry;
+}
+
+void WindowRegistry::Add(TopLevel* window) {
+  if (std::find(mWindows.begin(), mWindows.end(), window) == mWindows.end()) {
+    mWindows.push_back(window);
+  }
+}
+
+void WindowRegistry::Remove(TopLevel* window) {
+  std::erase(mWindows, window);
+}
+
+bool WindowRegistry::IsOwnedBy(const TopLevel* window, const TopLevel* root) {
+  // Bounded walk: an owner cycle must not hang the driver.
+  for (int depth = 0; window && depth < 64; ++depth) {
+    if (window == root) {
+      return true;
+    }
+    window = window->Owner();
+  }
+  return false;
+}
+
+Window::Window(const WindowOptions& options) : mOptions(options) {
+  if (mOptions.parent == 0) {
+    WindowRegistry::Instance().Add(this);
+  }
+}
+
+Window::~Window() {
+  WindowRegistry::Instance().Remove(this);
+}
+
+void Window::Cancel() {
+  Event e;
+  e.type = EventType::Close;
+  Send(e);
+}
+
+int Window::AddFilter(Filter filter) {
+  const int id = mNextFilterId++;
+  mFilters.push_back({id, std::move(filter)});
+  return id;
+}
+
+void Window::RemoveFilter(int id) {
+  std::erase_if(mFilters, [id](const FilterEntry& e) { return e.id == id; });
+}
+
+bool Window::Send(const Event& event) {
+  // Copy: a filter may remove itself or others while it runs.
+  const auto filters = mFilters;
+  for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+    if (it->filter(*this, event)) {
+      return true;
+    }
+  }
+  return mHandler ? mHandler(event) : false;
+}
+
+bool Window::DeliverPosted() {
+  if (mPosted.empty()) {
+    return false;
+  }
+  while (!mPosted.empty()) {
+    const Event e = mPosted.front();
+    mPosted.pop_front();
+    Send(e);
+  }
+  return true;
+}
+
+} // namespace platform

@@ -1,0 +1,118 @@
+// One window interface for every backend. A window delivers its events through a chain of filters (the
+// newest first, each may swallow the event) to its handler; `Send` is synchronous, `Post` queues the
+// event for the loop. Top-level windows are listed in the registry with their kind, owner and
+// visibility. UI thread only.
+#pragma once
+
+#include "framework/platform/event.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class WindowKind { Editor, Main, PopupMenu, Dialog };
+
+class Window;
+
+// An entry of the registry of top-level windows that the automation driver walks.
+class TopLevel {
+public:
+  virtual ~TopLevel() = default;
+  virtual WindowKind Kind() const = 0;
+  // The window that owns this one (a menu's or a dialog's editor), or null.
+  virtual const TopLevel* Owner() const = 0;
+  virtual bool IsVisible() const = 0;
+  virtual std::string Title() const = 0;
+  // Closes the window as its own cancel key would (Esc on a menu, Cancel on a dialog).
+  virtual void Cancel() = 0;
+};
+
+// A popup menu shown by the layer; the driver reads and chooses its items through this.
+class MenuWindow : public TopLevel {
+public:
+  WindowKind Kind() const override { return WindowKind::PopupMenu; }
+  virtual std::vector<std::string> ItemTexts() const = 0;
+  // Chooses the enabled item with exactly this text; false with the reason in `detail` otherwise.
+  [[nodiscard]] virtual bool ChooseItem(const std::string& text, std::string& detail) = 0;
+};
+
+// Process-wide list of the layer's top-level windows, in creation order. UI thread only.
+class WindowRegistry {
+public:
+  static WindowRegistry& Instance();
+  void Add(TopLevel* window);
+  void Remove(TopLevel* window);
+  const std::vector<TopLevel*>& List() const { return mWindows; }
+  // True when `window` is `root` or owned by it, directly or through its owners.
+  static bool IsOwnedBy(const TopLevel* window, const TopLevel* root);
+
+private:
+  std::vector<TopLevel*> mWindows;
+};
+
+struct WindowOptions {
+  int width = 100; // physical pixels
+  int height = 100;
+  std::uintptr_t parent = 0; // native parent window (a host's window) or 0 for a top-level window
+  WindowKind kind = WindowKind::Editor;
+  std::string title;
+  const TopLevel* owner = nullptr;
+};
+
+class Window : public TopLevel {
+public:
+  using Handler = std::function<bool(const Event&)>;         // true when the event was used
+  using Filter = std::function<bool(Window&, const Event&)>; // true swallows the event
+
+  explicit Window(const WindowOptions& options);
+  ~Window() override;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Creates the native window (hidden). False when the backend cannot.
+  [[nodiscard]] virtual bool Realize() = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual void SetSize(int width, int height) = 0;
+  // Copies a frame (premultiplied ARGB32, native order) to the screen.
+  virtual void Present(const unsigned char* pixels, int width, int height, int stride) = 0;
+  virtual std::uintptr_t NativeHandle() const = 0;
+
+  int Width() const { return mOptions.width; }
+  int Height() const { return mOptions.height; }
+
+  WindowKind Kind() const override { return mOptions.kind; }
+  const TopLevel* Owner() const override { return mOptions.owner; }
+  std::string Title() const override { return mOptions.title; }
+  bool IsVisible() const override { return mVisible; }
+  void Cancel() override;
+
+  void SetHandler(Handler handler) { mHandler = std::move(handler); }
+  int AddFilter(Filter filter);
+  void RemoveFilter(int id);
+  // Runs the event through the filters and the handler now; true when something used it.
+  bool Send(const Event& event);
+  void Post(const Event& event) { mPosted.push_back(event); }
+  // Delivers the events posted so far; true when there were any.
+  bool DeliverPosted();
+
+protected:
+  WindowOptions mOptions;
+  bool mVisible = false;
+
+private:
+  struct FilterEntry {
+    int id;
+    Filter filter;
+  };
+  Handler mHandler;
+  std::vector<FilterEntry> mFilters;
+  int mNextFilterId = 1;
+  std::deque<Event> mPosted;
+};
+
+} // namespace platform

@@ -1,0 +1,291 @@
+// The event rules every editor control leans on: capture and gestures around a press, double clicks,
+// the right-button context menu, wheel and keys, hidden and mouse-ignoring controls, touch cancel.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace gfxtest {
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct Dispatch : ::testing::Test {
+  LoggingPlugin plugin;
+  IGraphics g{&plugin, 200, 100};
+  Log& log = plugin.log;
+  IGraphics::TimePoint now{std::chrono::seconds(100)};
+
+  Dispatch() {
+    g.SetClock([this] { return now; });
+  }
+
+  LoggingControl* Add(const IRECT& r, int param) {
+    return static_cast<LoggingControl*>(g.AttachControl(new LoggingControl(r, param, log)));
+  }
+  static IMouseMod Left(std::uint64_t touch = 0) {
+    IMouseMod m;
+    m.L = true;
+    m.touchId = touch;
+    return m;
+  }
+  static IMouseMod Right() {
+    IMouseMod m;
+    m.R = true;
+    return m;
+  }
+  void Click(float x, float y, int clicks = 1) {
+    g.InjectMouse(EMouseAction::Down, x, y, Left(), clicks);
+    g.InjectMouse(EMouseAction::Up, x, y, Left(), clicks);
+  }
+};
+
+TEST_F(Dispatch, PressWrapsEveryBoundParameterInOneGestureAndDragsGoToTheCapturedControl) {
+  Add(IRECT{0, 0, 100, 100}, 0);
+  // A control bound to two parameters: the gesture covers both, in value order.
+  struct Xy : IControl {
+    Log& log;
+    explicit Xy(Log& l) : IControl(IRECT{100, 0, 200, 100}, {2, 0}), log(l) {}
+    void HandleMouseDown(float, float, const IMouseMod&) override { log.push_back("down"); }
+    void HandleMouseDrag(float, float, float dX, float, const IMouseMod&) override {
+      SetValue(GetValue(0) + dX / 100.0, 0);
+      SetDirty(true, 0);
+    }
+    void HandleMouseUp(float, float, const IMouseMod&) override { log.push_back("up"); }
+    void Paint(IGraphics&) override {}
+  };
+  g.AttachControl(new Xy(log));
+
+  g.InjectMouse(EMouseAction::Down, 150, 50, Left());
+  g.InjectMouse(EMouseAction::Drag, 160, 40, Left()); // leaves the control: still captured
+  g.InjectMouse(EMouseAction::Drag, 20, 40, Left());
+  g.InjectMouse(EMouseAction::Up, 20, 40, Left());
+  EXPECT_EQ(log, (Log{"begin 2", "begin 0", "down", "send 2", "send 2", "up", "end 2", "end 0"}));
+  EXPECT_EQ(g.GetCapturedControl(), nullptr);
+
+  log.clear();
+  g.InjectMouse(EMouseAction::Down, 10, 10, Left());
+  g.InjectMouse(EMouseAction::Drag, 13, 6, Left());
+  g.InjectMouse(EMouseAction::Up, 13, 6, Left());
+  EXPECT_EQ(log, (Log{"begin 0", "down 10,10", "drag 3,-4", "up 13,6", "end 0"}));
+}
+
+TEST_F(Dispatch, HitTestRunsFromTheTopSkippingHiddenIgnoringAndDisabledControls) {
+  auto* bottom = Add(IRECT{0, 0, 100, 100}, kNoParameter);
+  auto* top = Add(IRECT{0, 0, 100, 100}, kNoParameter);
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    LoggingControl* expected;
+  };
+  const std::vector<Case> cases = {
+      {"top wins", [] {}, top},
+      {"hidden", [&] { top->Hide(true); }, bottom},
+      {"ignore mouse", [&] { top->SetIgnoreMouse(true); }, bottom},
+      {"disabled", [&] { top->SetDisabled(true); }, bottom},
+      {"disabled but wants mouse",
+       [&] {
+         top->SetDisabled(true);
+         top->SetMouseEventsWhenDisabled(true);
+       },
+       top},
+  };
+  for (const Case& c : cases) {
+    top->Hide(false);
+    top->SetIgnoreMouse(false);
+    top->SetDisabled(false);
+    top->SetMouseEventsWhenDisabled(false);
+    c.setup();
+    bottom->color = IColor{1, 1, 1, 1};
+    log.clear();
+    g.InjectMouse(EMouseAction::Down, 5, 5, Left());
+    EXPECT_EQ(g.GetCapturedControl(), c.expected) << c.name;
+    g.InjectMouse(EMouseAction::Up, 5, 5, Left());
+    now += std::chrono::seconds(1);
+  }
+  // Half-open rectangles: the right and bottom edges are outside.
+  g.InjectMouse(EMouseAction::Down, 100, 50, Left());
+  EXPECT_EQ(g.GetCapturedControl(), nullptr);
+  g.InjectMouse(EMouseAction::Down, 0, 0, Left());
+  EXPECT_EQ(g.GetCapturedControl(), top);
+}
+
+TEST_F(Dispatch, DoubleClickHasNoGestureAndSwallowsItsReleaseUnlessItCountsAsAClick) {
+  auto* knob = Add(IRECT{0, 0, 100, 100}, 0);
+  Click(10, 10);
+  now += std::chrono::milliseconds(300);
+  log.clear();
+  Click(12, 13); // second press within the time and distance
+  EXPECT_EQ(log, (Log{"dbl 12,13"}));
+
+  // A third press starts a new pair.
+  log.clear();
+  now += std::chrono::milliseconds(100);
+  Click(12, 13);
+  EXPECT_EQ(log, (Log{"begin 0", "down 12,13", "up 12,13", "end 0"}));
+
+  // Too late, too far, or on another control: two single clicks.
+  auto* other = Add(IRECT{100, 0, 200, 100}, kNoParameter);
+  (void)other;
+  struct Case {
+    int ms;
+    float x2;
+  };
+  for (const Case c : {Case{401, 10}, Case{100, 15}, Case{100, 150}}) {
+    now += std::chrono::seconds(2);
+    Click(10, 10);
+    now += std::chrono::milliseconds(c.ms);
+    log.clear();
+    Click(c.x2, 10);
+    EXPECT_TRUE(log.empty() || log[0] != "dbl") << c.ms << " " << c.x2;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "dbl " + LoggingControl::Pos(c.x2, 10)), 0);
+  }
+
+  // Injected with clicks = 2: a double click whatever the timing.
+  now += std::chrono::seconds(5);
+  log.clear();
+  Click(50, 50, 2);
+  EXPECT_EQ(log, (Log{"dbl 50,50"}));
+
+  // Double-click-as-click controls get a normal press with its gesture.
+  knob->SetDblAsSingleClick(true);
+  now += std::chrono::seconds(5);
+  Click(50, 50);
+  log.clear();
+  Click(50, 50);
+  EXPECT_EQ(log, (Log{"begin 0", "down 50,50", "up 50,50", "end 0"}));
+}
+
+TEST_F(Dispatch, RightPressOpensTheContextMenuOfParameterControlsAndPassesToOthers) {
+  auto* knob = Add(IRECT{0, 0, 100, 100}, 0);
+  auto* label = Add(IRECT{100, 0, 200, 100}, kNoParameter);
+  (void)label;
+
+  // No items: nothing opens, nothing else happens.
+  g.InjectMouse(EMouseAction::Down, 10, 10, Right());
+  EXPECT_FALSE(g.IsPopupMenuOpen());
+  EXPECT_TRUE(log.empty());
+
+  knob->contextItems = {"Enter value...", "Reset to default"};
+  g.InjectMouse(EMouseAction::Down, 10, 10, Right());
+  g.InjectMouse(EMouseAction::Up, 10, 10, Right());
+  ASSERT_TRUE(g.IsPopupMenuOpen());
+  const auto items = g.PopupMenuItemRects();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].first, "Reset to default");
+  g.InjectMouse(EMouseAction::Down, items[1].second.MW(), items[1].second.MH(), Left());
+  g.InjectMouse(EMouseAction::Up, items[1].second.MW(), items[1].second.MH(), Left());
+  EXPECT_FALSE(g.IsPopupMenuOpen());
+  EXPECT_EQ(log, (Log{"context 1"}));
+
+  log.clear();
+  g.InjectMouse(EMouseAction::Down, 150, 10, Right());
+  g.InjectMouse(EMouseAction::Up, 150, 10, Right());
+  EXPECT_EQ(log, (Log{"right-down 150,10", "up 150,10"}));
+}
+
+TEST_F(Dispatch, OpenMenuTakesTheMouseAndOutsidePressOrEscapeDismissesIt) {
+  auto* knob = Add(IRECT{0, 0, 100, 100}, 0);
+  auto* other = Add(IRECT{100, 0, 200, 100}, kNoParameter);
+  (void)other;
+  IPopupMenu menu("m", {"one", "two"});
+  menu.GetItem(0)->SetEnabled(false);
+
+  g.CreatePopupMenu(*knob, menu, IRECT{0, 0, 10, 10});
+  const IRECT first = g.PopupMenuItemRects()[0].second;
+  g.InjectMouse(EMouseAction::Down, first.MW(), first.MH(), Left()); // disabled item: stays open
+  EXPECT_TRUE(g.IsPopupMenuOpen());
+  g.InjectWheel(150, 50, IMouseMod{}, 1.f);
+  g.InjectMouse(EMouseAction::Down, 150, 90, Left()); // outside: dismissed and consumed
+  g.InjectMouse(EMouseAction::Up, 150, 90, Left());
+  EXPECT_FALSE(g.IsPopupMenuOpen());
+  EXPECT_EQ(log, (Log{"menu dismissed"}));
+  EXPECT_EQ(menu.GetChosenItemIdx(), -1);
+
+  log.clear();
+  g.CreatePopupMenu(*knob, menu, IRECT{0, 0, 10, 10});
+  EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kEscape)));
+  EXPECT_EQ(log, (Log{"menu dismissed"}));
+
+  log.clear();
+  g.CreatePopupMenu(*knob, menu, IRECT{0, 0, 10, 10});
+  const IRECT second = g.PopupMenuItemRects()[1].second;
+  g.InjectMouse(EMouseAction::Down, second.MW(), second.MH(), Left());
+  EXPECT_EQ(log, (Log{"menu 1"}));
+  EXPECT_EQ(menu.GetChosenItemIdx(), 1);
+}
+
+TEST_F(Dispatch, WheelAndKeysGoToTheControlUnderThePointerWithoutGestures) {
+  Add(IRECT{0, 0, 100, 100}, 0);
+  g.InjectWheel(20, 20, IMouseMod{}, -2.f);
+  g.InjectMouse(EMouseAction::Move, 30, 30, IMouseMod{});
+  EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kLeft)));
+  EXPECT_FALSE(g.InjectKey(IKeyPress("a", 'A'))); // unhandled: back to the host
+  g.InjectMouse(EMouseAction::Move, 150, 30, IMouseMod{});
+  EXPECT_FALSE(g.InjectKey(IKeyPress("", vk::kLeft)));
+  EXPECT_EQ(log, (Log{"wheel -2,0", "key 37", "key 65"}));
+}
+
+TEST_F(Dispatch, TouchCancelReleasesTheCaptureWithoutEndingTheGesture) {
+  auto* pad = Add(IRECT{0, 0, 100, 100}, kNoParameter);
+  pad->SetWantsMultiTouch(true);
+  g.InjectMouse(EMouseAction::Down, 10, 10, Left(7));
+  g.InjectMouse(EMouseAction::Down, 20, 20, Left(8));
+  EXPECT_EQ(g.GetCapturedControl(7), pad);
+  EXPECT_EQ(g.GetCapturedControl(8), pad);
+  g.InjectTouchCancel(10, 10, Left(7));
+  g.InjectMouse(EMouseAction::Up, 10, 10, Left(7)); // nothing captured for 7 any more
+  g.InjectMouse(EMouseAction::Up, 20, 20, Left(8));
+  EXPECT_EQ(log, (Log{"down 10,10", "down 20,20", "cancel", "up 20,20"}));
+
+  // With a parameter: the press begins, the cancel does not end.
+  auto* knob = Add(IRECT{100, 0, 200, 100}, 2);
+  (void)knob;
+  log.clear();
+  g.InjectMouse(EMouseAction::Down, 150, 10, Left());
+  g.InjectTouchCancel(150, 10, Left());
+  EXPECT_EQ(log, (Log{"begin 2", "down 150,10", "cancel"}));
+}
+
+TEST_F(Dispatch, SendingStoresPeersAndRunsTheActionEvenWithoutAChange) {
+  auto* a = Add(IRECT{0, 0, 100, 100}, 2);
+  auto* b = Add(IRECT{100, 0, 200, 100}, 2);
+  int actions = 0;
+  a->SetActionFunction([&](IControl*) { ++actions; });
+  b->SetClean();
+  a->SetValue(0.25);
+  a->SetDirty(true);
+  a->SetDirty(true);
+  EXPECT_EQ(log, (Log{"send 2", "send 2"}));
+  EXPECT_DOUBLE_EQ(b->GetValue(), 0.25);
+  EXPECT_TRUE(b->IsDirty());
+  EXPECT_EQ(actions, 2);
+  EXPECT_DOUBLE_EQ(plugin.GetParam(2)->Value(), 0.25);
+
+  // Host values are ignored while a press holds the control.
+  g.InjectMouse(EMouseAction::Down, 10, 10, Left());
+  g.PushParamToControls(2, 0.9);
+  EXPECT_DOUBLE_EQ(a->GetValue(), 0.25);
+  EXPECT_DOUBLE_EQ(b->GetValue(), 0.9);
+  g.InjectMouse(EMouseAction::Up, 10, 10, Left());
+}
+
+TEST_F(Dispatch, AttachReadsParameterValuesBeforeOnInitAndSetsTheGroupAfter) {
+  struct Probe : IControl {
+    double seen = -1;
+    std::string groupSeen = "unset";
+    Probe() : IControl(IRECT{0, 0, 10, 10}, 1) {}
+    void OnInit() override {
+      seen = GetValue();
+      groupSeen = GetGroup();
+    }
+    void Paint(IGraphics&) override {}
+  };
+  auto* p = static_cast<Probe*>(g.AttachControl(new Probe, 42, "front"));
+  EXPECT_DOUBLE_EQ(p->seen, 0.5); // "band" of three
+  EXPECT_EQ(p->groupSeen, "");
+  EXPECT_EQ(p->GetGroup(), "front");
+  EXPECT_EQ(g.GetControlWithTag(42), p);
+}
+
+} // namespace
+} // namespace gfxtest
