@@ -1,6 +1,6 @@
 #include "framework/graphics/resource_lookup.h"
 
-#include "resource_table.h"
+#include "resources/resource_table.h"
 
 namespace iplug::igraphics {
 
