@@ -1,0 +1,299 @@
+#include "TestHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "vst3/Utf16.h"
+
+namespace vst3test {
+
+namespace {
+
+template <typename Interface>
+tresult Answer(Interface* self, const TUID interfaceId, void** obj) {
+  if (obj == nullptr) {
+    return kInvalidArgument;
+  }
+  if (FUnknown::iid.matches(interfaceId) || Interface::iid.matches(interfaceId)) {
+    self->addRef();
+    *obj = self;
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+template <typename Interface>
+Interface* Query(FUnknown* from) {
+  void* obj = nullptr;
+  if (from == nullptr || from->queryInterface(Interface::iid.bytes, &obj) != kResultOk) {
+    return nullptr;
+  }
+  return static_cast<Interface*>(obj);
+}
+
+} // namespace
+
+Module::Module(const std::string& path) {
+  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    return;
+  }
+  auto entry = reinterpret_cast<bool (*)(void*)>(symbol("ModuleEntry"));
+  entered = entry != nullptr && entry(handle);
+}
+
+Module::~Module() {
+  if (handle == nullptr) {
+    return;
+  }
+  if (entered) {
+    if (auto exit = reinterpret_cast<bool (*)()>(symbol("ModuleExit"))) {
+      exit();
+    }
+  }
+  dlclose(handle);
+}
+
+void* Module::symbol(const char* name) const {
+  return handle != nullptr ? dlsym(handle, name) : nullptr;
+}
+
+IPluginFactory* Module::factory() const {
+  auto get = reinterpret_cast<IPluginFactory* (*)()>(symbol("GetPluginFactory"));
+  return get != nullptr ? get() : nullptr;
+}
+
+tresult MemoryStream::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  return Answer(this, interfaceId, obj);
+}
+
+tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) noexcept {
+  if (buffer == nullptr || numBytes < 0) {
+    return kInvalidArgument;
+  }
+  const int64 available = std::max<int64>(0, static_cast<int64>(bytes.size()) - position);
+  const int32 n = static_cast<int32>(std::min<int64>(numBytes, available));
+  if (n > 0) {
+    std::memcpy(buffer, bytes.data() + position, static_cast<std::size_t>(n));
+  }
+  position += n;
+  if (numBytesRead != nullptr) {
+    *numBytesRead = n;
+  }
+  return kResultOk;
+}
+
+tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten) noexcept {
+  if (buffer == nullptr || numBytes < 0) {
+    return kInvalidArgument;
+  }
+  const auto end = static_cast<std::size_t>(position + numBytes);
+  if (bytes.size() < end) {
+    bytes.resize(end);
+  }
+  std::memcpy(bytes.data() + position, buffer, static_cast<std::size_t>(numBytes));
+  position += numBytes;
+  if (numBytesWritten != nullptr) {
+    *numBytesWritten = numBytes;
+  }
+  return kResultOk;
+}
+
+tresult MemoryStream::seek(int64 pos, int32 mode, int64* result) noexcept {
+  const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : static_cast<int64>(bytes.size());
+  if (base + pos < 0) {
+    return kInvalidArgument;
+  }
+  position = base + pos;
+  if (result != nullptr) {
+    *result = position;
+  }
+  return kResultOk;
+}
+
+tresult MemoryStream::tell(int64* pos) noexcept {
+  if (pos == nullptr) {
+    return kInvalidArgument;
+  }
+  *pos = position;
+  return kResultOk;
+}
+
+tresult ParamQueue::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  return Answer(this, interfaceId, obj);
+}
+
+tresult ParamQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value) noexcept {
+  if (index < 0 || index >= getPointCount()) {
+    return kInvalidArgument;
+  }
+  sampleOffset = points[static_cast<std::size_t>(index)].first;
+  value = points[static_cast<std::size_t>(index)].second;
+  return kResultOk;
+}
+
+tresult ParamQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index) noexcept {
+  index = getPointCount();
+  points.emplace_back(sampleOffset, value);
+  return kResultOk;
+}
+
+tresult ParamChanges::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  return Answer(this, interfaceId, obj);
+}
+
+IParamValueQueue* ParamChanges::getParameterData(int32 index) noexcept {
+  if (index < 0 || index >= getParameterCount()) {
+    return nullptr;
+  }
+  return &queues[static_cast<std::size_t>(index)];
+}
+
+IParamValueQueue* ParamChanges::addParameterData(const ParamID& id, int32& index) noexcept {
+  for (std::size_t i = 0; i < queues.size(); ++i) {
+    if (queues[i].id == id) {
+      index = static_cast<int32>(i);
+      return &queues[i];
+    }
+  }
+  index = getParameterCount();
+  queues.emplace_back(id);
+  return &queues.back();
+}
+
+void ParamChanges::add(ParamID id, int32 sampleOffset, ParamValue normalized) {
+  int32 index = 0;
+  int32 pointIndex = 0;
+  addParameterData(id, index)->addPoint(sampleOffset, normalized, pointIndex);
+}
+
+tresult EventList::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  return Answer(this, interfaceId, obj);
+}
+
+tresult EventList::getEvent(int32 index, Event& e) noexcept {
+  if (index < 0 || index >= getEventCount()) {
+    return kInvalidArgument;
+  }
+  e = events[static_cast<std::size_t>(index)];
+  return kResultOk;
+}
+
+tresult EventList::addEvent(Event& e) noexcept {
+  events.push_back(e);
+  return kResultOk;
+}
+
+void EventList::noteOn(int32 offset, int16 pitch, float velocity, int16 channel) {
+  Event e{};
+  e.sampleOffset = offset;
+  e.type = Event::kNoteOnEvent;
+  e.noteOn = NoteOnEvent{channel, pitch, 0.0f, velocity, 0, -1};
+  events.push_back(e);
+}
+
+void EventList::noteOff(int32 offset, int16 pitch, float velocity, int16 channel) {
+  Event e{};
+  e.sampleOffset = offset;
+  e.type = Event::kNoteOffEvent;
+  e.noteOff = NoteOffEvent{channel, pitch, velocity, -1, 0.0f};
+  events.push_back(e);
+}
+
+tresult ComponentHandler::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  return Answer(this, interfaceId, obj);
+}
+
+tresult ComponentHandler::performEdit(ParamID id, ParamValue value) noexcept {
+  edits.emplace_back(id, value);
+  return kResultOk;
+}
+
+tresult ComponentHandler::restartComponent(int32 flags) noexcept {
+  restarts.push_back(flags);
+  return kResultOk;
+}
+
+tresult HostApplication::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  return Answer(this, interfaceId, obj);
+}
+
+tresult HostApplication::getName(String128 name) noexcept {
+  CopyUtf8ToUtf16("Tarragon test host", name, 128);
+  return kResultOk;
+}
+
+tresult HostApplication::createInstance(TUID, TUID, void** obj) noexcept {
+  if (obj != nullptr) {
+    *obj = nullptr;
+  }
+  return kNotImplemented;
+}
+
+Instance::Instance(IPluginFactory& factory, const char* cid) {
+  void* obj = nullptr;
+  if (factory.createInstance(cid, IComponent::iid.bytes, &obj) != kResultOk) {
+    return;
+  }
+  component = static_cast<IComponent*>(obj);
+  processor = Query<IAudioProcessor>(component);
+  controller = Query<IEditController>(component);
+  midiMapping = Query<IMidiMapping>(component);
+  unitInfo = Query<IUnitInfo>(component);
+  contextRequirements = Query<IProcessContextRequirements>(component);
+}
+
+Instance::~Instance() {
+  for (FUnknown* p : std::initializer_list<FUnknown*>{contextRequirements, unitInfo, midiMapping, controller,
+                                                      processor, component}) {
+    if (p != nullptr) {
+      p->release();
+    }
+  }
+}
+
+Block::Block(int32 numSamples, bool doublePrecision) : useDouble(doublePrecision) {
+  const auto n = static_cast<std::size_t>(numSamples);
+  for (int c = 0; c < 4; ++c) {
+    floats[c].assign(n, 0.0f);
+    doubles[c].assign(n, 0.0);
+    floatPtrs[c] = floats[c].data();
+    doublePtrs[c] = doubles[c].data();
+  }
+  inputBus.numChannels = 2;
+  outputBus.numChannels = 2;
+  if (useDouble) {
+    inputBus.channelBuffers64 = doublePtrs;
+    outputBus.channelBuffers64 = doublePtrs + 2;
+  } else {
+    inputBus.channelBuffers32 = floatPtrs;
+    outputBus.channelBuffers32 = floatPtrs + 2;
+  }
+  processData.processMode = kRealtime;
+  processData.symbolicSampleSize = useDouble ? kSample64 : kSample32;
+  processData.numSamples = numSamples;
+  processData.numInputs = 1;
+  processData.numOutputs = 1;
+  processData.inputs = &inputBus;
+  processData.outputs = &outputBus;
+}
+
+void Block::setInput(int channel, int32 frame, double value) {
+  const auto i = static_cast<std::size_t>(frame);
+  floats[channel][i] = static_cast<float>(value);
+  doubles[channel][i] = value;
+}
+
+double Block::output(int channel, int32 frame) const {
+  const auto i = static_cast<std::size_t>(frame);
+  return useDouble ? doubles[2 + channel][i] : floats[2 + channel][i];
+}
+
+std::string ToUtf8(const char16* text, std::size_t capacity) {
+  return Utf16ToUtf8(text, capacity);
+}
+
+} // namespace vst3test

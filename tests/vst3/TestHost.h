@@ -1,0 +1,163 @@
+// A small VST3 host for the tests: loads the built bundle with dlopen and supplies the host-side
+// objects a plug-in talks to (streams, parameter changes, event lists, component handler).
+// Host objects live on the test's stack: their reference counts never free them.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vst3/ibstream.h"
+#include "vst3/ipluginfactory.h"
+#include "vst3/ivstaudioprocessor.h"
+#include "vst3/ivsteditcontroller.h"
+#include "vst3/ivsthostapplication.h"
+#include "vst3/ivstunits.h"
+
+namespace vst3test {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// Answers queryInterface for the listed interfaces and keeps a count that never deletes.
+#define VST3TEST_REFCOUNT                                                                                     \
+  uint32 addRef() noexcept override { return ++refs; }                                                       \
+  uint32 release() noexcept override { return --refs; }                                                      \
+  uint32 refs = 1;
+
+class Module {
+public:
+  explicit Module(const std::string& path);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  [[nodiscard]] bool loaded() const { return handle != nullptr; }
+  [[nodiscard]] void* symbol(const char* name) const;
+  // A new reference to the module's factory, or null.
+  [[nodiscard]] IPluginFactory* factory() const;
+
+private:
+  void* handle = nullptr;
+  bool entered = false;
+};
+
+class MemoryStream final : public IBStream {
+public:
+  MemoryStream() = default;
+  explicit MemoryStream(std::vector<char> data) : bytes(std::move(data)) {}
+
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
+  VST3TEST_REFCOUNT
+  tresult read(void* buffer, int32 numBytes, int32* numBytesRead) noexcept override;
+  tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) noexcept override;
+  tresult seek(int64 pos, int32 mode, int64* result) noexcept override;
+  tresult tell(int64* pos) noexcept override;
+
+  std::vector<char> bytes;
+  int64 position = 0;
+};
+
+class ParamQueue final : public IParamValueQueue {
+public:
+  explicit ParamQueue(ParamID paramId) : id(paramId) {}
+
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
+  VST3TEST_REFCOUNT
+  ParamID getParameterId() noexcept override { return id; }
+  int32 getPointCount() noexcept override { return static_cast<int32>(points.size()); }
+  tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) noexcept override;
+  tresult addPoint(int32 sampleOffset, ParamValue value, int32& index) noexcept override;
+
+  ParamID id;
+  std::vector<std::pair<int32, ParamValue>> points;
+};
+
+class ParamChanges final : public IParameterChanges {
+public:
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
+  VST3TEST_REFCOUNT
+  int32 getParameterCount() noexcept override { return static_cast<int32>(queues.size()); }
+  IParamValueQueue* getParameterData(int32 index) noexcept override;
+  IParamValueQueue* addParameterData(const ParamID& id, int32& index) noexcept override;
+
+  // Test side: adds one point to the queue of `id`.
+  void add(ParamID id, int32 sampleOffset, ParamValue normalized);
+
+  std::deque<ParamQueue> queues;
+};
+
+class EventList final : public IEventList {
+public:
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
+  VST3TEST_REFCOUNT
+  int32 getEventCount() noexcept override { return static_cast<int32>(events.size()); }
+  tresult getEvent(int32 index, Event& e) noexcept override;
+  tresult addEvent(Event& e) noexcept override;
+
+  void noteOn(int32 offset, int16 pitch, float velocity, int16 channel = 0);
+  void noteOff(int32 offset, int16 pitch, float velocity = 0.0f, int16 channel = 0);
+
+  std::vector<Event> events;
+};
+
+class ComponentHandler final : public IComponentHandler {
+public:
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
+  VST3TEST_REFCOUNT
+  tresult beginEdit(ParamID) noexcept override { return kResultOk; }
+  tresult performEdit(ParamID id, ParamValue value) noexcept override;
+  tresult endEdit(ParamID) noexcept override { return kResultOk; }
+  tresult restartComponent(int32 flags) noexcept override;
+
+  std::vector<int32> restarts;
+  std::vector<std::pair<ParamID, ParamValue>> edits;
+};
+
+class HostApplication final : public IHostApplication {
+public:
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
+  VST3TEST_REFCOUNT
+  tresult getName(String128 name) noexcept override;
+  tresult createInstance(TUID, TUID, void** obj) noexcept override;
+};
+
+// One plug-in instance with every interface the tests use; released at the end of the scope.
+struct Instance {
+  Instance(IPluginFactory& factory, const char* cid);
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  IComponent* component = nullptr;
+  IAudioProcessor* processor = nullptr;
+  IEditController* controller = nullptr;
+  IMidiMapping* midiMapping = nullptr;
+  IUnitInfo* unitInfo = nullptr;
+  IProcessContextRequirements* contextRequirements = nullptr;
+};
+
+// A block of stereo audio in 32 or 64 bits with its bus records, ready for IAudioProcessor::process.
+class Block {
+public:
+  Block(int32 numSamples, bool doublePrecision);
+
+  ProcessData& data() { return processData; }
+  void setInput(int channel, int32 frame, double value);
+  [[nodiscard]] double output(int channel, int32 frame) const;
+
+private:
+  bool useDouble;
+  std::vector<float> floats[4];
+  std::vector<double> doubles[4];
+  float* floatPtrs[4]{};
+  double* doublePtrs[4]{};
+  AudioBusBuffers inputBus{};
+  AudioBusBuffers outputBus{};
+  ProcessData processData{};
+};
+
+[[nodiscard]] std::string ToUtf8(const char16* text, std::size_t capacity);
+
+} // namespace vst3test
