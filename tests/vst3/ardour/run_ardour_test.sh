@@ -2,14 +2,16 @@
 # Loads the built bundle into Ardour 7 without a display: the VST3 scanner must list the plug-in; a session
 # renders noise through it with the parameters set (the low CUTOFF must take the highs away) and saves; a
 # second process reloads the session, finds the same values and renders the same sound.
-# Usage: run_ardour_test.sh <work dir> <bundle>
+# Usage: run_ardour_test.sh <work dir> <bundle> <plug-in name> CUTOFF=300 [NAME=VALUE...]
+# The first setting must be the cutoff (in Hz); the "open" render runs it at 20 kHz.
 # Ardour exits 0 even when a script fails, so every step is judged by its output lines.
 set -uo pipefail
 work=$1
 bundle=$2
+name=$3
+shift 3
+settings=("$@")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-name="Tilted Rake"
-settings=(CUTOFF=300 MIX=1)
 open_cutoff=20000
 
 fail() {
@@ -20,6 +22,9 @@ fail() {
 rm -rf "$work"
 mkdir -p "$work/home" "$work/config/ardour7/export" "$work/cache" "$work/plugins"
 cp -r "$bundle" "$work/plugins/"
+# Ardour trusts a scan cache only when it is newer than the module; the scanner stamps the cache with the
+# module's own time, so a module built a moment ago would never count as scanned.
+find "$work/plugins" -exec touch -h -d "2020-01-01" {} +
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 export LD_LIBRARY_PATH=/usr/lib/ardour7 ARDOUR_DATA_PATH=/usr/share/ardour7 ARDOUR_CONFIG_PATH=/etc/ardour7
 cat >"$XDG_CONFIG_HOME/ardour7/config" <<XML

@@ -1,0 +1,40 @@
+// A small plug-in on the framework core that lets the wrapper tests see what reaches a plug-in: a one-pole
+// low-pass at CUTOFF with a gain of MODE + 1, a reported latency of LATENCY samples, and a record of
+// every MIDI message with the frame it arrived for.
+#pragma once
+
+#include <vector>
+
+#include "framework/core/iplugbase.h"
+
+namespace probe {
+
+enum ProbeParam { kCutoff = 0, kMode, kHold, kLatency, kProbeParamCount };
+
+struct ReceivedMidi {
+  iplug::IMidiMsg message;
+  long long frame; // frames rendered before the block it came with, plus its offset
+};
+
+class ProbePlugin final : public iplug::Plugin {
+public:
+  ProbePlugin();
+
+  void PrepareProcessing() override;
+  void ProcessAudioBlock(double** inputs, double** outputs, int frames) override;
+  void QueueMidiMessage(const iplug::IMidiMsg& message) override;
+  [[nodiscard]] bool WriteStateChunk(iplug::IByteChunk& chunk) override;
+  [[nodiscard]] int ReadStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
+  void OnIdleTick() override;
+
+  std::vector<ReceivedMidi> midi;
+  std::vector<int> blockSizes;
+  int prepareCount = 0;
+  int restoreCount = 0;
+
+private:
+  double state[2]{};
+  long long framesRendered = 0;
+};
+
+} // namespace probe

@@ -1,0 +1,87 @@
+// The Tarragon.vst3 module: its one class, the factory that creates it and the Linux entry points.
+#include <mutex>
+#include <new>
+
+#include "plugin/Tarragon.h"
+#include "vst3/CPluginFactory.h"
+#include "vst3/IPlugVST3.h"
+#include "vst3/ModuleEntry.h"
+#include "vst3/Utf16.h"
+
+using namespace Steinberg;
+
+namespace {
+
+CPluginFactory* gFactory = nullptr;
+
+constexpr Uid kTarragonClassId =
+    MakeUid(0xF2AEE70D, 0x00DE4F4E, iplug::FourCharCode("MwFx"), iplug::FourCharCode("Trgn"));
+
+// Built once per process on first use; never freed.
+const PClassInfo2& ClassDescription() {
+  static const PClassInfo2 info = [] {
+    PClassInfo2 c{};
+    std::memcpy(c.cid, kTarragonClassId.bytes, sizeof(TUID));
+    c.cardinality = PClassInfo::kManyInstances;
+    CopyAscii("Audio Module Class", c.category, sizeof(c.category));
+    CopyAscii("Tilted Rake", c.name, sizeof(c.name));
+    c.classFlags = Vst::kSimpleModeSupported;
+    CopyAscii("Fx|Filter", c.subCategories, sizeof(c.subCategories));
+    CopyAscii("", c.vendor, sizeof(c.vendor));
+    CopyAscii("1.0.4", c.version, sizeof(c.version));
+    CopyAscii("VST 3.8.0", c.sdkVersion, sizeof(c.sdkVersion));
+    return c;
+  }();
+  return info;
+}
+
+// Instances are constructed one at a time, whichever host threads ask.
+std::mutex& CreationLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+} // namespace
+
+// Host's thread that creates instances. The new instance's IAudioProcessor, or null when it cannot be
+// allocated.
+FUnknown* CreatePluginInstance(void*) noexcept;
+FUnknown* CreatePluginInstance(void*) noexcept {
+  std::lock_guard lock(CreationLock());
+  try {
+    auto* wrapper = new iplug::IPlugVST3(std::make_unique<Tarragon>(iplug::InstanceInfo{}));
+    return static_cast<Vst::IAudioProcessor*>(wrapper);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+TARRAGON_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
+  if (gFactory != nullptr) {
+    gFactory->addRef();
+    return gFactory;
+  }
+  PFactoryInfo info{};
+  CopyAscii("Marble Works", info.vendor, sizeof(info.vendor));
+  CopyAscii("https://marbleworks.example", info.url, sizeof(info.url));
+  CopyAscii("support@marbleworks.example", info.email, sizeof(info.email));
+  info.flags = PFactoryInfo::kUnicode;
+  auto* factory = new (std::nothrow) CPluginFactory(info, &gFactory);
+  if (factory == nullptr) {
+    return nullptr;
+  }
+  if (!factory->registerClass(ClassDescription(), CreatePluginInstance)) {
+    factory->release();
+    return nullptr;
+  }
+  gFactory = factory;
+  return factory;
+}
+
+TARRAGON_VST3_EXPORT bool ModuleEntry(void* moduleHandle) noexcept {
+  return EnterModule(moduleHandle);
+}
+
+TARRAGON_VST3_EXPORT bool ModuleExit() noexcept {
+  return ExitModule();
+}
