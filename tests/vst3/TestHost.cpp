@@ -103,7 +103,9 @@ tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten
 }
 
 tresult MemoryStream::seek(int64 pos, int32 mode, int64* result) noexcept {
-  const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : static_cast<int64>(bytes.size());
+  const int64 base = mode == kIBSeekSet   ? 0
+                     : mode == kIBSeekCur ? position
+                                          : static_cast<int64>(bytes.size());
   if (base + pos < 0) {
     return kInvalidArgument;
   }
@@ -217,7 +219,30 @@ tresult ComponentHandler::restartComponent(int32 flags) noexcept {
   return kResultOk;
 }
 
+tresult RunLoop::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  return Answer(this, interfaceId, obj);
+}
+
+tresult RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) noexcept {
+  timers.emplace_back(handler, milliseconds);
+  return kResultOk;
+}
+
+tresult RunLoop::unregisterTimer(Linux::ITimerHandler* handler) noexcept {
+  std::erase_if(timers, [&](const auto& timer) { return timer.first == handler; });
+  return kResultOk;
+}
+
+void RunLoop::fireTimers() {
+  for (const auto& timer : std::vector(timers)) {
+    timer.first->onTimer();
+  }
+}
+
 tresult HostApplication::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  if (runLoop != nullptr && Linux::IRunLoop::iid.matches(interfaceId)) {
+    return runLoop->queryInterface(interfaceId, obj);
+  }
   return Answer(this, interfaceId, obj);
 }
 

@@ -14,6 +14,7 @@
 #include "vst3/ivsteditcontroller.h"
 #include "vst3/ivsthostapplication.h"
 #include "vst3/ivstunits.h"
+#include "vst3/linuxrunloop.h"
 
 namespace vst3test {
 
@@ -21,9 +22,13 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 // Answers queryInterface for the listed interfaces and keeps a count that never deletes.
-#define VST3TEST_REFCOUNT                                                                                     \
-  uint32 addRef() noexcept override { return ++refs; }                                                       \
-  uint32 release() noexcept override { return --refs; }                                                      \
+#define VST3TEST_REFCOUNT                                                                                    \
+  uint32 addRef() noexcept override {                                                                        \
+    return ++refs;                                                                                           \
+  }                                                                                                          \
+  uint32 release() noexcept override {                                                                       \
+    return --refs;                                                                                           \
+  }                                                                                                          \
   uint32 refs = 1;
 
 class Module {
@@ -115,12 +120,33 @@ public:
   std::vector<std::pair<ParamID, ParamValue>> edits;
 };
 
+// A run loop whose timers fire when the test says so.
+class RunLoop final : public Linux::IRunLoop {
+public:
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
+  VST3TEST_REFCOUNT
+  tresult registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) noexcept override {
+    return kResultOk;
+  }
+  tresult unregisterEventHandler(Linux::IEventHandler*) noexcept override { return kResultOk; }
+  tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) noexcept override;
+  tresult unregisterTimer(Linux::ITimerHandler* handler) noexcept override;
+
+  void fireTimers();
+
+  std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
+};
+
+// The host context; offers the run loop when one is given.
 class HostApplication final : public IHostApplication {
 public:
+  explicit HostApplication(RunLoop* loop = nullptr) : runLoop(loop) {}
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
   VST3TEST_REFCOUNT
   tresult getName(String128 name) noexcept override;
   tresult createInstance(TUID, TUID, void** obj) noexcept override;
+
+  RunLoop* runLoop;
 };
 
 // One plug-in instance with every interface the tests use; released at the end of the scope.

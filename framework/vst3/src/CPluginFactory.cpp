@@ -30,8 +30,8 @@ tresult CPluginFactory::queryInterface(const TUID interfaceId, void** obj) noexc
   if (obj == nullptr) {
     return kInvalidArgument;
   }
-  if (FUnknown::iid.matches(interfaceId) || IPluginFactory::iid.matches(interfaceId) || IPluginFactory2::iid.matches(interfaceId) ||
-      IPluginFactory3::iid.matches(interfaceId)) {
+  if (FUnknown::iid.matches(interfaceId) || IPluginFactory::iid.matches(interfaceId) ||
+      IPluginFactory2::iid.matches(interfaceId) || IPluginFactory3::iid.matches(interfaceId)) {
     addRef();
     *obj = static_cast<IPluginFactory3*>(this);
     return kResultOk;

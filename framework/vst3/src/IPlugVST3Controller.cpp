@@ -75,7 +75,8 @@ tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info) noexc
     CopyUtf8ToUtf16(param.GetLabel(), info.units, std::size(info.units));
     info.stepCount = param.IsStepped() ? static_cast<int32>(std::lround(param.GetMax() - param.GetMin())) : 0;
     info.defaultNormalizedValue = param.GetDefaultNormalized();
-    info.flags = ParameterInfo::kCanAutomate | (param.GetKind() == IParam::Kind::List ? ParameterInfo::kIsList : 0);
+    info.flags =
+        ParameterInfo::kCanAutomate | (param.GetKind() == IParam::Kind::List ? ParameterInfo::kIsList : 0);
     break;
   }
   case ParamKind::Bypass:
@@ -245,7 +246,8 @@ IPlugView* IPlugVST3::createView(FIDString) noexcept {
 
 tresult IPlugVST3::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
                                                ParamID& id) noexcept {
-  if (busIndex != 0 || channel != 0 || midiControllerNumber < 0 || midiControllerNumber >= kMidiControllerCount) {
+  if (busIndex != 0 || channel != 0 || midiControllerNumber < 0 ||
+      midiControllerNumber >= kMidiControllerCount) {
     return kResultFalse;
   }
   id = MidiControllerId(midiControllerNumber);

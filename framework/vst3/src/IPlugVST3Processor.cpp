@@ -69,7 +69,7 @@ uint32 IPlugVST3::getLatencySamples() noexcept {
 
 uint32 IPlugVST3::getTailSamples() noexcept {
   const int tail = plug->GetTailSize();
-  return tail == kInfiniteTail ? kInfiniteTail : static_cast<uint32>(std::max(tail, 0));
+  return tail == iplug::kInfiniteTail ? Vst::kInfiniteTail : static_cast<uint32>(std::max(tail, 0));
 }
 
 tresult IPlugVST3::setupProcessing(ProcessSetup& setup) noexcept {
@@ -136,7 +136,8 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, int32 numSampl
         }
         midiControllerValues[static_cast<std::size_t>(controller)].store(std::clamp(value, 0.0, 1.0));
         if (const auto bytes = MidiFromController(controller, value)) {
-          plug->QueueMidiMessage(IMidiMsg{ClampOffset(offset, numSamples), bytes->status, bytes->data1, bytes->data2});
+          plug->QueueMidiMessage(
+              IMidiMsg{ClampOffset(offset, numSamples), bytes->status, bytes->data1, bytes->data2});
         }
       }
       break;
@@ -158,7 +159,8 @@ void IPlugVST3::QueueEvents(IEventList* events, int32 numSamples) {
       continue;
     }
     if (const auto bytes = MidiFromEvent(e)) {
-      plug->QueueMidiMessage(IMidiMsg{ClampOffset(e.sampleOffset, numSamples), bytes->status, bytes->data1, bytes->data2});
+      plug->QueueMidiMessage(
+          IMidiMsg{ClampOffset(e.sampleOffset, numSamples), bytes->status, bytes->data1, bytes->data2});
     }
   }
 }
@@ -180,7 +182,7 @@ void IPlugVST3::RenderAudio(ProcessData& data) {
   const AudioBusBuffers* in = data.numInputs > 0 ? data.inputs : nullptr;
   AudioBusBuffers* out = data.numOutputs > 0 ? data.outputs : nullptr;
   const bool hasInputBuffers = in != nullptr && in->channelBuffers32 != nullptr && in->numChannels > 0;
-  const int inChannels = inputBusActive && hasInputBuffers ? std::min(in->numChannels, 2) : 0;
+  const int inChannels = inputBusActive && hasInputBuffers ? std::min(in->numChannels, inputChannels) : 0;
   const bool hasOutputBuffers = out != nullptr && out->channelBuffers32 != nullptr && out->numChannels > 0;
   const int outChannels = hasOutputBuffers ? std::min(out->numChannels, 2) : 0;
   if (out != nullptr) {
@@ -207,8 +209,8 @@ void IPlugVST3::RenderAudio(ProcessData& data) {
     // Inputs are copied first: a host may hand the same buffers as input and output.
     for (int c = 0; c < 2; ++c) {
       double* dst = inputWork[c].data();
-      const bool present =
-          c < inChannels && (doubles ? in->channelBuffers64[c] != nullptr : in->channelBuffers32[c] != nullptr);
+      const bool present = c < inChannels && (doubles ? in->channelBuffers64[c] != nullptr
+                                                      : in->channelBuffers32[c] != nullptr);
       if (!present) {
         std::fill_n(dst, len, 0.0);
       } else if (doubles) {

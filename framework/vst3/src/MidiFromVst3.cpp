@@ -27,7 +27,8 @@ std::optional<MidiBytes> MidiFromEvent(const Event& e) noexcept {
     if (velocity == 0 && e.noteOn.velocity > 0.0f) {
       velocity = 1;
     }
-    return MidiBytes{static_cast<uint8>(0x90 | Low7(e.noteOn.channel & 0x0F)), Low7(e.noteOn.pitch), velocity};
+    return MidiBytes{static_cast<uint8>(0x90 | Low7(e.noteOn.channel & 0x0F)), Low7(e.noteOn.pitch),
+                     velocity};
   }
   case Event::kNoteOffEvent:
     return MidiBytes{static_cast<uint8>(0x80 | (e.noteOff.channel & 0x0F)), Low7(e.noteOff.pitch),

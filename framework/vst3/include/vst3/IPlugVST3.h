@@ -28,7 +28,9 @@ namespace vst3detail {
 class ComponentStateSlots : public Steinberg::Vst::IComponent {
 public:
   Steinberg::tresult getState(Steinberg::IBStream* state) noexcept final { return getComponentState(state); }
-  Steinberg::tresult setState(Steinberg::IBStream* state) noexcept final { return setComponentStateFromHost(state); }
+  Steinberg::tresult setState(Steinberg::IBStream* state) noexcept final {
+    return setComponentStateFromHost(state);
+  }
   virtual Steinberg::tresult getComponentState(Steinberg::IBStream* state) noexcept = 0;
   virtual Steinberg::tresult setComponentStateFromHost(Steinberg::IBStream* state) noexcept = 0;
 
@@ -95,7 +97,8 @@ public:
   int32 getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) noexcept override;
   tresult getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int32 index,
                      Steinberg::Vst::BusInfo& bus) noexcept override;
-  tresult getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo, Steinberg::Vst::RoutingInfo& outInfo) noexcept override;
+  tresult getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
+                         Steinberg::Vst::RoutingInfo& outInfo) noexcept override;
   tresult activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int32 index,
                       TBool state) noexcept override;
   tresult setActive(TBool state) noexcept override;
@@ -132,7 +135,8 @@ public:
   Steinberg::IPlugView* createView(Steinberg::FIDString name) noexcept override;
 
   // IMidiMapping
-  tresult getMidiControllerAssignment(int32 busIndex, int16 channel, Steinberg::Vst::CtrlNumber midiControllerNumber,
+  tresult getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                      Steinberg::Vst::CtrlNumber midiControllerNumber,
                                       ParamID& id) noexcept override;
 
   // IUnitInfo: one root unit, no program list.
@@ -142,7 +146,8 @@ public:
   tresult getProgramListInfo(int32 listIndex, Steinberg::Vst::ProgramListInfo& info) noexcept override;
   tresult getProgramName(Steinberg::Vst::ProgramListID listId, int32 programIndex,
                          Steinberg::Vst::String128 name) noexcept override;
-  tresult getProgramInfo(Steinberg::Vst::ProgramListID listId, int32 programIndex, Steinberg::Vst::CString attributeId,
+  tresult getProgramInfo(Steinberg::Vst::ProgramListID listId, int32 programIndex,
+                         Steinberg::Vst::CString attributeId,
                          Steinberg::Vst::String128 attributeValue) noexcept override;
   tresult hasProgramPitchNames(Steinberg::Vst::ProgramListID listId, int32 programIndex) noexcept override;
   tresult getProgramPitchName(Steinberg::Vst::ProgramListID listId, int32 programIndex, int16 midiPitch,
@@ -205,7 +210,8 @@ private:
   std::vector<std::pair<int, int>> channelIO; // accepted (inputs, outputs) pairs
   int inputChannels = 2;
   bool inputBusActive = true;
-  Steinberg::Vst::ProcessSetup processSetup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 1024, 44100.0};
+  Steinberg::Vst::ProcessSetup processSetup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 1024,
+                                            44100.0};
 
   std::atomic<int> latencyKnownByHost{0};
   std::unique_ptr<std::atomic<double>[]> midiControllerValues;

@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "vst3/ibstream.h"
-#include "vst3/iplugview.h"
 #include "vst3/ipluginfactory.h"
+#include "vst3/iplugview.h"
 #include "vst3/vsttypes.h"
 
 namespace Steinberg::Vst {
