@@ -29,6 +29,8 @@ void PaintImage(cairo_t* cr, const BitmapImage& image, float scale, double alpha
   cairo_scale(cr, 1.0 / scale, 1.0 / scale);
   cairo_set_source_surface(cr, src, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  // Scaled images would otherwise fade into transparency along their edges; callers clip to the destination.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(cr, alpha);
   cairo_surface_destroy(src);
 }
@@ -282,6 +284,9 @@ void CairoDrawContext::DrawFittedBitmap(const IBitmap& bitmap, const IRECT& dest
     return;
   }
   cairo_save(mCr);
+  cairo_new_path(mCr);
+  cairo_rectangle(mCr, dest.L, dest.T, dest.W(), dest.H());
+  cairo_clip(mCr);
   cairo_translate(mCr, dest.L, dest.T);
   cairo_scale(mCr, dest.W() / static_cast<double>(image->width),
               dest.H() / static_cast<double>(image->height));

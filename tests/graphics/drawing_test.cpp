@@ -1,0 +1,239 @@
+// Drawing primitives checked on the pixels of the cairo frame, and the recording context's calls.
+#include "pixel_probe.h"
+
+#include "framework/graphics/recording_draw_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace gfxtest {
+namespace {
+
+constexpr IColor kRed{255, 255, 0, 0};
+constexpr IColor kBlue{255, 0, 0, 255};
+
+struct Probe {
+  int x, y;
+  IColor expected;
+};
+
+struct PrimitiveCase {
+  const char* name;
+  std::function<void(IGraphics&)> draw;
+  std::vector<Probe> probes;
+};
+
+std::string Str(const IColor& c) {
+  return "(" + std::to_string(c.A) + "," + std::to_string(c.R) + "," + std::to_string(c.G) + "," +
+         std::to_string(c.B) + ")";
+}
+
+void ExpectProbes(IGraphics& g, const std::vector<Probe>& probes, const char* name) {
+  for (const Probe& p : probes) {
+    const IColor got = PixelAt(g, p.x, p.y);
+    EXPECT_TRUE(Near(got, p.expected))
+        << name << " at " << p.x << "," << p.y << ": " << Str(got) << " expected " << Str(p.expected);
+  }
+}
+
+TEST(Drawing, PrimitivesCoverTheirShapesAndNothingElse) {
+  const IColor black = COLOR_BLACK; // the frame's background
+  const std::vector<PrimitiveCase> cases = {
+      {"FillRect",
+       [](IGraphics& g) {
+         g.FillRect(kRed, IRECT{10, 10, 30, 20});
+       },
+       {{10, 10, kRed}, {29, 19, kRed}, {30, 15, black}, {15, 20, black}}},
+      {"FillRoundRect",
+       [](IGraphics& g) {
+         g.FillRoundRect(kRed, IRECT{10, 10, 50, 50}, 10);
+       },
+       {{30, 30, kRed}, {10, 30, kRed}, {10, 10, black}, {49, 49, black}}},
+      {"DrawRoundRect",
+       [](IGraphics& g) {
+         g.DrawRoundRect(kRed, IRECT{10, 10, 50, 50}, 4, nullptr, 2);
+       },
+       {{30, 10, kRed}, {30, 30, black}}},
+      {"FillCircle",
+       [](IGraphics& g) { g.FillCircle(kRed, 30, 30, 10); },
+       {{30, 30, kRed}, {30, 21, kRed}, {21, 21, black}, {30, 41, black}}},
+      {"DrawCircle",
+       [](IGraphics& g) { g.DrawCircle(kRed, 30, 30, 10, nullptr, 2); },
+       {{30, 20, kRed}, {30, 30, black}}},
+      // Butt caps: nothing past the end points.
+      {"DrawLine",
+       [](IGraphics& g) { g.DrawLine(kRed, 10, 30, 50, 30, nullptr, 4); },
+       {{10, 29, kRed}, {49, 31, kRed}, {8, 30, black}, {51, 30, black}, {30, 33, black}}},
+      // 0..90 degrees clockwise from 12 o'clock: the top-right quarter only.
+      {"DrawArc",
+       [](IGraphics& g) { g.DrawArc(kRed, 30, 30, 10, 0, 90, nullptr, 2); },
+       {{36, 22, kRed}, {23, 37, black}, {23, 22, black}, {37, 38, black}}},
+      {"Blend weight",
+       [](IGraphics& g) {
+         IBlend half{0.5f};
+         g.FillRect(COLOR_WHITE, IRECT{10, 10, 20, 20}, &half);
+       },
+       {{15, 15, IColor{255, 128, 128, 128}}}},
+      {"Linear gradient pads beyond its ends",
+       [](IGraphics& g) {
+         g.PathRect(IRECT{0, 0, 60, 10});
+         g.PathFill(IPattern::CreateLinearGradient(10, 0, 50, 0, {kRed, 0.f}, {kBlue, 1.f}));
+       },
+       {{2, 5, kRed}, {58, 5, kBlue}, {30, 5, IColor{255, 124, 0, 131}}, {30, 12, black}}},
+      {"Radial gradient",
+       [](IGraphics& g) {
+         g.PathRect(IRECT{0, 0, 60, 60});
+         g.PathFill(IPattern::CreateRadialGradient(30, 30, 20, {kRed, 0.f}, {kBlue, 1.f}));
+       },
+       {{30, 30, IColor{255, 246, 0, 9}}, {2, 2, kBlue}}},
+      {"Mirror transform",
+       [](IGraphics& g) {
+         g.PathTransformSave();
+         g.PathTransformTranslate(60, 0);
+         g.PathTransformScale(-1, 1);
+         g.FillRect(kRed, IRECT{0, 0, 10, 10});
+         g.PathTransformRestore();
+         g.FillRect(kBlue, IRECT{0, 20, 10, 30});
+       },
+       {{55, 5, kRed}, {5, 5, black}, {5, 25, kBlue}}},
+      {"Rotation is clockwise",
+       [](IGraphics& g) {
+         g.PathTransformSave();
+         g.PathTransformTranslate(30, 30);
+         g.PathTransformRotate(90);
+         g.FillRect(kRed, IRECT{0, -2, 20, 2}); // pointing right before the turn
+         g.PathTransformRestore();
+       },
+       {{30, 45, kRed}, {45, 30, black}, {30, 15, black}}},
+  };
+  for (const PrimitiveCase& c : cases) {
+    IGraphics g(nullptr, 60, 60);
+    g.AttachControl(new PaintControl(IRECT{0, 0, 60, 60}, c.draw));
+    g.RunFrame();
+    ExpectProbes(g, c.probes, c.name);
+  }
+}
+
+TEST(Drawing, DropShadowDarkensAroundTheDroppedRectangleOnlyInsideTheOuterOne) {
+  IGraphics g(nullptr, 100, 100);
+  g.AttachControl(new PaintControl(IRECT{0, 0, 100, 100}, [](IGraphics& gr) {
+    gr.FillRect(COLOR_WHITE, IRECT{0, 0, 100, 100});
+    gr.DrawFastDropShadow(IRECT{30, 30, 70, 70}, IRECT{10, 10, 90, 90}, 3, 0, 10);
+  }));
+  g.RunFrame();
+  const IColor centre = PixelAt(g, 53, 53);
+  const IColor edge = PixelAt(g, 73, 53); // just outside the dropped edge at 73: half shadow
+  const IColor outside = PixelAt(g, 5, 5);
+  EXPECT_NEAR(centre.R, 127, 3); // half-opaque black over white
+  EXPECT_GT(edge.R, centre.R);
+  EXPECT_LT(edge.R, 255);
+  EXPECT_EQ(outside.R, 255);
+  EXPECT_EQ(PixelAt(g, 88, 53).R, 255); // beyond the blur: untouched
+}
+
+TEST(Drawing, ScreenScaleMultipliesPixelsNotLogicalCoordinates) {
+  IGraphics g(nullptr, 40, 30);
+  g.SetScreenScale(2.f);
+  g.AttachControl(new PaintControl(IRECT{0, 0, 40, 30}, [](IGraphics& gr) {
+    gr.FillRect(kRed, IRECT{10, 10, 20, 20});
+  }));
+  g.RunFrame();
+  EXPECT_EQ(g.Canvas().PixelWidth(), 80);
+  EXPECT_EQ(g.Canvas().PixelHeight(), 60);
+  EXPECT_TRUE(Near(PixelAt(g, 21, 21), kRed));
+  EXPECT_TRUE(Near(PixelAt(g, 39, 39), kRed));
+  EXPECT_TRUE(Near(PixelAt(g, 41, 30), COLOR_BLACK));
+}
+
+TEST(Redraw, OnlyDirtyControlsAndAreasLeftByHiddenOnesArePainted) {
+  IGraphics g(nullptr, 100, 100);
+  auto* back =
+      static_cast<PaintControl*>(g.AttachControl(new PaintControl(IRECT{0, 0, 100, 100}, [](IGraphics& gr) {
+        gr.FillRect(kBlue, IRECT{0, 0, 100, 100});
+      })));
+  auto* a =
+      static_cast<PaintControl*>(g.AttachControl(new PaintControl(IRECT{10, 10, 20, 20}, [](IGraphics& gr) {
+        gr.FillRect(kRed, IRECT{10, 10, 20, 20});
+      })));
+  auto* b =
+      static_cast<PaintControl*>(g.AttachControl(new PaintControl(IRECT{60, 60, 70, 70}, [](IGraphics& gr) {
+        gr.FillRect(kRed, IRECT{60, 60, 70, 70});
+      })));
+
+  EXPECT_EQ(g.RunFrame(), (IRECT{0, 0, 100, 100}));
+  EXPECT_TRUE(g.RunFrame().Empty());
+  EXPECT_EQ(back->paints, 1);
+
+  a->SetDirty(false);
+  EXPECT_EQ(g.RunFrame(), (IRECT{10, 10, 20, 20}));
+  EXPECT_EQ(back->paints, 2); // under the dirty area, in index order
+  EXPECT_EQ(a->paints, 2);
+  EXPECT_EQ(b->paints, 1);
+
+  b->Hide(true);
+  EXPECT_EQ(g.RunFrame(), (IRECT{60, 60, 70, 70}));
+  EXPECT_EQ(b->paints, 1);
+  EXPECT_TRUE(Near(PixelAt(g, 65, 65), kBlue));
+
+  // Moving a control repaints where it was and where it is.
+  a->SetTargetAndDrawRECTs(IRECT{30, 10, 40, 20});
+  EXPECT_EQ(g.RunFrame(), (IRECT{10, 10, 40, 20}));
+}
+
+TEST(Redraw, NeedsRedrawIsAskedOfEveryControlIncludingHiddenOnes) {
+  struct Animated : IControl {
+    int asked = 0;
+    Animated() : IControl(IRECT{0, 0, 10, 10}) {}
+    bool NeedsRedraw() override {
+      ++asked;
+      return IControl::NeedsRedraw();
+    }
+    void Paint(IGraphics&) override {}
+  };
+  IGraphics g(nullptr, 20, 20);
+  auto* shown = static_cast<Animated*>(g.AttachControl(new Animated));
+  auto* hidden = static_cast<Animated*>(g.AttachControl(new Animated));
+  hidden->Hide(true);
+  g.RunFrame();
+  g.RunFrame();
+  EXPECT_EQ(shown->asked, 2);
+  EXPECT_EQ(hidden->asked, 2);
+}
+
+TEST(Recording, PaintersCanBeCheckedOnTheirCallsWithoutPixels) {
+  IGraphics g(nullptr, 100, 100);
+  RecordingDrawContext rec(&g.Fonts());
+  g.SetDrawContext(&rec);
+  IBlend weight{0.4f};
+  g.FillRoundRect(kRed, IRECT{1, 2, 3, 4}, 5, &weight);
+  g.DrawArc(kBlue, 10, 20, 8.25f, 45, 70, nullptr, 1.5f);
+  g.PathRect(IRECT{0, 0, 10, 10});
+  g.PathFill(IPattern::CreateLinearGradient(0, 0, 10, 0, {kRed, 0}, {kBlue, 1}));
+  g.DrawText(IText(14.f, kRed, "Jost-Regular"), "cutoff", IRECT{0, 0, 50, 20});
+
+  ASSERT_EQ(rec.Calls().size(), 5u);
+  const DrawCall& round = rec.Calls()[0];
+  EXPECT_EQ(round.op, "FillRoundRect");
+  EXPECT_EQ(round.args, (std::vector<float>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(round.color, kRed);
+  EXPECT_FLOAT_EQ(round.blendWeight, 0.4f);
+  EXPECT_EQ(rec.CallsNamed("DrawArc")[0].args, (std::vector<float>{10, 20, 8.25f, 45, 70, 1.5f}));
+  EXPECT_EQ(rec.CallsNamed("PathFill")[0].pattern.type, EPatternType::Linear);
+  EXPECT_EQ(rec.CallsNamed("DrawText")[0].text, "cutoff");
+  EXPECT_EQ(rec.CallsNamed("DrawText")[0].style.font, "Jost-Regular");
+
+  // The frame painter clips each control to its part of the dirty area.
+  rec.Clear();
+  g.AttachControl(new PaintControl(IRECT{10, 10, 30, 30}, [](IGraphics& gr) { gr.FillRect(kRed, IRECT{}); }));
+  g.RunFrame();
+  std::vector<std::string> ops;
+  for (const DrawCall& c : rec.Calls()) {
+    ops.push_back(c.op);
+  }
+  EXPECT_EQ(ops, (std::vector<std::string>{"PushClip", "PushClip", "FillRect", "PopClip", "PopClip"}));
+  EXPECT_EQ(rec.Calls()[1].args, (std::vector<float>{10, 10, 30, 30}));
+}
+
+} // namespace
+} // namespace gfxtest
