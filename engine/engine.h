@@ -95,7 +95,7 @@ private:
   template <class F>
   void RenderBlock(float* left, float* right, int frames, const float* cutoffOffsets);
   template <class F>
-  void ControlTick(F& instance, int frame, double typeNow, bool isFading);
+  void ControlTick(F& instance, const double* controlFrame, double cutoffHz);
   [[nodiscard]] double MakeupGain(int flavorIndex, double driveNorm) const;
 
   // Core settings

@@ -44,8 +44,9 @@ public:
   virtual void OnSampleRateChanged() {}
   virtual void OnControlIntervalChanged() {}
 
-  // A class that smooths TWIN TYPE A and B per oversampled sample beside TYPE (only TWIN) shadows this
-  // with true; the block renderer then advances those two values and hands them over as parameters.
+  // A class whose renderer smooths TWIN TYPE A and B per oversampled sample beside TYPE (only TWIN)
+  // shadows this with true and has public members typeA and typeB, which the block renderer then writes
+  // every oversampled sample.
   static constexpr bool kSmoothsTwinTypes = false;
 
   int controlInterval = 8; // oversampled samples between two Update calls

@@ -1,0 +1,308 @@
+#pragma once
+
+// The block renderer: one instance per flavor class, so every call on the current pair is a direct call
+// on the concrete (final) class and can be inlined. The fading pair of a crossfade is reached through the
+// Flavor interface. Include only from render_dispatch.cpp.
+
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <type_traits>
+
+namespace fe {
+
+namespace render_detail {
+
+inline std::size_t Index(int i) {
+  return static_cast<std::size_t>(i);
+}
+
+// One step of the dither generator: a 32-bit linear congruential recurrence.
+inline std::uint32_t NextDither(std::uint32_t state) {
+  return state * 1664525u + 1013904223u;
+}
+
+// The step's value in [-0.00001, 0.00001): just enough noise to keep the filters out of limit cycles.
+inline double DitherValue(std::uint32_t state) {
+  return (static_cast<double>(state >> 8) * 0x1p-23 - 1.0) * 0.00001;
+}
+
+} // namespace render_detail
+
+inline double Engine::MakeupGain(int flavorIndex, double driveNorm) const {
+  const int row = flavorIndex >= 0 && flavorIndex < kFlavorCount ? flavorIndex : kFlavorCream;
+  const double u = 32.0 * std::min(1.0, driveNorm);
+  const int step = driveNorm < 0 ? 0 : std::min(31, static_cast<int>(u));
+  const double fraction = driveNorm < 0 ? 0.0 : u - step;
+  const double* gains = makeupGain[row];
+  return gains[step] + (gains[step + 1] - gains[step]) * fraction;
+}
+
+template <class F>
+void Engine::ControlTick(F& instance, const double* controlFrame, double cutoffHz) {
+  instance.peak = std::clamp(controlFrame[kSlotPeak], 0.0, 1.0);
+  for (int slot = 1; slot < kSmoothedCount; ++slot) {
+    const ParamId id = kSmoothedParamIds[render_detail::Index(slot)];
+    const double value = controlFrame[slot];
+    instance.SetParam(id, IsSmoothedFrequency(id) ? std::exp2(value) : value);
+  }
+  instance.SetParam(kParamCutoff, std::exp2(controlFrame[kSmoothedCount]));
+  instance.cutoff = cutoffHz;
+  instance.Update();
+}
+
+template <class F>
+void Engine::RenderBlock(float* left, float* right, int frames, const float* cutoffOffsets) {
+  using render_detail::Index;
+  assert(dynamic_cast<F*>(current[0]) != nullptr && dynamic_cast<F*>(current[1]) != nullptr);
+  F* const live[2] = {static_cast<F*>(current[0]), static_cast<F*>(current[1])};
+  constexpr bool kTwinTypes = F::kSmoothsTwinTypes;
+
+  // 1. Block set-up.
+  if (right != nullptr && wasMono) {
+    // The right channel comes back from silence: start it clean rather than from a stale state.
+    live[1]->Reset();
+    liveOversamplers[1].Clear();
+    liveDcBlockers[1].ClearState();
+    dryDelays[1].Clear();
+  }
+  wasMono = right == nullptr;
+
+  const int interval = modulator.ControlInterval();
+  if (interval != controlInterval) {
+    controlInterval = interval;
+    for (int channel = 0; channel < 2; ++channel) {
+      live[channel]->controlInterval = interval;
+      live[channel]->OnControlIntervalChanged();
+      if (xfadeCount > 0) {
+        fading[Index(channel)]->controlInterval = interval;
+        fading[Index(channel)]->OnControlIntervalChanged();
+      }
+    }
+    controlCounter = 0;
+  }
+  if (frames <= 0) {
+    return;
+  }
+  const int n = frames;
+
+  double targets[kSmoothedCount];
+  for (int slot = 0; slot < kSmoothedCount; ++slot) {
+    const ParamId id = kSmoothedParamIds[Index(slot)];
+    targets[slot] = IsSmoothedFrequency(id) ? std::log2(std::max(1.0, params[id])) : params[id];
+  }
+  const double cutoffTargetLog2 = std::log2(std::clamp(cutoff, 10.0, 20000.0));
+
+  const bool idle = perform.IsIdle();
+  int morphBaseSlot = -1; // the main cutoff
+  if (flavor == kFlavorTwin && params[kParamTwinDual] > 0.5) {
+    morphBaseSlot = kSlotTwinCutoffA;
+  } else if (flavor == kFlavorScream && params[kParamScreamDual] > 0.5) {
+    morphBaseSlot = kSlotScreamLpCutoff;
+  }
+
+  // 2. Control pass over the base-rate frames.
+  const bool strikesAllowed = !(flavor == kFlavorComb && modulator.source == kSourceWave);
+  const double gateStrike = params[kParamGateStrike];
+  const auto controlPass = [&](auto idleConstant) {
+    constexpr bool kIdle = decltype(idleConstant)::value;
+    constexpr int kMorphedSlots[] = {kSlotPeak, kSlotTwinResA, kSlotTwinResB, kSlotScreamHpRes,
+                                     kSlotScreamLpRes};
+    double cutoffLog2 = smoothedCutoffLog2;
+    double frameTargets[kSmoothedCount];
+    std::copy(std::begin(targets), std::end(targets), std::begin(frameTargets));
+    for (int i = 0; i < n; ++i) {
+      cutoffLog2 += (cutoffTargetLog2 - cutoffLog2) * cutoffCoef;
+      double offsetOctaves = 0.0;
+      double depth = 1.0;
+      if constexpr (!kIdle) {
+        perform.Tick();
+        for (const int slot : kMorphedSlots) {
+          frameTargets[slot] = perform.MorphResonance(targets[slot]);
+        }
+        const double base = morphBaseSlot < 0 ? cutoffLog2 : smoothed[morphBaseSlot];
+        offsetOctaves = perform.CutoffOffset(base);
+        depth = 1.0 - std::max(perform.riseAmount, perform.killAmount);
+      }
+      double* frame = controlFrames.data() + Index(kControlFrameSize * i);
+      for (int slot = 0; slot < kSmoothedCount; ++slot) {
+        smoothed[slot] += (frameTargets[slot] - smoothed[slot]) * smoothCoef;
+        frame[slot] = smoothed[slot];
+      }
+      frame[kSmoothedCount] = cutoffLog2;
+
+      const ModulationStep step = modulator.Step(static_cast<double>(left[i]),
+                                                 static_cast<double>(right != nullptr ? right[i] : left[i]));
+      if (step.strike > 0 && strikesAllowed) {
+        const double amount = std::clamp(step.strike * gateStrike, 0.0, 1.0);
+        live[0]->Strike(amount);
+        live[1]->Strike(amount);
+      }
+      double octaves = step.octaves * depth + offsetOctaves;
+      if (cutoffOffsets != nullptr) {
+        octaves += static_cast<double>(cutoffOffsets[i]);
+      }
+      cutoffTrack[Index(i)] = ModulatedCutoffHz(cutoffLog2, octaves, rate);
+    }
+    smoothedCutoffLog2 = cutoffLog2;
+  };
+  if (idle) {
+    controlPass(std::true_type{});
+  } else {
+    controlPass(std::false_type{});
+  }
+
+  // 3. Targets of the channel pass, fixed for the call.
+  double typeTarget = type;
+  double mixTarget = mix;
+  double twinTypeATarget = params[kParamTwinTypeA];
+  double twinTypeBTarget = params[kParamTwinTypeB];
+  if (!idle) {
+    typeTarget = perform.MorphType(typeTarget);
+    if constexpr (kTwinTypes) {
+      twinTypeATarget = perform.MorphType(twinTypeATarget);
+      twinTypeBTarget = perform.MorphType(twinTypeBTarget);
+    }
+    mixTarget = perform.MorphMix(mixTarget);
+  }
+  const double gainTarget = std::pow(10.0, params[kParamOutput] / 20.0);
+
+  // 4. Channel pass. Both channels start from the stored smoothing values and control position, so they
+  // run the same trajectories and the same control ticks; the last channel stores the results.
+  const int channels = right != nullptr ? 2 : 1;
+  const int oversampling = factor;
+  const double oversampledCoef = smoothCoefOversampled;
+  const double baseCoef = smoothCoef;
+  const double driveTarget = drive;
+  const int intervalNow = controlInterval;
+  const bool withFading = xfadeCount >= 1;
+  for (int channel = 0; channel < channels; ++channel) {
+    float* samples = channel == 0 ? left : right;
+    F& instance = *live[channel];
+    Flavor* fadingInstance = fading[Index(channel)];
+    double* in = inputs[Index(channel)].data();
+    double* out = outputs[Index(channel)].data();
+    for (int i = 0; i < n; ++i) {
+      in[i] = static_cast<double>(samples[i]);
+    }
+    Oversampler& chain = liveOversamplers[Index(channel)];
+    double* work = chain.Work();
+    chain.Upsample(in, n, work);
+
+    double driveNow = smoothedDrive;
+    double typeNow = smoothedType;
+    double twinTypeA = smoothedTwinTypeA;
+    double twinTypeB = smoothedTwinTypeB;
+    int counter = controlCounter;
+    std::uint32_t dither = ditherState;
+    DcBlocker liveDc = liveDcBlockers[Index(channel)];
+    DcBlocker fadingDc = fadingDcBlockers[Index(channel)];
+    double* fadedWork = fadingWork.data();
+
+    const auto sampleLoop = [&](auto fadingConstant) {
+      constexpr bool kFading = decltype(fadingConstant)::value;
+      for (int i = 0; i < n; ++i) {
+        driveNow += (driveTarget - driveNow) * baseCoef;
+        const double preGain = 1.0 + 31.0 * driveNow;
+        const double makeup = MakeupGain(flavor, driveNow);
+        double fadingMakeup = 0.0;
+        if constexpr (kFading) {
+          fadingMakeup = MakeupGain(fadingFlavor, driveNow);
+        }
+        const double* frame = controlFrames.data() + Index(kControlFrameSize * i);
+        const double cutoffHz = cutoffTrack[Index(i)];
+        for (int k = 0; k < oversampling; ++k) {
+          const int q = i * oversampling + k;
+          typeNow += (typeTarget - typeNow) * oversampledCoef;
+          instance.type = std::clamp(typeNow, 0.0, 1.0);
+          if constexpr (kTwinTypes) {
+            twinTypeA += (twinTypeATarget - twinTypeA) * oversampledCoef;
+            twinTypeB += (twinTypeBTarget - twinTypeB) * oversampledCoef;
+            instance.typeA = twinTypeA;
+            instance.typeB = twinTypeB;
+          }
+          if (counter == 0) {
+            ControlTick(instance, frame, cutoffHz);
+            if constexpr (kFading) {
+              fadingInstance->type = std::clamp(typeNow, 0.0, 1.0);
+              ControlTick<Flavor>(*fadingInstance, frame, cutoffHz);
+            }
+          }
+          counter = counter + 1 >= intervalNow ? 0 : counter + 1;
+
+          dither = render_detail::NextDither(dither);
+          const double noise = render_detail::DitherValue(dither);
+          const double x = (preGain * work[q]) * 0.5;
+          const double y = instance.Tick((instance.Shape(x) + instance.Shape(x)) * makeup + noise);
+          work[q] = liveDc.Process(y);
+          if constexpr (kFading) {
+            const double faded = fadingInstance->Tick(2.0 * fadingInstance->Shape(x) * fadingMakeup + noise);
+            fadedWork[q] = fadingDc.Process(faded);
+          }
+        }
+      }
+    };
+    if (withFading) {
+      sampleLoop(std::true_type{});
+    } else {
+      sampleLoop(std::false_type{});
+    }
+    liveDcBlockers[Index(channel)] = liveDc;
+    ditherState = dither;
+    if (withFading) {
+      fadingDcBlockers[Index(channel)] = fadingDc;
+    }
+    const bool lastChannel = channel + 1 == channels;
+    if (lastChannel) {
+      smoothedType = typeNow;
+      smoothedTwinTypeA = twinTypeA;
+      smoothedTwinTypeB = twinTypeB;
+      controlCounter = counter;
+    }
+
+    chain.Downsample(work, n, out);
+    if (withFading) {
+      fadingOversamplers[Index(channel)].Downsample(fadedWork, n, fadingOut.data());
+      const double* faded = fadingOut.data();
+      const double length = xfadeLen;
+      for (int i = 0; i < n; ++i) {
+        const double w = std::clamp((i + 1 + xfadeLen - xfadeCount) / length, 0.0, 1.0);
+        out[i] = (1.0 - w) * faded[i] + w * out[i];
+      }
+    }
+
+    // Output stage: dry path delayed to match the chain, mix and output gain.
+    DryDelay& dryLine = dryDelays[Index(channel)];
+    double mixNow = smoothedMix;
+    double gainNow = smoothedOutputGain;
+    for (int i = 0; i < n; ++i) {
+      const double dry = dryLine.Process(static_cast<double>(samples[i]));
+      mixNow += (mixTarget - mixNow) * baseCoef;
+      gainNow += (gainTarget - gainNow) * baseCoef;
+      samples[i] = static_cast<float>(((1.0 - mixNow) * dry + mixNow * out[i]) * gainNow);
+    }
+    if (lastChannel) {
+      smoothedDrive = driveNow;
+      smoothedMix = mixNow;
+      smoothedOutputGain = gainNow;
+    }
+  }
+
+  // 5. Block end.
+  if (xfadeCount > 0) {
+    xfadeCount = std::max(0, xfadeCount - n);
+  }
+  if (right == nullptr) {
+    // A mono call advances the generator as far as a stereo call would.
+    std::uint32_t dither = ditherState;
+    for (int step = 0; step < n * oversampling; ++step) {
+      dither = render_detail::NextDither(dither);
+    }
+    ditherState = dither;
+  }
+}
+
+} // namespace fe

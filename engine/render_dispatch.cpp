@@ -1,0 +1,17 @@
+// The block renderer of each flavor class: the one place that maps a flavor number to the class whose
+// RenderBlock instance runs. It must agree with MakeFlavor (engine/flavor_factory.cpp).
+
+#include "engine/flavors/all_flavors.h"
+#include "engine/render_block.h"
+
+namespace fe {
+
+void Engine::RenderCurrentFlavor(float* left, float* right, int frames, const float* cutoffOffsets) {
+  switch (flavor) {
+  default:
+    RenderBlock<CreamFilter>(left, right, frames, cutoffOffsets);
+    break;
+  }
+}
+
+} // namespace fe
