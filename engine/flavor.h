@@ -45,8 +45,8 @@ public:
   virtual void OnControlIntervalChanged() {}
 
   // A class whose renderer smooths TWIN TYPE A and B per oversampled sample beside TYPE (only TWIN)
-  // shadows this with true and has public members typeA and typeB, which the block renderer then writes
-  // every oversampled sample.
+  // shadows this with true; the block renderer then hands those two values over through SetParam every
+  // oversampled sample (so that class keeps its SetParam inline).
   static constexpr bool kSmoothsTwinTypes = false;
 
   int controlInterval = 8; // oversampled samples between two Update calls

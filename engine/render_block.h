@@ -221,8 +221,8 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
           if constexpr (kTwinTypes) {
             twinTypeA += (twinTypeATarget - twinTypeA) * oversampledCoef;
             twinTypeB += (twinTypeBTarget - twinTypeB) * oversampledCoef;
-            instance.typeA = twinTypeA;
-            instance.typeB = twinTypeB;
+            instance.SetParam(kParamTwinTypeA, twinTypeA);
+            instance.SetParam(kParamTwinTypeB, twinTypeB);
           }
           if (counter == 0) {
             ControlTick(instance, frame, cutoffHz);

@@ -8,6 +8,21 @@ namespace fe {
 
 void Engine::RenderCurrentFlavor(float* left, float* right, int frames, const float* cutoffOffsets) {
   switch (flavor) {
+  case kFlavorGate:
+    RenderBlock<GateFilter>(left, right, frames, cutoffOffsets);
+    break;
+  case kFlavorTwin:
+    RenderBlock<TwinFilter>(left, right, frames, cutoffOffsets);
+    break;
+  case kFlavorComb:
+    RenderBlock<CombFilter>(left, right, frames, cutoffOffsets);
+    break;
+  case kFlavorWah:
+    RenderBlock<WahFilter>(left, right, frames, cutoffOffsets);
+    break;
+  case kFlavorChip:
+    RenderBlock<ChipFilter>(left, right, frames, cutoffOffsets);
+    break;
   default:
     RenderBlock<CreamFilter>(left, right, frames, cutoffOffsets);
     break;
