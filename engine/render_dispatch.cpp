@@ -8,6 +8,21 @@ namespace fe {
 
 void Engine::RenderCurrentFlavor(float* left, float* right, int frames, const float* cutoffOffsets) {
   switch (flavor) {
+  case kFlavorAcid:
+    RenderBlock<AcidFilter>(left, right, frames, cutoffOffsets);
+    break;
+  case kFlavorSand:
+    RenderBlock<SandFilter>(left, right, frames, cutoffOffsets);
+    break;
+  case kFlavorScream:
+    RenderBlock<ScreamFilter>(left, right, frames, cutoffOffsets);
+    break;
+  case kFlavorLiquid:
+    RenderBlock<LiquidFilter>(left, right, frames, cutoffOffsets);
+    break;
+  case kFlavorChaos:
+    RenderBlock<ChaosFilter>(left, right, frames, cutoffOffsets);
+    break;
   case kFlavorGate:
     RenderBlock<GateFilter>(left, right, frames, cutoffOffsets);
     break;
