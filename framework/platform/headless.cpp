@@ -87,7 +87,8 @@ void HeadlessLoop::AdvanceBy(std::chrono::milliseconds dt) {
     mNow = std::max(mNow, next);
     RunPending();
   }
-  mNow = target;
+  // A nested modal loop may have run the clock past the target; time never goes back.
+  mNow = std::max(mNow, target);
   RunPending();
 }
 

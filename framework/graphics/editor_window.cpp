@@ -1,0 +1,131 @@
+#include "framework/graphics/editor_window.h"
+
+#include "framework/graphics/cairo_draw_context.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+std::unique_ptr<EditorWindow> EditorWindow::Open(IGraphics& graphics, platform::WindowSystem& system,
+                                                 Options options) {
+  std::unique_ptr<EditorWindow> editor(new EditorWindow(graphics, system, std::move(options)));
+  if (!editor->mWindow || !editor->mWindow->Realize()) {
+    return nullptr;
+  }
+  return editor;
+}
+
+EditorWindow::EditorWindow(IGraphics& graphics, platform::WindowSystem& system, Options options)
+    : mGraphics(graphics), mSystem(system), mOptions(std::move(options)) {
+  mGraphics.SetScreenScale(system.ScreenScale());
+  platform::RunLoop& loop = system.Loop();
+  mGraphics.SetClock([&loop] { return loop.Now(); });
+  const float s = PixelsPerLogical();
+  platform::WindowOptions wo;
+  wo.width = static_cast<int>(std::ceil(static_cast<float>(mGraphics.Width()) * s));
+  wo.height = static_cast<int>(std::ceil(static_cast<float>(mGraphics.Height()) * s));
+  wo.parent = mOptions.parent;
+  wo.kind = mOptions.kind;
+  wo.title = mOptions.title;
+  mWindow = system.CreateWindow(wo);
+  if (!mWindow) {
+    return;
+  }
+  mWindow->SetHandler([this](const platform::Event& e) { return HandleEvent(e); });
+  mGraphics.SetWindow(mWindow.get());
+  mGraphics.SetResizeListener([this](int w, int h) {
+    mWindow->SetSize(w, h);
+    mNeedsPresent = true;
+  });
+  const int fps = mGraphics.FPS() > 0 ? mGraphics.FPS() : 60;
+  mFrameTimer = loop.AddTimer(std::chrono::milliseconds(1000 / fps), [this] { Frame(); });
+}
+
+EditorWindow::~EditorWindow() {
+  if (mFrameTimer) {
+    mSystem.Loop().RemoveTimer(mFrameTimer);
+  }
+  mGraphics.SetResizeListener(nullptr);
+  if (mGraphics.GetWindow() == mWindow.get()) {
+    mGraphics.SetWindow(nullptr);
+  }
+  mGraphics.SetClock(nullptr);
+}
+
+void EditorWindow::Show() {
+  mWindow->Show();
+  mNeedsPresent = true;
+}
+
+void EditorWindow::Hide() {
+  mWindow->Hide();
+}
+
+float EditorWindow::PixelsPerLogical() const {
+  return mGraphics.GetDrawScale() * mGraphics.GetScreenScale();
+}
+
+void EditorWindow::Frame() {
+  if (!mWindow->IsVisible()) {
+    return; // nothing to show; the dirty state waits for the next visible frame
+  }
+  const IRECT dirty = mGraphics.RunFrame(mSystem.Loop().Now());
+  if (dirty.Empty() && !mNeedsPresent) {
+    return;
+  }
+  CairoDrawContext& canvas = mGraphics.Canvas();
+  mWindow->Present(canvas.Pixels(), canvas.PixelWidth(), canvas.PixelHeight(), canvas.Stride());
+  mNeedsPresent = false;
+  ++mPresented;
+}
+
+bool EditorWindow::HandleEvent(const platform::Event& e) {
+  const float s = PixelsPerLogical();
+  const float x = e.x / s;
+  const float y = e.y / s;
+  IMouseMod mod;
+  mod.S = e.mods.shift;
+  mod.C = e.mods.ctrl;
+  mod.A = e.mods.alt;
+  mod.touchId = e.touchId;
+  switch (e.type) {
+  case platform::EventType::MouseDown:
+  case platform::EventType::MouseUp:
+    mod.L = e.button == platform::MouseButton::Left;
+    mod.R = e.button == platform::MouseButton::Right;
+    if (!mod.L && !mod.R) {
+      return false;
+    }
+    mGraphics.InjectMouse(e.type == platform::EventType::MouseDown ? EMouseAction::Down : EMouseAction::Up, x,
+                          y, mod, e.clicks);
+    return true;
+  case platform::EventType::MouseMove:
+    mod.L = e.mods.leftButton;
+    mod.R = e.mods.rightButton;
+    mGraphics.InjectMouse(mod.L || mod.R ? EMouseAction::Drag : EMouseAction::Move, x, y, mod);
+    return true;
+  case platform::EventType::Wheel:
+    mGraphics.InjectWheel(x, y, mod, e.wheelDy);
+    return true;
+  case platform::EventType::KeyDown:
+    return mGraphics.InjectKey(IKeyPress(e.utf8.c_str(), e.vk, e.mods.shift, e.mods.ctrl, e.mods.alt));
+  case platform::EventType::Char:
+    return mGraphics.InjectChar(e.utf8);
+  case platform::EventType::TouchCancel:
+    mGraphics.InjectTouchCancel(x, y, mod);
+    return true;
+  case platform::EventType::Expose:
+    mNeedsPresent = true;
+    return true;
+  case platform::EventType::Close:
+    if (mOptions.onClose) {
+      mOptions.onClose();
+    }
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,55 @@
+// Puts an IGraphics into a window of the platform layer: turns the window's events into the graphics'
+// input (physical to logical pixels), paints a frame on a timer of the window system's loop and presents
+// it, and makes the window follow IGraphics::Resize. UI thread only.
+#pragma once
+
+#include "framework/graphics/igraphics.h"
+#include "framework/platform/window_system.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace iplug::igraphics {
+
+class EditorWindow {
+public:
+  struct Options {
+    std::uintptr_t parent = 0; // a host's window to embed into, 0 for a top-level window
+    platform::WindowKind kind = platform::WindowKind::Editor;
+    std::string title = "Tarragon";
+    // Runs when the window is asked to close (its close button); the owner decides what to do, but must
+    // not destroy this EditorWindow inside the call (post it to the loop instead).
+    std::function<void()> onClose;
+  };
+
+  // Creates and realises the window (hidden) and starts the frame timer; null when the backend fails.
+  [[nodiscard]] static std::unique_ptr<EditorWindow> Open(IGraphics& graphics, platform::WindowSystem& system,
+                                                          Options options);
+  ~EditorWindow();
+  EditorWindow(const EditorWindow&) = delete;
+  EditorWindow& operator=(const EditorWindow&) = delete;
+
+  void Show();
+  void Hide();
+  // Paints what is dirty and presents it now (the frame timer does the same).
+  void Frame();
+  platform::Window& GetWindow() const { return *mWindow; }
+  int PresentedFrames() const { return mPresented; }
+
+private:
+  EditorWindow(IGraphics& graphics, platform::WindowSystem& system, Options options);
+  bool HandleEvent(const platform::Event& e);
+  float PixelsPerLogical() const;
+
+  IGraphics& mGraphics;
+  platform::WindowSystem& mSystem;
+  Options mOptions;
+  std::unique_ptr<platform::Window> mWindow;
+  platform::TimerId mFrameTimer = 0;
+  bool mNeedsPresent = true;
+  int mPresented = 0;
+};
+
+} // namespace iplug::igraphics

@@ -1,0 +1,124 @@
+// The graphics in a headless window: realize -> show -> paint -> hide -> destroy, input arriving through
+// the window (with its filters) in physical pixels, and resizing.
+#include "pixel_probe.h"
+#include "test_support.h"
+
+#include "framework/graphics/editor_window.h"
+#include "framework/platform/headless.h"
+
+#include <gtest/gtest.h>
+
+namespace gfxtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+platform::Event MouseEvent(platform::EventType type, float x, float y, int clicks = 1) {
+  platform::Event e;
+  e.type = type;
+  e.x = x;
+  e.y = y;
+  e.button = platform::MouseButton::Left;
+  e.mods.leftButton = type == platform::EventType::MouseMove;
+  e.clicks = clicks;
+  return e;
+}
+
+TEST(EditorWindow, LifecycleRealizeShowPaintHideDestroy) {
+  platform::HeadlessSystem sys;
+  IGraphics g(nullptr, 60, 40);
+  auto* box =
+      static_cast<PaintControl*>(g.AttachControl(new PaintControl(IRECT{0, 0, 60, 40}, [](IGraphics& gr) {
+        gr.FillRect(IColor{255, 0, 200, 0}, IRECT{0, 0, 60, 40});
+      })));
+  auto editor = EditorWindow::Open(g, sys, {});
+  ASSERT_NE(editor, nullptr);
+  auto& window = static_cast<platform::HeadlessWindow&>(editor->GetWindow());
+  EXPECT_TRUE(window.IsRealized());
+  EXPECT_FALSE(window.IsVisible());
+  EXPECT_EQ(g.GetWindow(), &window);
+  EXPECT_EQ(g.GetWindowHandle(), window.NativeHandle());
+
+  sys.Loop().AdvanceBy(50ms); // hidden: nothing painted
+  EXPECT_EQ(window.PresentCount(), 0);
+  EXPECT_EQ(box->paints, 0);
+
+  editor->Show();
+  sys.Loop().AdvanceBy(17ms);
+  EXPECT_EQ(window.PresentCount(), 1);
+  EXPECT_EQ(window.PixelAt(30, 20), 0xFF00C800u);
+  sys.Loop().AdvanceBy(100ms); // nothing dirty: no new frames
+  EXPECT_EQ(window.PresentCount(), 1);
+
+  box->SetDirty(false);
+  sys.Loop().AdvanceBy(17ms);
+  EXPECT_EQ(window.PresentCount(), 2);
+
+  editor->Hide();
+  box->SetDirty(false);
+  sys.Loop().AdvanceBy(50ms);
+  EXPECT_EQ(window.PresentCount(), 2);
+  editor->Show(); // the waiting change is painted once shown again
+  sys.Loop().AdvanceBy(17ms);
+  EXPECT_EQ(window.PresentCount(), 3);
+  EXPECT_EQ(box->paints, 3);
+
+  editor.reset();
+  EXPECT_EQ(g.GetWindow(), nullptr);
+  EXPECT_TRUE(platform::WindowRegistry::Instance().List().empty());
+  sys.Loop().AdvanceBy(50ms); // the frame timer is gone with the window
+  EXPECT_EQ(box->paints, 3);
+}
+
+TEST(EditorWindow, WindowEventsReachControlsInLogicalPixelsUnlessAFilterSwallowsThem) {
+  platform::HeadlessSystem sys;
+  sys.SetScreenScale(2.f);
+  LoggingPlugin plugin;
+  IGraphics g(&plugin, 100, 100);
+  g.AttachControl(new LoggingControl(IRECT{0, 0, 50, 50}, 0, plugin.log));
+  auto editor = EditorWindow::Open(g, sys, {});
+  ASSERT_NE(editor, nullptr);
+  platform::Window& w = editor->GetWindow();
+  EXPECT_EQ(w.Width(), 200);
+
+  w.Send(MouseEvent(platform::EventType::MouseDown, 20, 40));
+  w.Send(MouseEvent(platform::EventType::MouseMove, 30, 40));
+  w.Send(MouseEvent(platform::EventType::MouseUp, 30, 40));
+  EXPECT_EQ(plugin.log, (std::vector<std::string>{"begin 0", "down 10,20", "drag 5,0", "up 15,20", "end 0"}));
+
+  // A filter that drops the mouse, as the automation driver does with real input during a run.
+  plugin.log.clear();
+  const int id = w.AddFilter([](platform::Window&, const platform::Event& e) {
+    return e.type == platform::EventType::MouseDown || e.type == platform::EventType::MouseUp;
+  });
+  w.Send(MouseEvent(platform::EventType::MouseDown, 20, 40));
+  w.Send(MouseEvent(platform::EventType::MouseUp, 20, 40));
+  EXPECT_TRUE(plugin.log.empty());
+  w.RemoveFilter(id);
+
+  // The second press of a double click, as the sender knows it.
+  w.Send(MouseEvent(platform::EventType::MouseDown, 20, 40, 2));
+  EXPECT_EQ(plugin.log, (std::vector<std::string>{"dbl 10,20"}));
+}
+
+TEST(EditorWindow, ResizeAsksTheWindowToFollowAndRepaintsEverything) {
+  platform::HeadlessSystem sys;
+  IGraphics g(nullptr, 460, 652);
+  auto* panel = static_cast<
+      PaintControl*>(g.AttachControl(new PaintControl(IRECT{0, 0, 460, 652}, [](IGraphics& gr) {
+    gr.FillRect(COLOR_WHITE, IRECT{0, 0, static_cast<float>(gr.Width()), static_cast<float>(gr.Height())});
+  })));
+  auto editor = EditorWindow::Open(g, sys, {});
+  editor->Show();
+  sys.Loop().AdvanceBy(17ms);
+  g.ResizeEditor(869, 652);
+  panel->SetTargetAndDrawRECTs(IRECT{0, 0, 869, 652});
+  sys.Loop().AdvanceBy(17ms);
+  auto& window = static_cast<platform::HeadlessWindow&>(editor->GetWindow());
+  EXPECT_EQ(window.Width(), 869);
+  EXPECT_EQ(window.FrameWidth(), 869);
+  EXPECT_EQ(window.PixelAt(800, 600), 0xFFFFFFFFu);
+}
+
+} // namespace
+} // namespace gfxtest
