@@ -6,6 +6,10 @@
 namespace fe {
 
 void Engine::SetParam(int id, double value) {
+  // An id outside the table would index past every per-parameter array; it is ignored.
+  if (id < 0 || id >= kParamCount) {
+    return;
+  }
   // A value that is not a number leaves the parameter as it was: clamping would turn NaN into the
   // maximum and an infinity into an extreme, neither of which the host meant.
   if (!std::isfinite(value)) {

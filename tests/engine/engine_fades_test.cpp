@@ -8,37 +8,43 @@
 
 namespace {
 
-// At MIX 0 with a constant input the output shows the fade gains alone. After the switch the dry line
-// starts empty, so the fade-in multiplies silence until the new latency has passed.
+// At MIX 0 with a constant input the output shows the fade gains alone. After a switch the dry line
+// starts empty, so the fade-in multiplies silence until the new latency has passed; a change withdrawn
+// during the fade-out still fades out and in, but switches nothing.
 TEST(EngineFades, QualityChangeFadesOutSwitchesAndFadesIn) {
   struct Case {
     double rateHz;
     int fadeLen;
+    bool withdrawn;
   };
-  for (const Case c : {Case{48000, 240}, Case{44100, 221}}) {
+  for (const Case c : {Case{48000, 240, false}, Case{44100, 221, false}, Case{48000, 240, true}}) {
+    SCOPED_TRACE(testing::Message() << c.rateHz << " Hz, withdrawn " << c.withdrawn);
     fe::Engine engine;
     fe_test::PrepareWith(engine, c.rateHz, 1000, {{fe::kParamMix, 0}});
     std::vector<float> left(1000, 1.0f);
-    std::vector<float> right;
-    fe_test::Render(engine, left, right, 1000);
+    std::vector<float> none;
+    fe_test::Render(engine, left, none, 1000);
     ASSERT_EQ(left.back(), 1.0f);
 
     engine.SetParam(fe::kParamProcessing, 0);
     EXPECT_EQ(engine.OversamplingFactor(), 4) << "the switch waits for the fade-out";
     std::fill(left.begin(), left.end(), 1.0f);
-    fe_test::Render(engine, left, right, 1000);
-    EXPECT_EQ(engine.OversamplingFactor(), 2);
+    engine.Process(left.data(), nullptr, 100, nullptr);
+    if (c.withdrawn) {
+      engine.SetParam(fe::kParamProcessing, 1);
+    }
+    engine.Process(left.data() + 100, nullptr, 900, nullptr);
+    EXPECT_EQ(engine.OversamplingFactor(), c.withdrawn ? 4 : 2);
+    const int gap = c.withdrawn ? 0 : 31;
     for (int i = 0; i < 1000; ++i) {
       double expected = 0.0;
       if (i < c.fadeLen) {
         expected = static_cast<double>(c.fadeLen - i - 1) / c.fadeLen;
       } else {
         const int j = i - c.fadeLen;
-        const double gain = std::min(1.0, static_cast<double>(j + 1) / c.fadeLen);
-        expected = j < 31 ? 0.0 : gain;
+        expected = j < gap ? 0.0 : std::min(1.0, static_cast<double>(j + 1) / c.fadeLen);
       }
-      ASSERT_EQ(left[static_cast<std::size_t>(i)], static_cast<float>(expected))
-          << c.rateHz << " frame " << i;
+      ASSERT_EQ(left[static_cast<std::size_t>(i)], static_cast<float>(expected)) << "frame " << i;
     }
   }
 }

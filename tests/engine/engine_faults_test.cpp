@@ -85,6 +85,23 @@ TEST(EngineFaults, LongerBlocksThanPreparedWorkInPieces) {
   }
 }
 
+TEST(EngineFaults, ParameterIdsOutsideTheTableAreIgnored) {
+  std::vector<float> outputs[2];
+  for (int k = 0; k < 2; ++k) {
+    fe::Engine engine;
+    fe_test::PrepareWith(engine, 48000, 256, {});
+    if (k == 1) {
+      for (const int id : {-1, fe::kParamCount, 1000, -1000000}) {
+        engine.SetParam(id, 0.9);
+      }
+    }
+    outputs[k] = fe_test::Noise(1024, 25, 0.5f);
+    std::vector<float> none;
+    fe_test::Render(engine, outputs[k], none, 256);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 TEST(EngineFaults, BeforePrepareEverythingIsSafeAndProcessWritesSilence) {
   fe::Engine engine;
   for (int id = 0; id < fe::kParamCount; ++id) {
