@@ -107,6 +107,8 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
   // 2. Control pass over the base-rate frames.
   const bool strikesAllowed = !(flavor == kFlavorComb && modulator.source == kSourceWave);
   const double gateStrike = params[kParamGateStrike];
+  // A mono call feeds the left channel to both of the modulator's inputs.
+  const float* modulationRight = right != nullptr ? right : left;
   const auto controlPass = [&](auto idleConstant) {
     constexpr bool kIdle = decltype(idleConstant)::value;
     constexpr int kMorphedSlots[] = {kSlotPeak, kSlotTwinResA, kSlotTwinResB, kSlotScreamHpRes,
@@ -134,8 +136,8 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
       }
       frame[kSmoothedCount] = cutoffLog2;
 
-      const ModulationStep step = modulator.Step(static_cast<double>(left[i]),
-                                                 static_cast<double>(right != nullptr ? right[i] : left[i]));
+      const ModulationStep step =
+          modulator.Step(static_cast<double>(left[i]), static_cast<double>(modulationRight[i]));
       if (step.strike > 0 && strikesAllowed) {
         const double amount = std::clamp(step.strike * gateStrike, 0.0, 1.0);
         live[0]->Strike(amount);
