@@ -37,6 +37,9 @@ EditorWindow::EditorWindow(IGraphics& graphics, platform::WindowSystem& system, 
   mGraphics.SetResizeListener([this](int w, int h) {
     mWindow->SetSize(w, h);
     mNeedsPresent = true;
+    if (mOptions.onResize) {
+      mOptions.onResize(w, h);
+    }
   });
   const int fps = mGraphics.FPS() > 0 ? mGraphics.FPS() : 60;
   mFrameTimer = loop.AddTimer(std::chrono::milliseconds(1000 / fps), [this] { Frame(); });

@@ -22,6 +22,9 @@ public:
     // Runs when the window is asked to close (its close button); the owner decides what to do, but must
     // not destroy this EditorWindow inside the call (post it to the loop instead).
     std::function<void()> onClose;
+    // Runs after the window followed IGraphics::Resize, with the new size in physical pixels (a host's
+    // frame is asked to follow here).
+    std::function<void(int, int)> onResize;
   };
 
   // Creates and realises the window (hidden) and starts the frame timer; null when the backend fails.

@@ -108,10 +108,14 @@ TEST(EditorWindow, ResizeAsksTheWindowToFollowAndRepaintsEverything) {
       PaintControl*>(g.AttachControl(new PaintControl(IRECT{0, 0, 460, 652}, [](IGraphics& gr) {
     gr.FillRect(COLOR_WHITE, IRECT{0, 0, static_cast<float>(gr.Width()), static_cast<float>(gr.Height())});
   })));
-  auto editor = EditorWindow::Open(g, sys, {});
+  std::vector<int> hostSizes;
+  EditorWindow::Options options;
+  options.onResize = [&](int w, int h) { hostSizes = {w, h}; };
+  auto editor = EditorWindow::Open(g, sys, options);
   editor->Show();
   sys.Loop().AdvanceBy(17ms);
   g.ResizeEditor(869, 652);
+  EXPECT_EQ(hostSizes, (std::vector<int>{869, 652}));
   panel->SetTargetAndDrawRECTs(IRECT{0, 0, 869, 652});
   sys.Loop().AdvanceBy(17ms);
   auto& window = static_cast<platform::HeadlessWindow&>(editor->GetWindow());

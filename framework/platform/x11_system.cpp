@@ -1,0 +1,437 @@
+#include "framework/platform/x11_system.h"
+
+#include "framework/platform/keyboard.h"
+
+namespace {
+// Xlib defines Expose as a macro; name our event before its headers come in.
+constexpr platform::EventType kExposeEvent = platform::EventType::Expose;
+} // namespace
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <poll.h>
+
+namespace platform {
+
+struct X11System::Native {
+  Display* display = nullptr;
+  Atom wmDelete = 0;
+  Atom wmProtocols = 0;
+};
+
+class X11System::X11Loop final : public RunLoop {
+public:
+  explicit X11Loop(X11System& system) : mSystem(system) {}
+  TimePoint Now() const override { return Clock::now(); }
+  bool RunModal(const std::function<bool()>& done) override {
+    while (!done()) {
+      if (mSystem.mQuit) {
+        return false;
+      }
+      mSystem.ProcessPending(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+  void FireDue() { mTimers.FireDue(Now()); }
+  TimePoint NextDue() const { return mTimers.NextDue(); }
+
+private:
+  X11System& mSystem;
+};
+
+class X11Window final : public Window {
+public:
+  X11Window(X11System& system, const WindowOptions& options) : Window(options), mSystem(system) {}
+
+  ~X11Window() override {
+    if (mId) {
+      mSystem.mWindows.erase(mId);
+      Display* d = mSystem.mNative->display;
+      XFreeGC(d, mGc);
+      XDestroyWindow(d, mId);
+      XFlush(d);
+    }
+  }
+
+  bool Realize() override {
+    if (mId) {
+      return true;
+    }
+    Display* d = mSystem.mNative->display;
+    const int screen = DefaultScreen(d);
+    const ::Window parent = mOptions.parent ? static_cast<::Window>(mOptions.parent) : RootWindow(d, screen);
+    mId = XCreateSimpleWindow(d, parent, 0, 0, static_cast<unsigned>(std::max(1, mOptions.width)),
+                              static_cast<unsigned>(std::max(1, mOptions.height)), 0, BlackPixel(d, screen),
+                              BlackPixel(d, screen));
+    if (!mId) {
+      return false;
+    }
+    XSelectInput(d, mId,
+                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                     KeyReleaseMask | StructureNotifyMask);
+    if (!mOptions.parent) {
+      XStoreName(d, mId, mOptions.title.c_str());
+      XSetWMProtocols(d, mId, &mSystem.mNative->wmDelete, 1);
+      if (const auto* owner = dynamic_cast<const X11Window*>(mOptions.owner)) {
+        XSetTransientForHint(d, mId, owner->mId);
+      }
+    }
+    mGc = XCreateGC(d, mId, 0, nullptr);
+    mSystem.mWindows[mId] = this;
+    XFlush(d);
+    return true;
+  }
+
+  void Show() override {
+    if (!mId || mVisible) {
+      return;
+    }
+    XMapWindow(mSystem.mNative->display, mId);
+    XFlush(mSystem.mNative->display);
+    mVisible = true;
+  }
+
+  void Hide() override {
+    if (!mId || !mVisible) {
+      return;
+    }
+    XUnmapWindow(mSystem.mNative->display, mId);
+    XFlush(mSystem.mNative->display);
+    mVisible = false;
+  }
+
+  void SetSize(int width, int height) override {
+    mOptions.width = width;
+    mOptions.height = height;
+    if (mId) {
+      XResizeWindow(mSystem.mNative->display, mId, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+      XFlush(mSystem.mNative->display);
+    }
+  }
+
+  void Present(const unsigned char* pixels, int width, int height, int stride) override {
+    Display* d = mSystem.mNative->display;
+    if (!mId || !pixels) {
+      return;
+    }
+    const int screen = DefaultScreen(d);
+    Visual* visual = DefaultVisual(d, screen);
+    // cairo's ARGB32 words match a 24-bit TrueColor visual with the usual masks; others are not served.
+    if (DefaultDepth(d, screen) != 24 || visual->red_mask != 0xFF0000 || visual->blue_mask != 0xFF) {
+      return;
+    }
+    XImage* image =
+        XCreateImage(d, visual, 24, ZPixmap, 0, const_cast<char*>(reinterpret_cast<const char*>(pixels)),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
+    if (!image) {
+      return;
+    }
+    XPutImage(d, mId, mGc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    image->data = nullptr; // the pixels belong to the caller
+    XDestroyImage(image);
+    XFlush(d);
+  }
+
+  std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
+
+  void SetConfiguredSize(int width, int height) {
+    mOptions.width = width;
+    mOptions.height = height;
+  }
+
+private:
+  X11System& mSystem;
+  ::Window mId = 0;
+  GC mGc = nullptr;
+};
+
+namespace {
+
+int VirtualKeyForKeysym(KeySym sym) {
+  switch (sym) {
+  case XK_BackSpace:
+    return 0x08;
+  case XK_Tab:
+  case XK_ISO_Left_Tab:
+    return 0x09;
+  case XK_Return:
+  case XK_KP_Enter:
+    return 0x0D;
+  case XK_Escape:
+    return 0x1B;
+  case XK_Delete:
+  case XK_KP_Delete:
+    return 0x2E;
+  case XK_Home:
+    return 0x24;
+  case XK_End:
+    return 0x23;
+  case XK_Left:
+    return 0x25;
+  case XK_Up:
+    return 0x26;
+  case XK_Right:
+    return 0x27;
+  case XK_Down:
+    return 0x28;
+  case XK_Shift_L:
+  case XK_Shift_R:
+    return 0x10;
+  case XK_Control_L:
+  case XK_Control_R:
+    return 0x11;
+  case XK_Alt_L:
+  case XK_Alt_R:
+    return 0x12;
+  default:
+    break;
+  }
+  if (sym >= XK_F1 && sym <= XK_F12) {
+    return 0x70 + static_cast<int>(sym - XK_F1);
+  }
+  if (sym < 0x100) {
+    return VirtualKeyForChar(static_cast<char32_t>(sym));
+  }
+  return 0;
+}
+
+// Latin-1 keysyms are their code points; Unicode keysyms carry theirs below 0x01000000.
+char32_t CodePointForKeysym(KeySym sym) {
+  if ((sym >= 0x20 && sym < 0x7F) || (sym >= 0xA0 && sym < 0x100)) {
+    return static_cast<char32_t>(sym);
+  }
+  if ((sym & 0xFF000000) == 0x01000000) {
+    return static_cast<char32_t>(sym & 0x00FFFFFF);
+  }
+  return 0;
+}
+
+Modifiers ModifiersOf(unsigned state) {
+  Modifiers m;
+  m.shift = state & ShiftMask;
+  m.ctrl = state & ControlMask;
+  m.alt = state & Mod1Mask;
+  m.leftButton = state & Button1Mask;
+  m.rightButton = state & Button3Mask;
+  return m;
+}
+
+} // namespace
+
+X11System::X11System() : mNative(std::make_unique<Native>()), mLoop(std::make_unique<X11Loop>(*this)) {}
+
+std::unique_ptr<X11System> X11System::Open(const char* displayName) {
+  Display* display = XOpenDisplay(displayName);
+  if (!display) {
+    return nullptr;
+  }
+  std::unique_ptr<X11System> system(new X11System());
+  system->mNative->display = display;
+  system->mNative->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  system->mNative->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  return system;
+}
+
+X11System::~X11System() {
+  DetachFromExternalLoop();
+  if (mNative->display) {
+    XCloseDisplay(mNative->display);
+  }
+}
+
+std::unique_ptr<Window> X11System::CreateWindow(const WindowOptions& options) {
+  return std::make_unique<X11Window>(*this, options);
+}
+
+RunLoop& X11System::Loop() {
+  return *mLoop;
+}
+
+int X11System::ConnectionFd() const {
+  return ConnectionNumber(mNative->display);
+}
+
+void X11System::DispatchPending() {
+  Display* d = mNative->display;
+  while (XPending(d) > 0) {
+    XEvent xe;
+    XNextEvent(d, &xe);
+    auto it = mWindows.find(xe.xany.window);
+    if (it == mWindows.end()) {
+      continue;
+    }
+    X11Window* window = it->second;
+    Event e;
+    switch (xe.type) {
+    case ButtonPress:
+    case ButtonRelease: {
+      const unsigned b = xe.xbutton.button;
+      e.x = static_cast<float>(xe.xbutton.x);
+      e.y = static_cast<float>(xe.xbutton.y);
+      e.mods = ModifiersOf(xe.xbutton.state);
+      if (b == Button4 || b == Button5) {
+        if (xe.type == ButtonRelease) {
+          continue; // a wheel notch is one press
+        }
+        e.type = EventType::Wheel;
+        e.wheelDy = b == Button4 ? 1.f : -1.f;
+      } else {
+        e.type = xe.type == ButtonPress ? EventType::MouseDown : EventType::MouseUp;
+        e.button =
+            b == Button1 ? MouseButton::Left : (b == Button3 ? MouseButton::Right : MouseButton::Middle);
+      }
+      break;
+    }
+    case MotionNotify:
+      e.type = EventType::MouseMove;
+      e.x = static_cast<float>(xe.xmotion.x);
+      e.y = static_cast<float>(xe.xmotion.y);
+      e.mods = ModifiersOf(xe.xmotion.state);
+      break;
+    case KeyPress:
+    case KeyRelease: {
+      char buffer[16];
+      KeySym sym = 0;
+      XLookupString(&xe.xkey, buffer, sizeof buffer, &sym, nullptr);
+      e.type = xe.type == KeyPress ? EventType::KeyDown : EventType::KeyUp;
+      e.vk = VirtualKeyForKeysym(sym);
+      e.mods = ModifiersOf(xe.xkey.state);
+      e.utf8 = EncodeUtf8(CodePointForKeysym(sym));
+      KeyboardState::Instance().SetDown(e.vk, xe.type == KeyPress);
+      window->Send(e);
+      // Like a character message after a key press: typed text for text fields.
+      if (xe.type == KeyPress && !e.utf8.empty() && !e.mods.ctrl && !e.mods.alt) {
+        Event c;
+        c.type = EventType::Char;
+        c.utf8 = e.utf8;
+        c.mods = e.mods;
+        window->Send(c);
+      }
+      continue;
+    }
+    case Expose:
+      if (xe.xexpose.count > 0) {
+        continue;
+      }
+      e.type = kExposeEvent;
+      e.width = window->Width();
+      e.height = window->Height();
+      break;
+    case ConfigureNotify:
+      e.type = EventType::Configure;
+      e.width = xe.xconfigure.width;
+      e.height = xe.xconfigure.height;
+      window->SetConfiguredSize(e.width, e.height);
+      break;
+    case ClientMessage:
+      if (static_cast<Atom>(xe.xclient.data.l[0]) != mNative->wmDelete) {
+        continue;
+      }
+      e.type = EventType::Close;
+      break;
+    default:
+      continue;
+    }
+    window->Send(e);
+  }
+  // Copy: handlers may create or destroy windows.
+  std::vector<X11Window*> windows;
+  for (const auto& [id, w] : mWindows) {
+    windows.push_back(w);
+  }
+  for (X11Window* w : windows) {
+    if (std::find_if(mWindows.begin(), mWindows.end(), [w](const auto& kv) { return kv.second == w; }) !=
+        mWindows.end()) {
+      w->DeliverPosted();
+    }
+  }
+  mLoop->FireDue();
+}
+
+void X11System::WaitForActivity(std::chrono::milliseconds wait) {
+  Display* d = mNative->display;
+  XFlush(d);
+  if (XPending(d) > 0) {
+    return;
+  }
+  auto timeout = wait;
+  const TimePoint next = mLoop->NextDue();
+  if (next != TimePoint::max()) {
+    const auto untilTimer = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+    timeout = std::clamp(untilTimer, std::chrono::milliseconds(0), wait);
+  }
+  if (timeout.count() <= 0) {
+    return;
+  }
+  pollfd pfd{ConnectionNumber(d), POLLIN, 0};
+  (void)poll(&pfd, 1, static_cast<int>(timeout.count()));
+}
+
+void X11System::ProcessPending(std::chrono::milliseconds wait) {
+  WaitForActivity(wait);
+  DispatchPending();
+}
+
+void X11System::Run() {
+  mQuit = false;
+  while (!mQuit) {
+    ProcessPending(std::chrono::milliseconds(100));
+  }
+}
+
+void X11System::Quit() {
+  mQuit = true;
+}
+
+bool X11System::AttachToExternalLoop(ExternalLoop& loop) {
+  DetachFromExternalLoop();
+  if (!loop.WatchFd(ConnectionFd(), [this] { DispatchPending(); })) {
+    return false;
+  }
+  if (!loop.StartTimer(kHostTimerInterval, [this] { DispatchPending(); })) {
+    loop.UnwatchFd(ConnectionFd());
+    return false;
+  }
+  mExternal = &loop;
+  return true;
+}
+
+void X11System::DetachFromExternalLoop() {
+  if (mExternal) {
+    mExternal->StopTimer();
+    mExternal->UnwatchFd(ConnectionFd());
+    mExternal = nullptr;
+  }
+}
+
+std::vector<std::uint32_t> X11System::CaptureWindow(const Window& window, int& width, int& height) const {
+  std::vector<std::uint32_t> out;
+  width = height = 0;
+  Display* d = mNative->display;
+  const auto id = static_cast<::Window>(window.NativeHandle());
+  XWindowAttributes attributes;
+  if (!id || !XGetWindowAttributes(d, id, &attributes) || attributes.map_state != IsViewable) {
+    return out;
+  }
+  XImage* image = XGetImage(d, id, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) {
+    return out;
+  }
+  width = attributes.width;
+  height = attributes.height;
+  out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+} // namespace platform

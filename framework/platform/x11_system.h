@@ -1,0 +1,71 @@
+// The X11 backend (Xlib, used only in x11_system.cpp): windows that present the cairo frames, one
+// function that turns X events into the layer's events, the keyboard state kept current, and three ways
+// to run: the standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop
+// (AttachToExternalLoop: a file-descriptor watch plus a timer). UI thread only.
+#pragma once
+
+#include "framework/platform/window_system.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// A host's run loop as the backend needs it: call back when a file descriptor is readable, and tick a
+// repeating timer. The VST3 view adapts Linux::IRunLoop to this.
+class ExternalLoop {
+public:
+  virtual ~ExternalLoop() = default;
+  [[nodiscard]] virtual bool WatchFd(int fd, std::function<void()> onReadable) = 0;
+  virtual void UnwatchFd(int fd) = 0;
+  [[nodiscard]] virtual bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) = 0;
+  virtual void StopTimer() = 0;
+};
+
+class X11Window;
+
+class X11System final : public WindowSystem {
+public:
+  // Opens the display (null: $DISPLAY); null when there is none.
+  [[nodiscard]] static std::unique_ptr<X11System> Open(const char* displayName = nullptr);
+  ~X11System() override;
+
+  std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
+  RunLoop& Loop() override;
+
+  // Standalone loop: serves events and timers until Quit (also from inside a callback).
+  void Run();
+  void Quit();
+  // Manual loop: handles everything pending, waiting up to `wait` (or the next timer) for something to do.
+  void ProcessPending(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  // Host loop: the host's fd watch delivers X events and its timer serves the layer's timers.
+  [[nodiscard]] bool AttachToExternalLoop(ExternalLoop& loop);
+  void DetachFromExternalLoop();
+
+  int ConnectionFd() const;
+  // Reads the window's pixels back from the server (0x00RRGGBB per pixel), for checks; empty on failure.
+  std::vector<std::uint32_t> CaptureWindow(const Window& window, int& width, int& height) const;
+
+  static constexpr std::chrono::milliseconds kHostTimerInterval{8};
+
+private:
+  friend class X11Window;
+  class X11Loop;
+  struct Native;
+
+  X11System();
+  void DispatchPending();
+  void WaitForActivity(std::chrono::milliseconds wait);
+
+  std::unique_ptr<Native> mNative;
+  std::unique_ptr<X11Loop> mLoop;
+  std::map<unsigned long, X11Window*> mWindows;
+  ExternalLoop* mExternal = nullptr;
+  bool mQuit = false;
+};
+
+} // namespace platform

@@ -1,0 +1,123 @@
+// Integration check of the X11 backend against a real X server (run under xvfb-run): a window opens and
+// shows the painted frame, timers fire inside a modal loop, and a click and a key sent with xdotool reach
+// the control under the pointer. Exits 0 when everything held.
+#include "framework/graphics/editor_window.h"
+#include "framework/platform/x11_system.h"
+
+#include <chrono>
+#include <cstdio>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace iplug;
+using namespace std::chrono_literals;
+
+class TwoColours : public IControl {
+public:
+  explicit TwoColours(std::vector<std::string>& log) : IControl(IRECT{0, 0, 200, 100}), mLog(log) {}
+  void Paint(IGraphics& g) override {
+    g.FillRect(IColor{255, 255, 0, 0}, IRECT{0, 0, 100, 100});
+    g.FillRect(IColor{255, 0, 0, 255}, IRECT{100, 0, 200, 100});
+  }
+  void HandleMouseDown(float x, float y, const IMouseMod&) override {
+    mLog.push_back("down " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+  }
+  void HandleMouseUp(float, float, const IMouseMod&) override { mLog.push_back("up"); }
+  bool HandleKeyDown(float, float, const IKeyPress& key) override {
+    mLog.push_back("key " + std::to_string(key.VK));
+    return true;
+  }
+
+private:
+  std::vector<std::string>& mLog;
+};
+
+pid_t Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+bool WaitFor(platform::X11System& sys, const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) {
+      return false;
+    }
+    sys.ProcessPending(20ms);
+  }
+  return true;
+}
+
+bool Check(bool ok, const char* what) {
+  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+  return ok;
+}
+
+} // namespace
+
+int main() {
+  auto sys = platform::X11System::Open();
+  if (!Check(sys != nullptr, "display opened")) {
+    return 1;
+  }
+  std::vector<std::string> log;
+  IGraphics g(nullptr, 200, 100);
+  g.AttachControl(new TwoColours(log));
+  auto editor = EditorWindow::Open(g, *sys, {});
+  if (!Check(editor != nullptr, "window realised")) {
+    return 1;
+  }
+  editor->Show();
+
+  bool ok = true;
+  const bool shown = WaitFor(
+      *sys,
+      [&] {
+        int w = 0, h = 0;
+        const auto pixels = sys->CaptureWindow(editor->GetWindow(), w, h);
+        return w == 200 && h == 100 && pixels[50 * 200 + 50] == 0xFF0000 &&
+               pixels[50 * 200 + 150] == 0x0000FF;
+      },
+      5s);
+  ok = Check(shown, "frame presented: red left, blue right") && ok;
+
+  int ticks = 0;
+  const platform::TimerId timer = sys->Loop().AddTimer(10ms, [&] { ++ticks; });
+  ok = Check(sys->Loop().RunModal([&] { return ticks >= 3; }),
+             "timer fired three times inside a modal loop") &&
+       ok;
+  sys->Loop().RemoveTimer(timer);
+
+  const std::string id = std::to_string(editor->GetWindow().NativeHandle());
+  const pid_t clicker = Spawn({"xdotool", "mousemove", "--window", id, "150", "50", "click", "1"});
+  ok = Check(clicker > 0, "xdotool started") && ok;
+  const bool clicked = WaitFor(
+      *sys, [&] { return log.size() >= 2; }, 5s);
+  int status = 0;
+  if (clicker > 0) {
+    waitpid(clicker, &status, 0);
+  }
+  ok = Check(clicked && log[0] == "down 150,50" && log[1] == "up", "click received at (150, 50)") && ok;
+
+  const pid_t typist = Spawn({"xdotool", "key", "a"});
+  const bool typed = WaitFor(
+      *sys, [&] { return log.size() >= 3; }, 5s);
+  if (typist > 0) {
+    waitpid(typist, &status, 0);
+  }
+  ok = Check(typed && log[2] == "key 65", "key 'a' received as virtual key 0x41") && ok;
+
+  editor.reset();
+  return ok ? 0 : 1;
+}
