@@ -20,7 +20,7 @@ public:
   [[nodiscard]] const char* Name() const override { return "TWIN"; }
 
   // The renderer smooths TWIN TYPE A and B per oversampled sample and hands them over through SetParam,
-  // which is why SetParam is inline here.
+  // which is inline for that reason; Update ramps toward them.
   static constexpr bool kSmoothsTwinTypes = true;
 
   void SetParam(int id, double value) override {

@@ -1,10 +1,14 @@
+#include "engine/engine.h"
 #include "engine/flavors/comb_filter.h"
+#include "engine/params.h"
+#include "tests/engine/engine_harness.h"
 #include "tests/engine/flavor_rig.h"
 #include "tests/engine/signal_measure.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace fe {
 namespace {
@@ -96,6 +100,60 @@ TEST(CombFilter, RingOutDecaysWithFeedbackSetByPeak) {
     ASSERT_GT(early, 0.0);
     const double decay = std::pow(late / early, 1.0 / (c.lastPeriod - c.firstPeriod));
     EXPECT_NEAR(decay, c.expectedDecayPerPeriod, kDecayPerPeriodTolerance);
+  }
+}
+
+// Through the engine with silent input: PING and notes make COMB ring at the pitch of CUTOFF, except that
+// with SOURCE WAVE the modulation's strikes (a note-on included) never reach it.
+TEST(CombFilter, EngineStrikesRingAtCutoffPitchUnlessTheWaveSourceSendsThem) {
+  constexpr double kEngineRateHz = 48000.0;
+  constexpr int kBlockFrames = 240;
+  constexpr double kCutoffHz = 480.0;
+  // The decimator and the loop's damping keep only the burst's low harmonics: about 0.006 RMS rings on.
+  constexpr double kRingingRms = 1e-3;
+  constexpr double kQuietRms = 1e-4; // only the renderer's dither circulates
+  struct Case {
+    const char* name;
+    int source;
+    std::function<void(Engine&)> strike;
+    bool rings;
+  };
+  const Case cases[] = {
+      {"PING with FOLLOW", kSourceFollow, [](Engine& e) { e.SetParam(kParamPing, 1.0); }, true},
+      {"PING with WAVE", kSourceWave, [](Engine& e) { e.SetParam(kParamPing, 1.0); }, true},
+      {"note-on with FOLLOW", kSourceFollow, [](Engine& e) { e.NoteOn(60, 1.0); }, true},
+      {"note-on with WAVE", kSourceWave, [](Engine& e) { e.NoteOn(60, 1.0); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    fe_test::PrepareWith(engine, kEngineRateHz, kBlockFrames,
+                         {{kParamFlavor, kFlavorComb},
+                          {kParamCutoff, kCutoffHz},
+                          {kParamPeak, 0.9},
+                          {kParamType, 0.0},
+                          {kParamSource, c.source},
+                          {kParamMove, 0.0}});
+    // Past the 4 ms input fade-in that follows Reset.
+    std::vector<float> leftOut(2400, 0.0f);
+    std::vector<float> rightOut = leftOut;
+    fe_test::Render(engine, leftOut, rightOut, kBlockFrames);
+
+    c.strike(engine);
+    leftOut.assign(9600, 0.0f);
+    rightOut = leftOut;
+    fe_test::Render(engine, leftOut, rightOut, kBlockFrames);
+    const std::vector<double> left(leftOut.begin(), leftOut.end());
+    const double rms = fe_test::Rms(left, 1200);
+    if (!c.rings) {
+      EXPECT_LT(rms, kQuietRms);
+      continue;
+    }
+    EXPECT_GT(rms, kRingingRms);
+    const double expectedPeriod = kEngineRateHz / kCutoffHz;
+    const double period =
+        PeriodSamples(left, 1200, static_cast<std::size_t>(8.0 * expectedPeriod), expectedPeriod);
+    EXPECT_NEAR(kEngineRateHz / period, kCutoffHz, kPitchTolerance * kCutoffHz);
   }
 }
 

@@ -1,11 +1,15 @@
+#include "engine/engine.h"
 #include "engine/flavors/gate_filter.h"
 #include "engine/params.h"
+#include "tests/engine/engine_harness.h"
 #include "tests/engine/flavor_rig.h"
 #include "tests/engine/signal_measure.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <numbers>
 
 namespace fe {
 namespace {
@@ -79,6 +83,90 @@ TEST(GateFilter, EnvelopeTimeConstantsFollowTailAndShape) {
     }
     const double measuredSeconds = window / (kRateHz * std::log(distance(start) / distance(end)));
     EXPECT_NEAR(measuredSeconds, c.expectedSeconds, kTimeConstantTolerance * c.expectedSeconds);
+  }
+}
+
+TEST(GateFilter, StrikeBelowTheCurrentLevelLandsOnItsTargetAtOnce) {
+  struct Case {
+    const char* name;
+    double firstAmount;
+    double secondAmount;
+    double expectedLevel; // on the sample right after the second strike
+  };
+  const Case cases[] = {
+      {"amount 0 shuts an open gate", 1.0, 0.0, 0.0},
+      {"a weaker strike drops to its level", 1.0, 0.3, 0.3},
+      {"amounts clamp to 0..1", 2.0, -1.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fe_test::FlavorRig<GateFilter> rig(kRateHz, 1000.0, 0.0, 1.0);
+    rig.flavor.Reset();
+    for (int n = 0; n < static_cast<int>(0.05 * kRateHz); ++n) {
+      rig.Step(1.0);
+    }
+    rig.flavor.Strike(c.firstAmount);
+    for (int n = 0; n < static_cast<int>(0.02 * kRateHz); ++n) {
+      rig.Step(1.0);
+    }
+    rig.flavor.Strike(c.secondAmount);
+    EXPECT_NEAR(EnvelopeFromOutput(rig.Step(1.0)), c.expectedLevel, 1e-9);
+  }
+}
+
+TEST(GateFilter, EngineGateStaysShutUntilAStrikeAndClosesAfterItsTail) {
+  constexpr double kEngineRateHz = 48000.0;
+  constexpr int kBlockFrames = 256;
+  constexpr float kSilenceLevel = 1e-6f;
+  constexpr double kOpenRms = 0.05;
+  struct Case {
+    const char* name;
+    double typeNorm;
+    std::function<void(Engine&)> strike;
+  };
+  const Case cases[] = {
+      {"PING at TYPE 0.5", 0.5, [](Engine& e) { e.SetParam(kParamPing, 1.0); }},
+      {"engine strike at TYPE 0.75", 0.75, [](Engine& e) { e.Strike(1.0); }},
+      {"note-on at TYPE 1", 1.0, [](Engine& e) { e.NoteOn(60, 1.0); }},
+      {"strike pad at TYPE 1", 1.0, [](Engine& e) { e.PerformStrike(1.0); }},
+  };
+  constexpr std::size_t kToneFrames = 14400;
+  std::vector<float> tone(kToneFrames);
+  for (std::size_t n = 0; n < kToneFrames; ++n) {
+    tone[n] = static_cast<float>(
+        0.5 * std::sin(2.0 * std::numbers::pi * 300.0 * static_cast<double>(n) / kEngineRateHz));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    fe_test::PrepareWith(engine, kEngineRateHz, kBlockFrames,
+                         {{kParamFlavor, kFlavorGate},
+                          {kParamType, c.typeNorm},
+                          {kParamPingSense, 0.0}, // no triggers from the input's own envelope
+                          {kParamGateTail, 0.25},
+                          {kParamGateShape, 1.0}}); // release time constant 15 ms at every level
+    const std::vector<float> silence(kToneFrames, 0.0f);
+
+    std::vector<float> left = tone;
+    std::vector<float> right = tone;
+    fe_test::Render(engine, left, right, kBlockFrames);
+    EXPECT_LE(fe_test::MaxAbsDifference(left, silence), kSilenceLevel);
+    EXPECT_LE(fe_test::MaxAbsDifference(right, silence), kSilenceLevel);
+
+    c.strike(engine);
+    left.assign(tone.begin(), tone.begin() + 1200);
+    right = left;
+    fe_test::Render(engine, left, right, kBlockFrames);
+    EXPECT_GT(fe_test::Rms(left), kOpenRms);
+    EXPECT_GT(fe_test::Rms(right), kOpenRms);
+
+    // 35 time constants later the envelope has fallen below its floor and is 0 again.
+    left = tone;
+    right = tone;
+    fe_test::Render(engine, left, right, kBlockFrames);
+    constexpr std::size_t kClosedFrom = kToneFrames - 2400;
+    EXPECT_LE(fe_test::MaxAbsDifference(left, silence, kClosedFrom), kSilenceLevel);
+    EXPECT_LE(fe_test::MaxAbsDifference(right, silence, kClosedFrom), kSilenceLevel);
   }
 }
 

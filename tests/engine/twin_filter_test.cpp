@@ -1,5 +1,7 @@
+#include "engine/engine.h"
 #include "engine/flavors/twin_filter.h"
 #include "engine/params.h"
+#include "tests/engine/engine_harness.h"
 #include "tests/engine/flavor_rig.h"
 #include "tests/engine/signal_measure.h"
 
@@ -76,6 +78,54 @@ TEST(TwinFilter, SingleModeIgnoresSpreadAndBalance) {
     outputs[channel] = rig.Run(input);
   }
   EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// Through the engine, in dual mode: which channel hears which filter, seen by moving one filter's cutoff
+// and checking whether a channel's output changes at all.
+TEST(TwinFilter, EngineSpreadDecidesWhichChannelHearsWhichFilter) {
+  constexpr double kEngineRateHz = 48000.0;
+  constexpr int kBlockFrames = 128;
+  struct Case {
+    const char* name;
+    double spread;
+    double balance;
+    bool leftHearsA, leftHearsB, rightHearsA, rightHearsB;
+  };
+  const Case cases[] = {
+      {"full spread: left is A alone, right is B alone", 1.0, 0.5, true, false, false, true},
+      {"no spread: both channels mix A and B", 0.0, 0.5, true, true, true, true},
+      {"half spread: both channels still mix", 0.5, 0.5, true, true, true, true},
+      {"balance fully on A: B is heard nowhere", 0.0, 0.0, true, false, true, false},
+      {"full spread, balance on A: the right channel is silent", 1.0, 0.0, true, false, false, false},
+  };
+  struct Stereo {
+    std::vector<float> left;
+    std::vector<float> right;
+  };
+  const std::vector<float> noise = fe_test::Noise(4800, 12345u, 0.4f);
+  const auto render = [&](const Case& c, double cutoffAHz, double cutoffBHz) {
+    Engine engine;
+    fe_test::PrepareWith(engine, kEngineRateHz, kBlockFrames,
+                         {{kParamFlavor, kFlavorTwin},
+                          {kParamTwinDual, 1.0},
+                          {kParamStereoSpread, c.spread},
+                          {kParamTwinBalance, c.balance},
+                          {kParamTwinCutoffA, cutoffAHz},
+                          {kParamTwinCutoffB, cutoffBHz}});
+    Stereo out{noise, noise};
+    fe_test::Render(engine, out.left, out.right, kBlockFrames);
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Stereo reference = render(c, 400.0, 2000.0);
+    const Stereo movedA = render(c, 800.0, 2000.0);
+    const Stereo movedB = render(c, 400.0, 6000.0);
+    EXPECT_EQ(reference.left != movedA.left, c.leftHearsA);
+    EXPECT_EQ(reference.left != movedB.left, c.leftHearsB);
+    EXPECT_EQ(reference.right != movedA.right, c.rightHearsA);
+    EXPECT_EQ(reference.right != movedB.right, c.rightHearsB);
+  }
 }
 
 } // namespace
