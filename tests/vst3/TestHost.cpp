@@ -83,7 +83,7 @@ tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) no
   if (numBytesRead != nullptr) {
     *numBytesRead = n;
   }
-  return kResultOk;
+  return shortReadFails && n < numBytes ? kResultFalse : kResultOk;
 }
 
 tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten) noexcept {

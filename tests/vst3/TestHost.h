@@ -62,6 +62,8 @@ public:
 
   std::vector<char> bytes;
   int64 position = 0;
+  // Like some hosts' streams: a read that delivers fewer bytes than asked answers kResultFalse.
+  bool shortReadFails = false;
 };
 
 class ParamQueue final : public IParamValueQueue {

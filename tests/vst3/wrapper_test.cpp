@@ -456,18 +456,21 @@ TEST(Vst3Wrapper, StateStreamRoundTripsAndABadStreamChangesNothing) {
   struct Case {
     const char* name;
     std::vector<char> bytes;
+    bool shortReadFails;
     tresult expected;
   };
   const Case cases[] = {
-      {"saved state", saved.bytes, kResultOk},
-      {"longer than a state may be", oversized, kResultFalse},
-      {"rejected by the plug-in", broken, kResultFalse},
-      {"empty", {}, kResultFalse},
+      {"saved state", saved.bytes, false, kResultOk},
+      {"saved state from a stream that fails its short last read", saved.bytes, true, kResultOk},
+      {"longer than a state may be", oversized, false, kResultFalse},
+      {"rejected by the plug-in", broken, false, kResultFalse},
+      {"empty", {}, false, kResultFalse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Wrapped target;
     MemoryStream stream(c.bytes);
+    stream.shortReadFails = c.shortReadFails;
     EXPECT_EQ(static_cast<IComponent&>(*target.wrapper).setState(&stream), c.expected);
     const bool restored = c.expected == kResultOk;
     EXPECT_NEAR(target.probe.GetParam(probe::kCutoff)->Value(), restored ? 440.0 : 1000.0, 1e-9);

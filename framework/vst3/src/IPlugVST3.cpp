@@ -224,10 +224,12 @@ tresult IPlugVST3::setComponentStateFromHost(IBStream* state) noexcept {
   int32 total = 0;
   while (total < chunk.Size()) {
     int32 got = 0;
-    if (state->read(chunk.GetData() + total, chunk.Size() - total, &got) != kResultOk || got <= 0) {
+    // Some hosts answer the last, partial read with kResultFalse; the bytes it delivered still count.
+    const tresult result = state->read(chunk.GetData() + total, chunk.Size() - total, &got);
+    total += std::clamp(got, 0, chunk.Size() - total);
+    if (result != kResultOk || got <= 0) {
       break;
     }
-    total += got;
   }
   if (total > kMaxStateBytes) {
     return kResultFalse;
