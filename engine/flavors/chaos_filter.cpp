@@ -13,9 +13,7 @@ constexpr double kBiteSmoothingSeconds = 0.005;
 
 } // namespace
 
-ChaosFilter::ChaosFilter() {
-  OnControlIntervalChanged();
-}
+ChaosFilter::ChaosFilter() : biteCoef(BiteCoefficient()) {}
 
 // How far PEAK is past the point where the damping starts to turn negative (0.9, down to 0.7 with BITE),
 // 0..1.
@@ -39,8 +37,12 @@ double ChaosFilter::BandWeight() const {
   return std::clamp((type - 0.4) / 0.2, 0.0, 1.0);
 }
 
+double ChaosFilter::BiteCoefficient() const {
+  return 1.0 - std::exp(-static_cast<double>(controlInterval) / (kBiteSmoothingSeconds * rate));
+}
+
 void ChaosFilter::OnControlIntervalChanged() {
-  biteCoef = 1.0 - std::exp(-static_cast<double>(controlInterval) / (kBiteSmoothingSeconds * rate));
+  biteCoef = BiteCoefficient();
 }
 
 void ChaosFilter::SetParam(int id, double value) {
@@ -51,7 +53,7 @@ void ChaosFilter::SetParam(int id, double value) {
 
 void ChaosFilter::Reset() {
   bite = biteTarget;
-  OnControlIntervalChanged();
+  biteCoef = BiteCoefficient();
   integrator[0] = Integrator{};
   integrator[1] = Integrator{};
   levelDamping = 1.0;

@@ -29,12 +29,14 @@ public:
   [[nodiscard]] int MinOversampling() const override { return 4; }
   void OnControlIntervalChanged() override;
 
+private:
   struct Integrator {
     double state = 0.0;
     // Limited over unlimited value of the last output: the gain that solves the loop at the next sample.
     double ratio = 1.0;
 
-    // Trapezoidal integrator whose output is limited to about +-0.55 by y = c / (1 + (c/0.55)^8)^(1/8).
+    // Trapezoidal integrator whose output is held below 0.55 in magnitude by y = c / (1 + (c/0.55)^8)^(1/8),
+    // the eighth root taken as three square roots.
     double Step(double v, double g) {
       const double a = v * g;
       const double c = a + state;
@@ -48,7 +50,8 @@ public:
     }
   };
 
-private:
+  // Per-control-tick step of a 5 ms one-pole smoothing of BITE.
+  double BiteCoefficient() const;
   double ResonanceExcess() const;
   double WarpedCutoffNow() const;
   double DampingNow() const;
@@ -80,7 +83,8 @@ inline double ChaosFilter::Tick(double x) {
   const double band = integrator[0].Step(h, gNow);
   const double low = integrator[1].Step(band, gNow);
 
-  // A loud band-pass output (|band| >= 1) raises the damping by 30 %, which tames the self-oscillation.
+  // The damping grows with the band-pass level, by at most 30 %. The limiter keeps |band| below 0.55, so in
+  // practice the factor stays under 1.09.
   levelDamping = 0.3 * (band * band < 1.0 ? band * band : 1.0) + 1.0;
   return (1.0 - bandMix) * low + bandMix * band;
 }

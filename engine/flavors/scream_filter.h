@@ -10,6 +10,17 @@ namespace fe {
 // mode CUTOFF, PEAK and TYPE place both stages; in dual mode each stage has its own cutoff and resonance.
 class ScreamFilter final : public Flavor {
 public:
+  void Reset() override;
+  double Tick(double x) override { return lowStage.Tick(highStage.Tick(x)); }
+  void Update() override;
+  void SetParam(int id, double value) override;
+  [[nodiscard]] const char* Name() const override { return "SCREAM"; }
+  [[nodiscard]] double Shape(double x) override;
+
+private:
+  // Feedback nonlinearity input: positive excursions weigh 2.6, negative ones 2.
+  static double Asymmetric(double v) { return v >= 0.0 ? 2.6 * v : 2.0 * v; }
+
   // One stage; Tick solves its feedback loop with the loop gain of the previous sample.
   struct ScreamStage {
     double pre = 0.0;
@@ -27,17 +38,6 @@ public:
     double Tick(double x);
   };
 
-  void Reset() override;
-  double Tick(double x) override { return lowStage.Tick(highStage.Tick(x)); }
-  void Update() override;
-  void SetParam(int id, double value) override;
-  [[nodiscard]] const char* Name() const override { return "SCREAM"; }
-  [[nodiscard]] double Shape(double x) override;
-
-  // Feedback nonlinearity input: positive excursions weigh 2.6, negative ones 2.
-  static double Asymmetric(double v) { return v >= 0.0 ? 2.6 * v : 2.0 * v; }
-
-private:
   struct StageTargets {
     double highPassHz;
     double highPassFeedback;
@@ -91,6 +91,7 @@ inline double ScreamFilter::ScreamStage::Tick(double x) {
     return y1;
   }
 
+  // The input's high part drives the stage; the second integrator's output is what feeds back.
   const double h = x - p;
   const double est = G * (kNow * r * m * m * a2 + h * m - a1 * m) / (1.0 - kNow * r * m * G) + a2 * m;
   const double v = 2.5 * FastTanh(0.4 * (h + FastTanh(Asymmetric(est)) * 0.5 * kNow));
