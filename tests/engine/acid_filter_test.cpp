@@ -1,5 +1,7 @@
 #include "engine/flavors/acid_filter.h"
 
+#include "engine/params.h"
+#include "engine_tone.h"
 #include "flavor_probe.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +9,15 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <vector>
 
 namespace {
 
 using fe_test::FlavorSetting;
 using fe_test::kRate2x;
+
+// Halfband passband ripple, dither and float samples; the measured gap is under 0.03 dB.
+constexpr double kEngineToleranceDb = 0.1;
 
 constexpr double kLandmarkToleranceDb = 0.1;
 constexpr double kDecayedAbs = 1e-6;
@@ -111,6 +117,23 @@ TEST(AcidFilter, DriveShaperIsAsymmetric) {
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(acid.Shape(c.x), c.expected, kCurveTolerance) << c.x;
+  }
+}
+
+// Through the whole engine at 48 kHz the TYPE and PEAK landmarks keep the shape the class has on its own.
+TEST(AcidFilter, EngineRendersTheSameShape) {
+  struct Case {
+    fe_test::ParamList values;
+    std::vector<double> frequenciesHz;
+  };
+  const Case cases[] = {
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0}, {fe::kParamType, 0}}, {1000, 100, 4000}},
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0}, {fe::kParamType, 1}}, {1000, 250, 500}},
+      {{{fe::kParamCutoff, 800}, {fe::kParamPeak, 0.8}, {fe::kParamType, 0.5}, {fe::kParamProcessing, 0}},
+       {800, 100, 2500}},
+  };
+  for (const Case& c : cases) {
+    fe_test::ExpectEngineMatchesClass(fe::kFlavorAcid, c.values, c.frequenciesHz, kEngineToleranceDb);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/flavors/chaos_filter.h"
 
 #include "engine/params.h"
+#include "engine_tone.h"
 #include "flavor_probe.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace {
 
 using fe_test::kRate4x;
+
+// Halfband passband ripple, dither and float samples; the measured gap is under 0.03 dB.
+constexpr double kEngineToleranceDb = 0.1;
 
 constexpr double kSmallAmplitude = 0.001;
 constexpr double kLandmarkToleranceDb = 0.05;
@@ -114,6 +119,70 @@ TEST(ChaosFilter, BiteIsSmoothedOverFiveMilliseconds) {
     EXPECT_NEAR(smoothedBite(chaos), std::clamp(c.target, 0.0, 1.0), kBiteTolerance) << c.target;
     EXPECT_NEAR(chaos.Shape(1e-6), 1e-6, 1e-15) << "slope 1 at the origin at any bite";
   }
+}
+
+// Through the whole engine at 48 kHz, at either PROCESSING setting (CHAOS always runs at 4x).
+TEST(ChaosFilter, EngineRendersTheSameShape) {
+  struct Case {
+    fe_test::ParamList values;
+    std::vector<double> frequenciesHz;
+  };
+  const Case cases[] = {
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.5}, {fe::kParamType, 0}}, {100, 1000, 4000}},
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.5}, {fe::kParamType, 1}, {fe::kParamProcessing, 0}},
+       {1000, 100, 4000}},
+  };
+  for (const Case& c : cases) {
+    fe_test::ExpectEngineMatchesClass(fe::kFlavorChaos, c.values, c.frequenciesHz, kEngineToleranceDb);
+  }
+}
+
+// CHAOS needs 4x oversampling, so even at PROCESSING 0 its wet path is 46 samples late, like its dry path:
+// an impulse through a wide-open low-pass comes out 46 samples later (plus under a sample of the filter's
+// own delay), not the 31 of 2x.
+TEST(ChaosFilter, WetPathLatencyIs46SamplesAtEitherProcessing) {
+  constexpr int kImpulseFrame = 100;
+  for (const double processing : {0.0, 1.0}) {
+    fe::Engine engine;
+    fe_test::PrepareWith(engine, fe_test::kEngineRateHz, 256,
+                         {{fe::kParamFlavor, fe::kFlavorChaos},
+                          {fe::kParamProcessing, processing},
+                          {fe::kParamDrive, 0},
+                          {fe::kParamCutoff, 20000},
+                          {fe::kParamPeak, 0}});
+    EXPECT_EQ(engine.OversamplingFactor(), 4) << processing;
+    std::vector<float> left(1024, 0.0f);
+    left[kImpulseFrame] = 0.1f;
+    std::vector<float> right = left;
+    fe_test::Render(engine, left, right, 256);
+    const auto loudest = std::max_element(left.begin(), left.end(),
+                                          [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    const long delay = std::distance(left.begin(), loudest) - kImpulseFrame;
+    EXPECT_GE(delay, 46) << processing;
+    EXPECT_LE(delay, 47) << processing;
+  }
+}
+
+// Through the engine, CHAOS BITE reaches both instances while audio runs: at PEAK 0.85 the filter is quiet
+// with BITE 0, and starts singing from the engine's dither alone once BITE is turned up.
+TEST(ChaosFilter, EngineBiteStartsTheSelfOscillation) {
+  fe::Engine engine;
+  fe_test::PrepareWith(
+      engine, fe_test::kEngineRateHz, 512,
+      {{fe::kParamFlavor, fe::kFlavorChaos}, {fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.85}});
+  const auto loudestOfSilence = [&engine](int frames) {
+    std::vector<float> left(static_cast<std::size_t>(frames), 0.0f);
+    std::vector<float> right = left;
+    fe_test::Render(engine, left, right, 512);
+    float loudest = 0.0f;
+    for (std::size_t i = left.size() / 2; i < left.size(); ++i) {
+      loudest = std::max(loudest, std::fabs(left[i]));
+    }
+    return loudest;
+  };
+  EXPECT_LT(loudestOfSilence(48000), 1e-3f);
+  engine.SetParam(fe::kParamChaosBite, 1.0);
+  EXPECT_GT(loudestOfSilence(96000), kOscillatingAbs);
 }
 
 } // namespace

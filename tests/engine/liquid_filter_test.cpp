@@ -1,5 +1,7 @@
 #include "engine/flavors/liquid_filter.h"
 
+#include "engine/params.h"
+#include "engine_tone.h"
 #include "flavor_probe.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +9,14 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace {
 
 using fe_test::kRate2x;
+
+// Halfband passband ripple, dither and float samples; the measured gap is under 0.03 dB.
+constexpr double kEngineToleranceDb = 0.1;
 
 constexpr double kSmallAmplitude = 0.001;
 constexpr double kLandmarkToleranceDb = 0.05;
@@ -77,6 +83,23 @@ TEST(LiquidFilter, PeakHoldsTheLevelThenSelfOscillates) {
     EXPECT_LT(ringing.overallMaxAbs, 2.0) << c.cutoffHz << " peak " << c.peak << " type " << c.type;
     EXPECT_NEAR(ringing.frequencyHz, c.cutoffHz, kPitchTolerance * c.cutoffHz)
         << c.cutoffHz << " peak " << c.peak << " type " << c.type;
+  }
+}
+
+// Through the whole engine at 48 kHz the four-pole low-pass, band-pass and high-pass keep the class's shape.
+TEST(LiquidFilter, EngineRendersTheSameShape) {
+  struct Case {
+    fe_test::ParamList values;
+    std::vector<double> frequenciesHz;
+  };
+  const Case cases[] = {
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.5}, {fe::kParamType, 0}}, {100, 1000, 3000}},
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.2}, {fe::kParamType, 0.5}}, {1000, 150, 6000}},
+      {{{fe::kParamCutoff, 600}, {fe::kParamPeak, 0}, {fe::kParamType, 1}, {fe::kParamProcessing, 0}},
+       {5000, 600, 250}},
+  };
+  for (const Case& c : cases) {
+    fe_test::ExpectEngineMatchesClass(fe::kFlavorLiquid, c.values, c.frequenciesHz, kEngineToleranceDb);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/flavors/sand_filter.h"
 
+#include "engine/params.h"
+#include "engine_tone.h"
 #include "flavor_probe.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace {
 
 using fe_test::kRate2x;
+
+// Halfband passband ripple, dither and float samples; the measured gap is under 0.03 dB.
+constexpr double kEngineToleranceDb = 0.1;
 
 // Small enough that the integrators' saturation stays out of the way of the small-signal response.
 constexpr double kSmallAmplitude = 0.001;
@@ -86,6 +92,23 @@ TEST(SandFilter, BiasedCurvePassesThroughZero) {
       sand, 10000, [](long) { return 0.0; },
       [&](long, double y) { largest = std::max(largest, std::fabs(y)); });
   EXPECT_EQ(largest, 0.0);
+}
+
+// Through the whole engine at 48 kHz the low-pass, notch and high-pass keep the shape of the class.
+TEST(SandFilter, EngineRendersTheSameShape) {
+  struct Case {
+    fe_test::ParamList values;
+    std::vector<double> frequenciesHz;
+  };
+  const Case cases[] = {
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.9}, {fe::kParamType, 0}}, {200, 1000, 4000}},
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0}, {fe::kParamType, 0.5}}, {200, 700, 1400, 4000}},
+      {{{fe::kParamCutoff, 2000}, {fe::kParamPeak, 0.3}, {fe::kParamType, 1}, {fe::kParamProcessing, 0}},
+       {8000, 2000, 500}},
+  };
+  for (const Case& c : cases) {
+    fe_test::ExpectEngineMatchesClass(fe::kFlavorSand, c.values, c.frequenciesHz, kEngineToleranceDb);
+  }
 }
 
 } // namespace

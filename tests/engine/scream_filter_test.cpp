@@ -1,6 +1,7 @@
 #include "engine/flavors/scream_filter.h"
 
 #include "engine/params.h"
+#include "engine_tone.h"
 #include "flavor_probe.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,14 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <vector>
 
 namespace {
 
 using fe_test::kRate2x;
+
+// Halfband passband ripple, dither and float samples; the measured gap is under 0.03 dB.
+constexpr double kEngineToleranceDb = 0.1;
 
 constexpr double kSmallAmplitude = 0.001;
 constexpr double kLandmarkToleranceDb = 0.1;
@@ -179,6 +184,30 @@ TEST(ScreamFilter, DriveShaperIsAsymmetric) {
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(scream.Shape(c.x), c.expected, kCurveTolerance) << c.x;
+  }
+}
+
+// Through the whole engine at 48 kHz: the single-mode TYPE landmarks, and dual mode with its own cutoffs
+// and resonances, which reach the flavor through the engine's routing and control ticks.
+TEST(ScreamFilter, EngineRendersTheSameShapeInBothModes) {
+  struct Case {
+    fe_test::ParamList values;
+    std::vector<double> frequenciesHz;
+  };
+  const Case cases[] = {
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.5}, {fe::kParamType, 0.5}}, {1000, 200, 5000}},
+      {{{fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.3}, {fe::kParamType, 1}, {fe::kParamProcessing, 0}},
+       {5000, 300, 1000}},
+      {{{fe::kParamCutoff, 1000},
+        {fe::kParamScreamDual, 1},
+        {fe::kParamScreamHpCutoff, 300},
+        {fe::kParamScreamLpCutoff, 3000},
+        {fe::kParamScreamHpRes, 0.6},
+        {fe::kParamScreamLpRes, 0.4}},
+       {1000, 100, 300, 3000, 9000}},
+  };
+  for (const Case& c : cases) {
+    fe_test::ExpectEngineMatchesClass(fe::kFlavorScream, c.values, c.frequenciesHz, kEngineToleranceDb);
   }
 }
 
