@@ -2,7 +2,7 @@
 #include <mutex>
 #include <new>
 
-#include "plugin/tarragon.h"
+#include "plugin/Tarragon.h"
 #include "vst3/CPluginFactory.h"
 #include "vst3/IPlugVST3.h"
 #include "vst3/ModuleEntry.h"
