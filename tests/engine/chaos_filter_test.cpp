@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -170,19 +171,23 @@ TEST(ChaosFilter, EngineBiteStartsTheSelfOscillation) {
   fe_test::PrepareWith(
       engine, fe_test::kEngineRateHz, 512,
       {{fe::kParamFlavor, fe::kFlavorChaos}, {fe::kParamCutoff, 1000}, {fe::kParamPeak, 0.85}});
-  const auto loudestOfSilence = [&engine](int frames) {
+  // The peaks of both channels over the second half of a stretch of silence.
+  const auto channelPeaks = [&engine](int frames) {
     std::vector<float> left(static_cast<std::size_t>(frames), 0.0f);
     std::vector<float> right = left;
     fe_test::Render(engine, left, right, 512);
-    float loudest = 0.0f;
+    float peaks[2] = {0.0f, 0.0f};
     for (std::size_t i = left.size() / 2; i < left.size(); ++i) {
-      loudest = std::max(loudest, std::fabs(left[i]));
+      peaks[0] = std::max(peaks[0], std::fabs(left[i]));
+      peaks[1] = std::max(peaks[1], std::fabs(right[i]));
     }
-    return loudest;
+    return std::pair{peaks[0], peaks[1]};
   };
-  EXPECT_LT(loudestOfSilence(48000), 1e-3f);
+  const auto [quietLeft, quietRight] = channelPeaks(48000);
+  EXPECT_LT(std::max(quietLeft, quietRight), 1e-3f);
   engine.SetParam(fe::kParamChaosBite, 1.0);
-  EXPECT_GT(loudestOfSilence(96000), kOscillatingAbs);
+  const auto [bittenLeft, bittenRight] = channelPeaks(96000);
+  EXPECT_GT(std::min(bittenLeft, bittenRight), kOscillatingAbs);
 }
 
 } // namespace

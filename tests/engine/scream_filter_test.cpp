@@ -76,7 +76,7 @@ TEST(ScreamFilter, SingleModeTypePlacesBothStages) {
 }
 
 // Dual mode: each stage sits at its own cutoff times the modulation ratio cutoff / CUTOFF (the divisor at
-// least 20 Hz), limited to 20 Hz .. 0.45 rate; TYPE has no say.
+// least 20 Hz), limited to 20 Hz .. 0.45 rate; PEAK and TYPE have no say.
 TEST(ScreamFilter, DualModeStageCutoffsFollowTheModulation) {
   struct Case {
     double modulatedHz;
@@ -105,8 +105,9 @@ TEST(ScreamFilter, DualModeStageCutoffsFollowTheModulation) {
   }
 }
 
-// High resonance makes a stage sing at its own cutoff: in single mode the low-pass at TYPE 0 and both at
-// TYPE 1; in dual mode each stage by its own RES. The saturating loop keeps the oscillation bounded.
+// High resonance makes a stage sing at its own cutoff: in single mode the low-pass stage at TYPE 0 and the
+// high-pass stage at TYPE 1, both at the cutoff; in dual mode each stage by its own RES, whatever PEAK is.
+// The saturating loop keeps the oscillation bounded.
 TEST(ScreamFilter, ResonanceSelfOscillatesAtTheStageCutoff) {
   struct Case {
     bool dual;
