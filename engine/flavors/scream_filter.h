@@ -52,7 +52,7 @@ private:
   double lpCutoff = 2000.0;
   double hpRes = 0.35;
   double lpRes = 0.35;
-  ScreamStage highStage;
+  ScreamStage highStage{.highPass = true};
   ScreamStage lowStage;
 };
 
