@@ -37,8 +37,8 @@ private:
 
     // Trapezoidal integrator whose output is held below 0.55 in magnitude by y = c / (1 + (c/0.55)^8)^(1/8),
     // the eighth root taken as three square roots.
-    double Step(double v, double g) {
-      const double a = v * g;
+    double Step(double v, double gain) {
+      const double a = v * gain;
       const double c = a + state;
       const double w = c / 0.55;
       const double w2 = w * w;
