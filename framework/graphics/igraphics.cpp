@@ -384,6 +384,20 @@ void IGraphics::CloseTextEntry(bool commit) {
   }
 }
 
+std::string IGraphics::PromptForFile(EFileAction action, const std::string& folder,
+                                     const std::string& defaultName, const std::string& extension) {
+  if (!mWindow) {
+    return {};
+  }
+  platform::FilePromptRequest request;
+  request.mode = action == EFileAction::Save ? platform::FilePromptRequest::Mode::Save
+                                             : platform::FilePromptRequest::Mode::Open;
+  request.folder = folder;
+  request.defaultName = defaultName;
+  request.extension = extension;
+  return platform::FilePrompt::Run(mWindow->Loop(), mWindow, request, mFileChooser);
+}
+
 TextEntryStatus IGraphics::GetTextEntryStatus() const {
   TextEntryStatus s;
   if (mTextEntry) {

@@ -12,6 +12,7 @@
 #include "framework/graphics/popup_menu.h"
 #include "framework/graphics/resource_lookup.h"
 #include "framework/graphics/value_types.h"
+#include "framework/platform/file_prompt.h"
 
 #include <chrono>
 #include <functional>
@@ -38,6 +39,7 @@ class PopupMenuView;
 class TextEntry;
 
 enum class EMouseAction { Down, Drag, Up, Move };
+enum class EFileAction { Open, Save };
 
 // What the automation port reads about the text-entry field.
 struct TextEntryStatus {
@@ -163,6 +165,11 @@ public:
   std::vector<std::pair<std::string, IRECT>> PopupMenuItemRects() const;
   void DismissPopupMenu();
   TextEntryStatus GetTextEntryStatus() const;
+  // The modal file prompt; the loop keeps serving timers meanwhile and the automation driver can cancel
+  // it. Returns the chosen path, or "" when cancelled, without a window, or when no chooser could start.
+  [[nodiscard]] std::string PromptForFile(EFileAction action, const std::string& folder,
+                                          const std::string& defaultName, const std::string& extension);
+  void SetFileChooser(platform::ChooserCommand command) { mFileChooser = std::move(command); }
   void HideMouseCursor(bool hide) { mCursorHidden = hide; }
   bool IsCursorHidden() const { return mCursorHidden; }
 
@@ -249,6 +256,7 @@ private:
   std::unique_ptr<PopupMenuView> mPopup;
   std::unique_ptr<TextEntry> mTextEntry;
   bool mTextEntryAttached = false;
+  platform::ChooserCommand mFileChooser = platform::ZenityCommand;
   bool mCursorHidden = false;
   bool mStandalone = false;
   platform::Window* mWindow = nullptr;

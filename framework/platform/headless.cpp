@@ -59,6 +59,10 @@ std::uint32_t HeadlessWindow::PixelAt(int x, int y) const {
                 static_cast<std::size_t>(x)];
 }
 
+RunLoop& HeadlessWindow::Loop() const {
+  return mSystem.Loop();
+}
+
 std::unique_ptr<Window> HeadlessSystem::CreateWindow(const WindowOptions& options) {
   return std::make_unique<HeadlessWindow>(*this, options);
 }

@@ -21,6 +21,7 @@ public:
   void SetSize(int width, int height) override;
   void Present(const unsigned char* pixels, int width, int height, int stride) override;
   std::uintptr_t NativeHandle() const override { return reinterpret_cast<std::uintptr_t>(this); }
+  RunLoop& Loop() const override;
 
   bool IsRealized() const { return mRealized; }
   int PresentCount() const { return mPresents; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/platform/event.h"
+#include "framework/platform/run_loop.h"
 
 #include <cstdint>
 #include <deque>
@@ -81,6 +82,8 @@ public:
   // Copies a frame (premultiplied ARGB32, native order) to the screen.
   virtual void Present(const unsigned char* pixels, int width, int height, int stride) = 0;
   virtual std::uintptr_t NativeHandle() const = 0;
+  // The loop that serves this window's events and timers.
+  virtual RunLoop& Loop() const = 0;
 
   int Width() const { return mOptions.width; }
   int Height() const { return mOptions.height; }

@@ -136,6 +136,7 @@ public:
   }
 
   std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
+  RunLoop& Loop() const override { return mSystem.Loop(); }
 
   void SetConfiguredSize(int width, int height) {
     mOptions.width = width;

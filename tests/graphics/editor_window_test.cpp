@@ -126,3 +126,62 @@ TEST(EditorWindow, ResizeAsksTheWindowToFollowAndRepaintsEverything) {
 
 } // namespace
 } // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+struct FilePrompts : ::testing::Test {
+  platform::HeadlessSystem sys;
+  IGraphics g{nullptr, 100, 100};
+  std::unique_ptr<EditorWindow> editor = EditorWindow::Open(g, sys, {});
+  std::vector<std::string> chooserArgs;
+
+  void UseChooser(std::vector<std::string> command) {
+    g.SetFileChooser([this, command](const platform::FilePromptRequest& r) {
+      chooserArgs = platform::ZenityCommand(r);
+      return command;
+    });
+  }
+};
+
+TEST_F(FilePrompts, ReturnsTheChoosersFirstLineAndBuildsItsArguments) {
+  UseChooser({"printf", "/tmp/presets/My Sound.trpreset\nignored\n"});
+  EXPECT_EQ(g.PromptForFile(EFileAction::Save, "/tmp/presets", "Init.trpreset", "trpreset"),
+            "/tmp/presets/My Sound.trpreset");
+  EXPECT_EQ(chooserArgs,
+            (std::vector<std::string>{"zenity", "--file-selection", "--save", "--confirm-overwrite",
+                                      "--filename=/tmp/presets/Init.trpreset", "--file-filter=*.trpreset"}));
+  UseChooser({"false"}); // the chooser's cancel button: a non-zero exit
+  EXPECT_EQ(g.PromptForFile(EFileAction::Open, "/tmp", "", "trpreset"), "");
+  UseChooser({"tarragon-no-such-chooser"});
+  EXPECT_EQ(g.PromptForFile(EFileAction::Open, "/tmp", "", "trpreset"), "");
+}
+
+TEST_F(FilePrompts, TimersKeepFiringAndTheDriverCanCancelTheOpenPrompt) {
+  UseChooser({"sleep", "30"});
+  int ticks = 0;
+  bool sawDialog = false;
+  sys.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
+    if (++ticks < 3) {
+      return;
+    }
+    for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
+      if (w->Kind() == platform::WindowKind::Dialog &&
+          platform::WindowRegistry::IsOwnedBy(w, &editor->GetWindow())) {
+        sawDialog = true;
+        w->Cancel();
+      }
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(g.PromptForFile(EFileAction::Open, "/tmp", "", "trpreset"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(sawDialog);
+  EXPECT_GE(ticks, 3);
+  for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
+    EXPECT_NE(w->Kind(), platform::WindowKind::Dialog);
+  }
+}
+
+} // namespace
+} // namespace gfxtest
