@@ -398,6 +398,13 @@ std::string IGraphics::PromptForFile(EFileAction action, const std::string& fold
   return platform::FilePrompt::Run(mWindow->Loop(), mWindow, request, mFileChooser);
 }
 
+void IGraphics::HideMouseCursor(bool hide) {
+  mCursorHidden = hide;
+  if (mWindow) {
+    mWindow->SetCursorVisible(!hide);
+  }
+}
+
 TextEntryStatus IGraphics::GetTextEntryStatus() const {
   TextEntryStatus s;
   if (mTextEntry) {

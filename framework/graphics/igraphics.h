@@ -170,7 +170,8 @@ public:
   [[nodiscard]] std::string PromptForFile(EFileAction action, const std::string& folder,
                                           const std::string& defaultName, const std::string& extension);
   void SetFileChooser(platform::ChooserCommand command) { mFileChooser = std::move(command); }
-  void HideMouseCursor(bool hide) { mCursorHidden = hide; }
+  // Hides the pointer (while dragging) and shows it again.
+  void HideMouseCursor(bool hide);
   bool IsCursorHidden() const { return mCursorHidden; }
 
   // --- input (the window, the automation driver and tests all come through here) ----------------------

@@ -84,6 +84,9 @@ public:
   virtual std::uintptr_t NativeHandle() const = 0;
   // The loop that serves this window's events and timers.
   virtual RunLoop& Loop() const = 0;
+  // Hides the pointer over the window while a control is dragged.
+  virtual void SetCursorVisible(bool visible) { mCursorVisible = visible; }
+  bool IsCursorVisible() const { return mCursorVisible; }
 
   int Width() const { return mOptions.width; }
   int Height() const { return mOptions.height; }
@@ -106,6 +109,7 @@ public:
 protected:
   WindowOptions mOptions;
   bool mVisible = false;
+  bool mCursorVisible = true;
 
 private:
   struct FilterEntry {

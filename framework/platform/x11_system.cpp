@@ -135,6 +135,27 @@ public:
     XFlush(d);
   }
 
+  void SetCursorVisible(bool visible) override {
+    Window::SetCursorVisible(visible);
+    if (!mId) {
+      return;
+    }
+    Display* d = mSystem.mNative->display;
+    if (visible) {
+      XUndefineCursor(d, mId);
+    } else {
+      // X has no "no cursor": an empty 1x1 bitmap cursor stands in.
+      static const char empty[1] = {0};
+      Pixmap blank = XCreateBitmapFromData(d, mId, empty, 1, 1);
+      XColor black{};
+      Cursor cursor = XCreatePixmapCursor(d, blank, blank, &black, &black, 0, 0);
+      XDefineCursor(d, mId, cursor);
+      XFreeCursor(d, cursor);
+      XFreePixmap(d, blank);
+    }
+    XFlush(d);
+  }
+
   std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
   RunLoop& Loop() const override { return mSystem.Loop(); }
 

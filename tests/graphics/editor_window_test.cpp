@@ -87,6 +87,12 @@ TEST(EditorWindow, WindowEventsReachControlsInLogicalPixelsUnlessAFilterSwallows
   EXPECT_EQ(plugin.log, (std::vector<std::string>{"begin 0", "down 10,20", "drag 5,0", "up 15,20", "end 0"}));
 
   // A filter that drops the mouse, as the automation driver does with real input during a run.
+  // A knob-style press hides the pointer over the window until the release.
+  g.HideMouseCursor(true);
+  EXPECT_FALSE(w.IsCursorVisible());
+  g.HideMouseCursor(false);
+  EXPECT_TRUE(w.IsCursorVisible());
+
   plugin.log.clear();
   const int id = w.AddFilter([](platform::Window&, const platform::Event& e) {
     return e.type == platform::EventType::MouseDown || e.type == platform::EventType::MouseUp;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -18,11 +19,61 @@ namespace {
 using namespace iplug;
 using namespace std::chrono_literals;
 
+// A host's run loop reduced to what the backend asks of it: one file descriptor and one timer.
+class FakeHostLoop : public platform::ExternalLoop {
+public:
+  bool WatchFd(int fd, std::function<void()> onReadable) override {
+    mFd = fd;
+    mOnReadable = std::move(onReadable);
+    return true;
+  }
+  void UnwatchFd(int) override {
+    mFd = -1;
+    mOnReadable = nullptr;
+  }
+  bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) override {
+    mInterval = interval;
+    mOnTick = std::move(onTick);
+    return true;
+  }
+  void StopTimer() override { mOnTick = nullptr; }
+
+  bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    auto nextTick = std::chrono::steady_clock::now() + mInterval;
+    while (!done()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now > end) {
+        return false;
+      }
+      pollfd pfd{mFd, POLLIN, 0};
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - now).count();
+      if (poll(&pfd, 1, static_cast<int>(std::max<long long>(wait, 0))) > 0 && mOnReadable) {
+        mOnReadable();
+      }
+      if (std::chrono::steady_clock::now() >= nextTick) {
+        nextTick += mInterval;
+        if (mOnTick) {
+          mOnTick();
+        }
+      }
+    }
+    return true;
+  }
+
+private:
+  int mFd = -1;
+  std::function<void()> mOnReadable;
+  std::function<void()> mOnTick;
+  std::chrono::milliseconds mInterval{10};
+};
+
 class TwoColours : public IControl {
 public:
   explicit TwoColours(std::vector<std::string>& log) : IControl(IRECT{0, 0, 200, 100}), mLog(log) {}
+  IColor left{255, 255, 0, 0};
   void Paint(IGraphics& g) override {
-    g.FillRect(IColor{255, 255, 0, 0}, IRECT{0, 0, 100, 100});
+    g.FillRect(left, IRECT{0, 0, 100, 100});
     g.FillRect(IColor{255, 0, 0, 255}, IRECT{100, 0, 200, 100});
   }
   void HandleMouseDown(float x, float y, const IMouseMod&) override {
@@ -73,7 +124,7 @@ int main() {
   }
   std::vector<std::string> log;
   IGraphics g(nullptr, 200, 100);
-  g.AttachControl(new TwoColours(log));
+  auto* colours = static_cast<TwoColours*>(g.AttachControl(new TwoColours(log)));
   auto editor = EditorWindow::Open(g, *sys, {});
   if (!Check(editor != nullptr, "window realised")) {
     return 1;
@@ -117,6 +168,27 @@ int main() {
     waitpid(typist, &status, 0);
   }
   ok = Check(typed && log[2] == "key 65", "key 'a' received as virtual key 0x41") && ok;
+
+  // Inside a host: the host's fd watch and timer drive the same window.
+  FakeHostLoop host;
+  ok = Check(sys->AttachToExternalLoop(host), "attached to the host's run loop") && ok;
+  colours->left = IColor{255, 0, 255, 0};
+  colours->SetDirty(false);
+  const bool repainted = host.RunUntil(
+      [&] {
+        int w = 0, h = 0;
+        const auto pixels = sys->CaptureWindow(editor->GetWindow(), w, h);
+        return w == 200 && pixels[50 * 200 + 50] == 0x00FF00;
+      },
+      5s);
+  ok = Check(repainted, "host loop: frame repainted green") && ok;
+  const pid_t second = Spawn({"xdotool", "mousemove", "--window", id, "40", "60", "click", "1"});
+  const bool hostClicked = host.RunUntil([&] { return log.size() >= 5; }, 5s);
+  if (second > 0) {
+    waitpid(second, &status, 0);
+  }
+  ok = Check(hostClicked && log[3] == "down 40,60", "host loop: click received at (40, 60)") && ok;
+  sys->DetachFromExternalLoop();
 
   editor.reset();
   return ok ? 0 : 1;
