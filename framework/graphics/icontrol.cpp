@@ -125,7 +125,7 @@ void IControl::SetDirty(bool triggerAction, int valIdx) {
 
 void IControl::SetRECT(const IRECT& r) {
   if (mGraphics) {
-    mGraphics->OnControlHidden(*this); // the old area must be repainted too
+    mGraphics->InvalidateControlArea(*this); // the old area must be repainted too
   }
   mRECT = r;
   OnResize();
@@ -139,7 +139,7 @@ void IControl::SetTargetAndDrawRECTs(const IRECT& r) {
 
 void IControl::Hide(bool hide) {
   if (hide && !mHidden && mGraphics) {
-    mGraphics->OnControlHidden(*this);
+    mGraphics->InvalidateControlArea(*this);
   }
   mHidden = hide;
   SetDirty(false);

@@ -84,7 +84,6 @@ void IGraphics::RemoveAllControls() {
   mTextEntry.reset();
   mCaptures.clear();
   mLastPressControl = nullptr;
-  mSwallowNextRelease = false;
   mControls.clear();
   mCanvasValid = false;
 }
@@ -166,7 +165,7 @@ void IGraphics::UpdatePeerControls(IControl* source, int valIdx) {
   }
 }
 
-void IGraphics::OnControlHidden(IControl& control) {
+void IGraphics::InvalidateControlArea(const IControl& control) {
   mPendingDirty = mPendingDirty.Union(control.GetRECT());
 }
 
@@ -519,7 +518,6 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
     mLastPressX = x;
     mLastPressY = y;
     if (isDouble && !control->GetDblAsSingleClick()) {
-      mSwallowNextRelease = true;
       control->HandleDoubleClick(x, y, mod);
       return;
     }
@@ -541,8 +539,7 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
   case EMouseAction::Up: {
     auto it = mCaptures.find(mod.touchId);
     if (it == mCaptures.end()) {
-      mSwallowNextRelease = false;
-      return;
+      return; // also the release after a double click, which captured nothing
     }
     const Capture capture = it->second;
     mCaptures.erase(it);

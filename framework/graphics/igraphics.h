@@ -128,6 +128,8 @@ public:
   void PathClear();
   void PathRect(const IRECT& r);
   void PathFill(const IPattern& pattern, const IFillOptions& options = {}, const IBlend* blend = nullptr);
+  // A soft shadow of innerBounds moved by xyDrop, fading over `blur`, drawn only inside outerBounds, in
+  // black at half opacity times the blend weight. Corners are square (roundness is not drawn).
   void DrawFastDropShadow(const IRECT& innerBounds, const IRECT& outerBounds, float xyDrop = 5.f,
                           float roundness = 0.f, float blur = 10.f, const IBlend* blend = nullptr);
   void DrawFittedBitmap(const IBitmap& bitmap, const IRECT& dest, const IBlend* blend = nullptr);
@@ -214,7 +216,7 @@ private:
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
   void PaintRegion(const IRECT& area);
-  void OnControlHidden(IControl& control);
+  void InvalidateControlArea(const IControl& control);
   bool EnsureCanvas();
   void ClosePopup(int chosen);
   void CloseTextEntry(bool commit);
@@ -250,7 +252,6 @@ private:
   TimePoint mLastPressTime{};
   float mLastPressX = 0.f;
   float mLastPressY = 0.f;
-  bool mSwallowNextRelease = false;
   float mMouseX = -1.f;
   float mMouseY = -1.f;
 
