@@ -1,6 +1,7 @@
 #include "framework/graphics/editor_window.h"
 
 #include "framework/graphics/cairo_draw_context.h"
+#include "framework/platform/keyboard.h"
 
 #include <chrono>
 #include <cmath>
@@ -87,10 +88,15 @@ bool EditorWindow::HandleEvent(const platform::Event& e) {
   const float s = PixelsPerLogical();
   const float x = e.x / s;
   const float y = e.y / s;
+  // Modifiers come from the event or from the layer's keyboard table, which a synthetic key may have set.
+  const platform::KeyboardState& keys = platform::KeyboardState::Instance();
+  const bool shift = e.mods.shift || keys.IsDown(vk::kShift);
+  const bool ctrl = e.mods.ctrl || keys.IsDown(vk::kControl);
+  const bool alt = e.mods.alt || keys.IsDown(vk::kMenu);
   IMouseMod mod;
-  mod.S = e.mods.shift;
-  mod.C = e.mods.ctrl;
-  mod.A = e.mods.alt;
+  mod.S = shift;
+  mod.C = ctrl;
+  mod.A = alt;
   mod.touchId = e.touchId;
   switch (e.type) {
   case platform::EventType::MouseDown:
@@ -112,7 +118,7 @@ bool EditorWindow::HandleEvent(const platform::Event& e) {
     mGraphics.InjectWheel(x, y, mod, e.wheelDy);
     return true;
   case platform::EventType::KeyDown:
-    return mGraphics.InjectKey(IKeyPress(e.utf8.c_str(), e.vk, e.mods.shift, e.mods.ctrl, e.mods.alt));
+    return mGraphics.InjectKey(IKeyPress(e.utf8.c_str(), e.vk, shift, ctrl, alt));
   case platform::EventType::Char:
     return mGraphics.InjectChar(e.utf8);
   case platform::EventType::TouchCancel:

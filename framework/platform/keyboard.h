@@ -1,6 +1,7 @@
 // The layer's keyboard state table (one byte per Windows virtual key, high bit = down) and key
 // translation between characters and virtual keys. The X11 backend keeps the table current; the
-// automation driver may set it around a synthetic key. UI thread only.
+// automation driver may set it around a synthetic key; the editor reads modifier keys from the events
+// and from this table. UI thread only.
 #pragma once
 
 #include <array>

@@ -231,7 +231,13 @@ char32_t CodePointForKeysym(KeySym sym) {
   return 0;
 }
 
+// The event's modifier state is authoritative: the table's modifier keys follow it, so a key released
+// outside our windows never stays down in the table.
 Modifiers ModifiersOf(unsigned state) {
+  KeyboardState& table = KeyboardState::Instance();
+  table.SetDown(0x10, state & ShiftMask);
+  table.SetDown(0x11, state & ControlMask);
+  table.SetDown(0x12, state & Mod1Mask);
   Modifiers m;
   m.shift = state & ShiftMask;
   m.ctrl = state & ControlMask;

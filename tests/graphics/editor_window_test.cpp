@@ -5,6 +5,7 @@
 
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/headless.h"
+#include "framework/platform/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,30 @@ TEST(EditorWindow, WindowEventsReachControlsInLogicalPixelsUnlessAFilterSwallows
   w.Send(MouseEvent(platform::EventType::MouseUp, 20, 40));
   EXPECT_TRUE(plugin.log.empty());
   w.RemoveFilter(id);
+
+  // Shift held in the keyboard table (as the driver sets it around a synthetic key) reaches the control.
+  struct ShiftProbe : IControl {
+    bool sawShift = false;
+    ShiftProbe() : IControl(IRECT{50, 50, 100, 100}) {}
+    bool HandleKeyDown(float, float, const IKeyPress& key) override {
+      sawShift = key.S;
+      return true;
+    }
+    void Paint(IGraphics&) override {}
+  };
+  auto* probe = static_cast<ShiftProbe*>(g.AttachControl(new ShiftProbe));
+  platform::Event move = MouseEvent(platform::EventType::MouseMove, 150, 150);
+  move.mods.leftButton = false;
+  w.Send(move);
+  platform::KeyboardState& keys = platform::KeyboardState::Instance();
+  const platform::KeyboardState::Table saved = keys.Get();
+  keys.SetDown(vk::kShift, true);
+  platform::Event key;
+  key.type = platform::EventType::KeyDown;
+  key.vk = 'A';
+  EXPECT_TRUE(w.Send(key));
+  keys.Set(saved);
+  EXPECT_TRUE(probe->sawShift);
 
   // The second press of a double click, as the sender knows it.
   w.Send(MouseEvent(platform::EventType::MouseDown, 20, 40, 2));
