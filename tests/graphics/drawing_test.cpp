@@ -1,11 +1,13 @@
 // Drawing primitives checked on the pixels of the cairo frame, and the recording context's calls.
 #include "pixel_probe.h"
 
+#include "framework/graphics/bitmap_library.h"
 #include "framework/graphics/recording_draw_context.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace gfxtest {
 namespace {
@@ -233,6 +235,55 @@ TEST(Recording, PaintersCanBeCheckedOnTheirCallsWithoutPixels) {
   }
   EXPECT_EQ(ops, (std::vector<std::string>{"PushClip", "PushClip", "FillRect", "PopClip", "PopClip"}));
   EXPECT_EQ(rec.Calls()[1].args, (std::vector<float>{10, 10, 30, 30}));
+}
+
+} // namespace
+} // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+TEST(Redraw, OverlaysPaintAboveControlsAndTheirAreaIsRepaintedWhenTheyClose) {
+  IGraphics g(nullptr, 200, 200);
+  auto* panel =
+      static_cast<PaintControl*>(g.AttachControl(new PaintControl(IRECT{0, 0, 200, 200}, [](IGraphics& gr) {
+        gr.FillRect(IColor{255, 0, 0, 255}, IRECT{0, 0, 200, 200});
+      })));
+  g.RunFrame();
+  IPopupMenu menu("", {"one", "two"});
+  g.CreatePopupMenu(*panel, menu, IRECT{20, 20, 40, 30});
+  const IRECT item = g.PopupMenuItemRects()[0].second;
+  const IRECT painted = g.RunFrame();
+  EXPECT_TRUE(painted.Contains(item));
+  const IColor inMenu = PixelAt(g, static_cast<int>(item.R) - 3, static_cast<int>(item.MH()));
+  EXPECT_GT(inMenu.R, 200); // the menu's light background over the blue panel
+
+  g.DismissPopupMenu();
+  EXPECT_TRUE(g.RunFrame().Contains(item));
+  EXPECT_TRUE(
+      Near(PixelAt(g, static_cast<int>(item.R) - 3, static_cast<int>(item.MH())), IColor{255, 0, 0, 255}));
+}
+
+TEST(Redraw, RenderPngWritesTheWholeFrame) {
+  IGraphics g(nullptr, 30, 20);
+  g.AttachControl(new PaintControl(IRECT{0, 0, 30, 20}, [](IGraphics& gr) {
+    gr.FillRect(IColor{255, 10, 200, 30}, IRECT{0, 0, 30, 20});
+  }));
+  const std::string path = ::testing::TempDir() + "tarragon_render_png_test.png";
+  ASSERT_TRUE(g.RenderPng(path.c_str()));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<unsigned char> bytes(4096);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  std::remove(path.c_str());
+  const auto image = DecodeImage(ResourceBytes(bytes.data(), bytes.size()));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 30);
+  EXPECT_EQ(image->height, 20);
+  std::uint32_t p = 0;
+  std::memcpy(&p, image->pixels.data() + 10 * image->stride + 4 * 15, 4);
+  EXPECT_EQ(p, 0xFF0AC81Eu);
 }
 
 } // namespace
