@@ -1,0 +1,220 @@
+// The input side of IGraphics: hit testing, captures and host gestures around presses, double clicks,
+// the context menu, wheel, keys and touch cancel, with open menus and the text entry served first.
+#include "framework/graphics/igraphics.h"
+
+#include "framework/graphics/param_facts.h"
+#include "framework/graphics/popup_menu_view.h"
+#include "framework/graphics/text_entry.h"
+
+#include <cmath>
+
+namespace iplug::igraphics {
+
+namespace {
+
+constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
+constexpr float kDoubleClickDistance = 4.f;
+
+} // namespace
+
+// --- input -------------------------------------------------------------------------------------------
+
+IControl* IGraphics::HitTest(float x, float y) const {
+  for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
+    IControl& c = **it;
+    if (c.IsHidden() || c.GetIgnoreMouse() || (c.IsDisabled() && !c.GetMouseEventsWhenDisabled())) {
+      continue;
+    }
+    if (c.GetTargetRECT().Contains(x, y)) {
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+void IGraphics::BeginGestures(IControl& control) {
+  for (int i = 0; i < control.NVals(); ++i) {
+    if (FindParam(mDelegate, control.GetParamIdx(i))) {
+      mDelegate->BeginEditFromEditor(control.GetParamIdx(i));
+    }
+  }
+}
+
+void IGraphics::EndGestures(IControl& control) {
+  for (int i = 0; i < control.NVals(); ++i) {
+    if (FindParam(mDelegate, control.GetParamIdx(i))) {
+      mDelegate->EndEditFromEditor(control.GetParamIdx(i));
+    }
+  }
+}
+
+void IGraphics::PressControl(IControl* control, float x, float y, const IMouseMod& mod) {
+  Capture& capture = mCaptures[mod.touchId];
+  capture = Capture{control, x, y, true};
+  BeginGestures(*control);
+  control->HandleMouseDown(x, y, mod);
+}
+
+void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseMod& mod, int clicks) {
+  if (action == EMouseAction::Move || action == EMouseAction::Drag) {
+    mMouseX = x;
+    mMouseY = y;
+  }
+  if (mPopup) {
+    // An open menu takes all mouse input; a press outside it dismisses it and is used up.
+    const int item = mPopup->ItemAt(x, y);
+    if (action == EMouseAction::Move || action == EMouseAction::Drag) {
+      mPopup->SetHover(item);
+      InvalidateOverlay(mPopup->Bounds());
+    } else if (action == EMouseAction::Down) {
+      if (!mPopup->Bounds().Contains(x, y)) {
+        ClosePopup(-1);
+      } else if (item >= 0 && mPopup->Menu().GetItem(item)->GetEnabled()) {
+        ClosePopup(item);
+      }
+    }
+    return;
+  }
+
+  switch (action) {
+  case EMouseAction::Move:
+    return;
+  case EMouseAction::Down: {
+    mMouseX = x;
+    mMouseY = y;
+    if (mTextEntry && !mTextEntry->Bounds().Contains(x, y)) {
+      CloseTextEntry(true);
+    } else if (mTextEntry) {
+      return; // presses inside the field belong to it
+    }
+    if (mCaptures.count(mod.touchId)) {
+      return; // a second press of the same pointer without a release
+    }
+    IControl* control = HitTest(x, y);
+    if (!control) {
+      return;
+    }
+    if (mod.R) {
+      if (control->GetParamIdx(0) >= 0) {
+        ShowContextMenu(*control, x, y);
+      } else {
+        mCaptures[mod.touchId] = Capture{control, x, y, false};
+        control->HandleMouseDown(x, y, mod);
+      }
+      return;
+    }
+    if (!control->GetWantsMultiTouch()) {
+      for (const auto& [touch, capture] : mCaptures) {
+        if (capture.control == control) {
+          return; // already held by another touch
+        }
+      }
+    }
+    const TimePoint now = Now();
+    const bool isDouble =
+        clicks >= 2 || (control == mLastPressControl && now - mLastPressTime <= kDoubleClickTime &&
+                        std::abs(x - mLastPressX) <= kDoubleClickDistance &&
+                        std::abs(y - mLastPressY) <= kDoubleClickDistance);
+    // A double click ends the pair: the next press starts a new one.
+    mLastPressControl = isDouble ? nullptr : control;
+    mLastPressTime = now;
+    mLastPressX = x;
+    mLastPressY = y;
+    if (isDouble && !control->GetDblAsSingleClick()) {
+      control->HandleDoubleClick(x, y, mod);
+      return;
+    }
+    PressControl(control, x, y, mod);
+    return;
+  }
+  case EMouseAction::Drag: {
+    auto it = mCaptures.find(mod.touchId);
+    if (it == mCaptures.end()) {
+      return;
+    }
+    const float dX = x - it->second.lastX;
+    const float dY = y - it->second.lastY;
+    it->second.lastX = x;
+    it->second.lastY = y;
+    it->second.control->HandleMouseDrag(x, y, dX, dY, mod);
+    return;
+  }
+  case EMouseAction::Up: {
+    auto it = mCaptures.find(mod.touchId);
+    if (it == mCaptures.end()) {
+      return; // also the release after a double click, which captured nothing
+    }
+    const Capture capture = it->second;
+    mCaptures.erase(it);
+    capture.control->HandleMouseUp(x, y, mod);
+    if (capture.gestures) {
+      EndGestures(*capture.control);
+    }
+    return;
+  }
+  }
+}
+
+void IGraphics::InjectWheel(float x, float y, const IMouseMod& mod, float d) {
+  mMouseX = x;
+  mMouseY = y;
+  if (mPopup) {
+    return;
+  }
+  if (IControl* control = HitTest(x, y)) {
+    control->HandleWheel(x, y, mod, d);
+  }
+}
+
+bool IGraphics::InjectKey(const IKeyPress& key) {
+  if (mTextEntry) {
+    switch (mTextEntry->HandleKey(key)) {
+    case TextEntry::KeyResult::Commit:
+      CloseTextEntry(true);
+      break;
+    case TextEntry::KeyResult::Cancel:
+      CloseTextEntry(false);
+      break;
+    case TextEntry::KeyResult::Used:
+      InvalidateOverlay(mTextEntry->Bounds());
+      break;
+    }
+    return true;
+  }
+  if (mPopup) {
+    if (key.VK == vk::kEscape) {
+      ClosePopup(-1);
+    }
+    return true;
+  }
+  if (IControl* control = HitTest(mMouseX, mMouseY)) {
+    return control->HandleKeyDown(mMouseX, mMouseY, key);
+  }
+  return false;
+}
+
+bool IGraphics::InjectChar(const std::string& utf8) {
+  if (!mTextEntry) {
+    return false;
+  }
+  mTextEntry->InsertText(utf8);
+  InvalidateOverlay(mTextEntry->Bounds());
+  return true;
+}
+
+void IGraphics::InjectTouchCancel(float x, float y, const IMouseMod& mod) {
+  auto it = mCaptures.find(mod.touchId);
+  if (it == mCaptures.end()) {
+    return;
+  }
+  IControl* control = it->second.control;
+  mCaptures.erase(it);
+  control->HandleTouchCancel(x, y, mod);
+}
+
+IControl* IGraphics::GetCapturedControl(std::uint64_t touchId) const {
+  auto it = mCaptures.find(touchId);
+  return it == mCaptures.end() ? nullptr : it->second.control;
+}
+
+} // namespace iplug::igraphics
