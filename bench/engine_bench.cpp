@@ -1,0 +1,281 @@
+// Throughput of fe::Engine::Process as the plug-in drives it: every parameter sent once per call,
+// then one Process call. Counters: frames per second and the multiple of real time at 48 kHz.
+// After the run a table says whether the speed targets are met.
+
+#include "engine/engine.h"
+#include "engine/params.h"
+
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+// Flush-to-zero and denormals-are-zero, as the plug-in sets them on its audio thread.
+void EnableFlushToZero() {
+  _mm_setcsr(_mm_getcsr() | 0x8040u);
+}
+
+enum class Scenario { kPlain, kFastLfo, kPerformHeld, kPeakDrive };
+
+const char* ScenarioName(Scenario s) {
+  switch (s) {
+  case Scenario::kPlain:
+    return "Process";
+  case Scenario::kFastLfo:
+    return "FastLfo";
+  case Scenario::kPerformHeld:
+    return "PerformHeld";
+  case Scenario::kPeakDrive:
+    return "Peak1Drive1";
+  }
+  return "?";
+}
+
+std::vector<float> Noise(std::size_t count, std::uint32_t seed) {
+  std::vector<float> out(count);
+  for (float& v : out) {
+    seed = seed * 1664525u + 1013904223u;
+    v = 0.5f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+  }
+  return out;
+}
+
+// One engine with the values the plug-in would send every block.
+struct Rig {
+  std::unique_ptr<fe::Engine> engine = std::make_unique<fe::Engine>();
+  std::array<double, fe::kParamCount> values{};
+  std::vector<float> sourceLeft;
+  std::vector<float> sourceRight;
+  std::vector<float> left;
+  std::vector<float> right;
+  std::size_t position = 0;
+
+  Rig(int flavor, int factor, Scenario scenario, int maxBlock) {
+    for (std::size_t id = 0; id < values.size(); ++id) {
+      values[id] = fe::kParamSpecs[id].defaultValue;
+    }
+    values[fe::kParamFlavor] = flavor;
+    values[fe::kParamProcessing] = factor == 4 ? 1.0 : 0.0;
+    if (scenario == Scenario::kFastLfo) {
+      values[fe::kParamSource] = fe::kSourceWave;
+      values[fe::kParamSpeed] = 1.0;
+      values[fe::kParamMove] = 0.7;
+    } else if (scenario == Scenario::kPerformHeld) {
+      for (int id :
+           {fe::kParamPerfXy, fe::kParamPerfWah, fe::kParamPerfKill, fe::kParamPerfRise, fe::kParamPerfDry}) {
+        values[static_cast<std::size_t>(id)] = 1.0;
+      }
+    } else if (scenario == Scenario::kPeakDrive) {
+      values[fe::kParamPeak] = 1.0;
+      values[fe::kParamDrive] = 1.0;
+    }
+    engine->Prepare(kRate, maxBlock);
+    SendValues();
+    const std::size_t length = 1 << 16;
+    sourceLeft = Noise(length + 8192, 1);
+    sourceRight = Noise(length + 8192, 2);
+    left.resize(static_cast<std::size_t>(maxBlock));
+    right.resize(static_cast<std::size_t>(maxBlock));
+    for (int i = 0; i < 40; ++i) {
+      Call(std::min(maxBlock, kBlock), true);
+    }
+  }
+
+  void SendValues() {
+    engine->SetTempo(120.0);
+    for (int id = 0; id < fe::kParamCount; ++id) {
+      if (id != fe::kParamPing && id != fe::kParamPerfStrike) {
+        engine->SetParam(id, values[static_cast<std::size_t>(id)]);
+      }
+    }
+  }
+
+  void Call(int frames, bool stereo) {
+    if (position + static_cast<std::size_t>(frames) > sourceLeft.size()) {
+      position = 0;
+    }
+    std::copy_n(sourceLeft.begin() + static_cast<std::ptrdiff_t>(position), frames, left.begin());
+    std::copy_n(sourceRight.begin() + static_cast<std::ptrdiff_t>(position), frames, right.begin());
+    position += static_cast<std::size_t>(frames);
+    SendValues();
+    engine->Process(left.data(), stereo ? right.data() : nullptr, frames, nullptr);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::DoNotOptimize(right.data());
+  }
+};
+
+void SetRateCounters(benchmark::State& state, std::int64_t framesPerIteration) {
+  const auto frames = static_cast<double>(state.iterations() * framesPerIteration);
+  state.SetItemsProcessed(state.iterations() * framesPerIteration);
+  state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+
+void RunCalls(benchmark::State& state, Rig& rig, int frames, bool stereo) {
+  for (auto _ : state) {
+    rig.Call(frames, stereo);
+  }
+  SetRateCounters(state, frames);
+}
+
+void BM_Scenario(benchmark::State& state, int flavor, int factor, bool stereo, Scenario scenario) {
+  EnableFlushToZero();
+  Rig rig(flavor, factor, scenario, kBlock);
+  RunCalls(state, rig, kBlock, stereo);
+}
+
+void BM_CallSize(benchmark::State& state, int maxBlock, int frames) {
+  EnableFlushToZero();
+  Rig rig(fe::kFlavorCream, 4, Scenario::kPlain, maxBlock);
+  RunCalls(state, rig, frames, true);
+}
+
+// A flavor change every 10 ms: every call of 480 frames asks for the next flavor, so a crossfade
+// (two pairs rendered) runs almost all the time.
+void BM_FlavorHops(benchmark::State& state) {
+  EnableFlushToZero();
+  Rig rig(fe::kFlavorCream, 4, Scenario::kPlain, kBlock);
+  const int frames = 480;
+  int flavor = 0;
+  for (auto _ : state) {
+    flavor = (flavor + 1) % fe::kFlavorCount;
+    rig.values[fe::kParamFlavor] = flavor;
+    rig.Call(frames, true);
+  }
+  SetRateCounters(state, frames);
+}
+
+// The longest single 512-frame call over every flavor, with the quality switched every 20 calls
+// (each switch fades out, re-rates all flavor instances and fades in).
+double g_worstCallMicroseconds = 0.0;
+
+void BM_WorstCall(benchmark::State& state) {
+  EnableFlushToZero();
+  double worst = 0.0;
+  for (auto _ : state) {
+    for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+      Rig rig(flavor, 4, Scenario::kPlain, kBlock);
+      for (int call = 0; call < 120; ++call) {
+        if (call % 20 == 0) {
+          rig.values[fe::kParamProcessing] = rig.values[fe::kParamProcessing] >= 0.5 ? 0.0 : 1.0;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        rig.Call(kBlock, true);
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        worst = std::max(worst, took.count());
+      }
+    }
+  }
+  g_worstCallMicroseconds = std::max(g_worstCallMicroseconds, worst);
+  state.counters["worst_call_us"] = worst;
+}
+
+void BM_Prepare(benchmark::State& state) {
+  EnableFlushToZero();
+  fe::Engine engine;
+  for (auto _ : state) {
+    engine.Prepare(kRate, kBlock);
+    benchmark::ClobberMemory();
+  }
+}
+
+std::string FlavorLabel(int flavor, int factor, bool stereo) {
+  return std::string(fe::kFlavorNames[static_cast<std::size_t>(flavor)]) + "/" + std::to_string(factor) +
+         "x/" + (stereo ? "stereo" : "mono");
+}
+
+void RegisterAll() {
+  for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+    for (int factor : {2, 4}) {
+      if (factor < fe::kMinOversampling[static_cast<std::size_t>(flavor)]) {
+        continue;
+      }
+      for (bool stereo : {true, false}) {
+        benchmark::RegisterBenchmark(("Process/" + FlavorLabel(flavor, factor, stereo)).c_str(), BM_Scenario,
+                                     flavor, factor, stereo, Scenario::kPlain);
+      }
+    }
+  }
+  for (Scenario s : {Scenario::kFastLfo, Scenario::kPerformHeld, Scenario::kPeakDrive}) {
+    for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+      benchmark::RegisterBenchmark(
+          (std::string(ScenarioName(s)) + "/" + FlavorLabel(flavor, 4, true)).c_str(), BM_Scenario, flavor, 4,
+          true, s);
+    }
+  }
+  benchmark::RegisterBenchmark("FlavorChangeEvery10ms/4x/stereo", BM_FlavorHops);
+  benchmark::RegisterBenchmark("Block64/CREAM/4x/stereo", BM_CallSize, 64, 64);
+  benchmark::RegisterBenchmark("Block4096/CREAM/4x/stereo", BM_CallSize, 4096, 4096);
+  benchmark::RegisterBenchmark("Calls8Frames/CREAM/4x/stereo", BM_CallSize, kBlock, 8);
+  benchmark::RegisterBenchmark("WorstCall512/all/quality-switch", BM_WorstCall)->Iterations(3);
+  benchmark::RegisterBenchmark("Prepare/48k/512", BM_Prepare)->Unit(benchmark::kMillisecond);
+}
+
+// Collects the real-time multiples so the targets can be checked after the run.
+class TargetReporter : public benchmark::ConsoleReporter {
+public:
+  std::map<std::string, double> realtime;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto found = run.counters.find("x_realtime");
+      if (run.run_type == Run::RT_Iteration && found != run.counters.end()) {
+        realtime[run.benchmark_name()] = found->second.value;
+      }
+    }
+  }
+};
+
+void PrintTargets(const TargetReporter& reporter) {
+  std::printf("\nTargets (48 kHz, 512-frame calls, stereo):\n");
+  bool allMet = true;
+  for (int factor : {4, 2}) {
+    const double wanted = factor == 4 ? 50.0 : 100.0;
+    for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+      const auto found = reporter.realtime.find("Process/" + FlavorLabel(flavor, factor, true));
+      if (found == reporter.realtime.end()) {
+        continue;
+      }
+      const bool met = found->second >= wanted;
+      allMet = allMet && met;
+      std::printf("  %-24s %8.1fx real time (target >= %.0fx) %s\n",
+                  FlavorLabel(flavor, factor, true).c_str(), found->second, wanted, met ? "met" : "NOT MET");
+    }
+  }
+  if (g_worstCallMicroseconds > 0.0) {
+    const bool met = g_worstCallMicroseconds < 1000.0;
+    allMet = allMet && met;
+    std::printf("  worst single 512-frame call  %8.1f us (target < 1000 us) %s\n", g_worstCallMicroseconds,
+                met ? "met" : "NOT MET");
+  }
+  std::printf("%s\n", allMet ? "All measured targets met." : "Some targets NOT met.");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  EnableFlushToZero();
+  RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTargets(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

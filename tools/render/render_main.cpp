@@ -1,0 +1,146 @@
+// tarragon-render: filters a WAV file through the engine, as the plug-in would, and writes a 32-bit
+// float WAV. Exit status: 0 done, 1 bad command line, 2 a file could not be read or written.
+
+#include "engine/engine.h"
+#include "tools/render/render_args.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kBlockFrames = 512;
+
+struct SoundFile {
+  SNDFILE* handle = nullptr;
+  ~SoundFile() {
+    if (handle != nullptr) {
+      sf_close(handle);
+    }
+  }
+};
+
+struct NoteChange {
+  long long frame = 0;
+  bool on = false;
+  int note = 0;
+  double velocity = 0.0;
+};
+
+std::vector<NoteChange> NoteChanges(const std::vector<render::NoteEvent>& notes, double rateHz) {
+  std::vector<NoteChange> changes;
+  for (const render::NoteEvent& n : notes) {
+    const auto start = static_cast<long long>(std::llround(n.startSeconds * rateHz));
+    const auto end = static_cast<long long>(std::llround((n.startSeconds + n.lengthSeconds) * rateHz));
+    changes.push_back({start, true, n.note, n.velocity / 127.0});
+    changes.push_back({end, false, n.note, 0.0});
+  }
+  // A note that ends where another begins is released first, so a repeated note sounds again.
+  std::stable_sort(changes.begin(), changes.end(), [](const NoteChange& a, const NoteChange& b) {
+    return a.frame != b.frame ? a.frame < b.frame : (!a.on && b.on);
+  });
+  return changes;
+}
+
+void Render(fe::Engine& engine, std::vector<float>& left, std::vector<float>* right,
+            const std::vector<NoteChange>& changes) {
+  const auto frames = static_cast<long long>(left.size());
+  std::size_t next = 0;
+  long long pos = 0;
+  while (pos < frames) {
+    while (next < changes.size() && changes[next].frame <= pos) {
+      const NoteChange& c = changes[next++];
+      if (c.on) {
+        engine.NoteOn(c.note, c.velocity);
+      } else {
+        engine.NoteOff(c.note);
+      }
+    }
+    long long end = std::min(frames, pos + kBlockFrames);
+    if (next < changes.size()) {
+      end = std::min(end, changes[next].frame);
+    }
+    const int count = static_cast<int>(end - pos);
+    engine.Process(left.data() + pos, right != nullptr ? right->data() + pos : nullptr, count, nullptr);
+    pos = end;
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const render::ParseResult parsed = render::ParseArguments(args);
+  if (!parsed.ok) {
+    std::fprintf(stderr, "tarragon-render: %s\n%s", parsed.error.c_str(), render::UsageText());
+    return 1;
+  }
+  const render::RenderRequest& request = parsed.request;
+
+  SF_INFO inInfo{};
+  SoundFile input;
+  input.handle = sf_open(request.inputPath.c_str(), SFM_READ, &inInfo);
+  if (input.handle == nullptr) {
+    std::fprintf(stderr, "tarragon-render: cannot read '%s': %s\n", request.inputPath.c_str(),
+                 sf_strerror(nullptr));
+    return 2;
+  }
+  if (inInfo.channels < 1 || inInfo.channels > 2) {
+    std::fprintf(stderr, "tarragon-render: '%s' has %d channels; only mono and stereo are filtered\n",
+                 request.inputPath.c_str(), inInfo.channels);
+    return 2;
+  }
+  const auto channels = static_cast<std::size_t>(inInfo.channels);
+  const auto frames = static_cast<std::size_t>(inInfo.frames);
+  std::vector<float> interleaved(frames * channels);
+  if (sf_readf_float(input.handle, interleaved.data(), inInfo.frames) != inInfo.frames) {
+    std::fprintf(stderr, "tarragon-render: '%s' ended early\n", request.inputPath.c_str());
+    return 2;
+  }
+
+  std::vector<float> left(frames);
+  std::vector<float> right(channels == 2 ? frames : 0);
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = interleaved[i * channels];
+    if (channels == 2) {
+      right[i] = interleaved[i * channels + 1];
+    }
+  }
+
+  const double rateHz = inInfo.samplerate;
+  auto engine = std::make_unique<fe::Engine>();
+  engine->Prepare(rateHz, kBlockFrames);
+  engine->SetTempo(120.0);
+  for (int id = 0; id < fe::kParamCount; ++id) {
+    engine->SetParam(id, request.params[static_cast<std::size_t>(id)]);
+  }
+  Render(*engine, left, channels == 2 ? &right : nullptr, NoteChanges(request.notes, rateHz));
+
+  for (std::size_t i = 0; i < frames; ++i) {
+    interleaved[i * channels] = left[i];
+    if (channels == 2) {
+      interleaved[i * channels + 1] = right[i];
+    }
+  }
+  SF_INFO outInfo{};
+  outInfo.samplerate = inInfo.samplerate;
+  outInfo.channels = inInfo.channels;
+  outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SoundFile output;
+  output.handle = sf_open(request.outputPath.c_str(), SFM_WRITE, &outInfo);
+  if (output.handle == nullptr) {
+    std::fprintf(stderr, "tarragon-render: cannot write '%s': %s\n", request.outputPath.c_str(),
+                 sf_strerror(nullptr));
+    return 2;
+  }
+  if (sf_writef_float(output.handle, interleaved.data(), inInfo.frames) != inInfo.frames) {
+    std::fprintf(stderr, "tarragon-render: writing '%s' failed\n", request.outputPath.c_str());
+    return 2;
+  }
+  return 0;
+}
