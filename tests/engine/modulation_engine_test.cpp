@@ -174,10 +174,11 @@ TEST(ModulationThroughEngine, FollowerTriggersFollowPingSense) {
   const Case cases[] = {
       {"sense 0 never fires", 0.0, 0.0f, 1.0f, 0.0},
       {"sense 1 fires on a small rise, with 0.3", 1.0, 0.0f, 0.05f, 0.3},
-      {"the default sense ignores a quiet burst", 0.5, 0.0f, 0.15f, 0.0},
+      {"the default sense ignores a quiet burst", 0.5, 0.0f, 0.2f, 0.0},
       {"a loud rise strikes with 1", 0.5, 0.5f, 1.0f, 1.0},
   };
-  // A slow fade to the resting level (which never fires), then a burst starting early in a call.
+  // A 100 Hz square (its level is constant for the follower): a slow fade to the resting level, which
+  // never fires, then a burst starting early in a call.
   const int burstFrame = fe_test::kEngineBlock * 60 + 16;
   const int frames = burstFrame + Seconds(0.3);
   for (const Case& c : cases) {
@@ -188,7 +189,7 @@ TEST(ModulationThroughEngine, FollowerTriggersFollowPingSense) {
       const float level = i < burstFrame
                               ? c.restingLevel * static_cast<float>(i) / static_cast<float>(burstFrame)
                               : c.burstLevel;
-      input.left[static_cast<std::size_t>(i)] = (i % 2 == 0 ? 1.0f : -1.0f) * level;
+      input.left[static_cast<std::size_t>(i)] = ((i / 240) % 2 == 0 ? 1.0f : -1.0f) * level;
       input.right[static_cast<std::size_t>(i)] = 0.0f;
     }
     fe_test::ParamValues follow = DefaultValues();

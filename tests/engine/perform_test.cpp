@@ -105,7 +105,7 @@ TEST(PerformThroughEngine, RiseSweepsInFourBeatsAtTheHostTempo) {
   struct Case {
     double tempoBpm;
   };
-  const Case cases[] = {{120.0}, {60.0}};
+  const Case cases[] = {{120.0}, {200.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tempoBpm);
     const double sweepSeconds = 240.0 / c.tempoBpm;
