@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace fe_test {
+namespace fe_compare {
 
 inline constexpr double kEngineRate = 48000.0;
 inline constexpr int kEngineBlock = 512;
@@ -107,4 +107,4 @@ inline double MaxDifference(const Stereo& a, const Stereo& b) {
   return MaxDifference(a, b, 0, static_cast<int>(a.left.size()));
 }
 
-} // namespace fe_test
+} // namespace fe_compare
