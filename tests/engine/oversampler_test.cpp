@@ -130,6 +130,31 @@ TEST(DcBlocker, CornerNearEightHertzAndSettlesToExactZero) {
   EXPECT_EQ(fe::DcBlocker::CoefficientFor(1e12), 0.999999);
 }
 
+TEST(DcBlocker, QuietBassTonesKeepTheGainOfLoudOnes) {
+  // Flushing small outputs must not swallow quiet low tones whose per-sample slope is tiny.
+  constexpr double kRate = 192000;
+  const auto gainDb = [](double frequencyHz, double amplitude) {
+    fe::DcBlocker blocker;
+    blocker.coef = fe::DcBlocker::CoefficientFor(kRate);
+    const int count = static_cast<int>(8 * kRate / frequencyHz);
+    std::vector<double> in = fe_test::Sine(frequencyHz, kRate, count, amplitude);
+    std::vector<double> out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      out[i] = blocker.Process(in[i]);
+    }
+    return fe_test::Db(fe_test::Rms(out, out.size() / 2) / fe_test::Rms(in, in.size() / 2));
+  };
+  struct Case {
+    double frequencyHz;
+    double amplitude;
+  };
+  const Case cases[] = {{30, 1e-3}, {100, 3e-4}, {30, 1e-5}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(gainDb(c.frequencyHz, c.amplitude), gainDb(c.frequencyHz, 1.0), 0.01)
+        << c.frequencyHz << " Hz at " << c.amplitude;
+  }
+}
+
 TEST(DryDelay, ReturnsTheInputWrittenDelayCallsEarlier) {
   for (const int delay : {0, 31, 46}) {
     fe::DryDelay line;
