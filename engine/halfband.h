@@ -9,7 +9,8 @@ namespace fe {
 
 // One 2:1 stage: a 63-tap linear-phase halfband low-pass (Kaiser window, beta 8), run in polyphase form so
 // only its 33 non-zero taps are computed. The histories are rings stored twice so that every 63-value
-// window is contiguous and the dot products need no modulo.
+// window is contiguous. A call copies the history and its inputs into straight lines on the stack and
+// computes several outputs side by side from them, each summed in the same order as one at a time.
 class Halfband {
 public:
   static constexpr int kTaps = 63;
@@ -32,6 +33,9 @@ public:
   [[nodiscard]] const std::array<double, kTaps>& Coefficients() const { return coeff; }
 
 private:
+  // sums[j] = the 32 odd-indexed taps against line[j .. j + 31], summed from the oldest value on.
+  void OddTapSums(const double* line, int count, double* sums) const;
+
   std::array<double, kTaps> coeff{};
   std::array<double, 2 * kTaps> upHistory{};
   std::array<double, 2 * kTaps> downHistory{};

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
@@ -95,6 +97,70 @@ TEST(Halfband, DecimateIgnoresAnOddLastInput) {
   even.Decimate(in.data(), 100, outEven.data());
   EXPECT_EQ(outOdd, outEven);
   EXPECT_EQ(outOdd[50], -7.0);
+}
+
+// The full 63-tap convolution, every tap included, of the signal ending at sample t (zeros before 0).
+double DirectForm(const std::array<double, fe::Halfband::kTaps>& taps, const std::vector<double>& signal,
+                  std::size_t t) {
+  double sum = 0.0;
+  for (std::size_t j = 0; j < taps.size(); ++j) {
+    if (t + j >= 62) {
+      sum += taps[j] * signal[t + j - 62];
+    }
+  }
+  return sum;
+}
+
+// The block-wise polyphase stage against the textbook form on a long random stream, fed in call sizes that
+// cross its internal passes and its history rings at every offset.
+TEST(Halfband, PolyphaseStreamEqualsDirectFormAtAnyCallSize) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> sample(-1.0, 1.0);
+  std::vector<double> input(3000);
+  for (double& v : input) {
+    v = sample(random);
+  }
+  const int callSizes[] = {1, 2, 7, 64, 66, 128, 130, 2, 200, 63, 300, 8, 1, 126};
+
+  fe::Halfband up;
+  up.Design();
+  std::vector<double> upOut;
+  for (std::size_t done = 0, call = 0; done < input.size(); ++call) {
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(callSizes[call % 14]), input.size() - done);
+    std::vector<double> out(2 * n);
+    up.Interpolate(input.data() + done, static_cast<int>(n), out.data());
+    upOut.insert(upOut.end(), out.begin(), out.end());
+    done += n;
+  }
+  std::vector<double> stuffed(2 * input.size(), 0.0);
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    stuffed[2 * i] = 2.0 * input[i];
+  }
+  for (std::size_t t = 0; t < stuffed.size(); ++t) {
+    ASSERT_NEAR(upOut[t], DirectForm(up.Coefficients(), stuffed, t), 1e-12) << "interpolated " << t;
+  }
+
+  for (const int phase : {0, 1}) {
+    fe::Halfband down;
+    down.Design();
+    down.SetDecimatePhase(phase);
+    std::vector<double> downOut;
+    for (std::size_t done = 0, call = 0; done < input.size(); ++call) {
+      const std::size_t n =
+          std::min<std::size_t>(2 * static_cast<std::size_t>(callSizes[call % 14]), input.size() - done);
+      std::vector<double> out(n / 2);
+      down.Decimate(input.data() + done, static_cast<int>(n), out.data());
+      downOut.insert(downOut.end(), out.begin(), out.end());
+      done += n;
+    }
+    ASSERT_EQ(downOut.size(), input.size() / 2);
+    for (std::size_t m = 0; m < downOut.size(); ++m) {
+      ASSERT_NEAR(downOut[m], DirectForm(down.Coefficients(), input, 2 * m + static_cast<std::size_t>(phase)),
+                  1e-12)
+          << "phase " << phase << " output " << m;
+    }
+  }
 }
 
 TEST(DcBlocker, CornerNearEightHertzAndSettlesToExactZero) {
