@@ -68,7 +68,7 @@ void PaintPaper(Image& img, const FlavorPalette& pal, std::uint32_t seed) {
       const double v = static_cast<double>(y) / (h - 1);
       const double t = 0.45 * u + 0.55 * v;
       const double gain = 1.15 - 0.33 * t;
-      const double warm = 3.0 * t;
+      const double warm = (dark ? 0.8 : 2.0) * t;
       Rgb c = {bg.r * gain * std::pow(hue.r, warm), bg.g * gain * std::pow(hue.g, warm),
                bg.b * gain * std::pow(hue.b, warm)};
       if (dark) {

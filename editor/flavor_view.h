@@ -1,0 +1,19 @@
+#pragma once
+
+// The flavor view: which control groups the current flavor, mode, source and face show, the OUTPUT
+// knob's place, the PERFORM overlay of the compact layout, the theme and art; and the actions of the
+// flip switch and the layout chips.
+
+namespace iplug::igraphics {
+class IGraphics;
+}
+class Tarragon;
+
+// Applies the view for the plug-in's current parameters and the flip switch's face. UI thread.
+void UpdateEditorForFlavor(iplug::igraphics::IGraphics& g, Tarragon& plugin);
+
+// Actions attached by the layout. UI thread.
+void OnFlipSwitch(iplug::igraphics::IGraphics& g, Tarragon& plugin);
+void OnCompactChip(iplug::igraphics::IGraphics& g, Tarragon& plugin);
+void OnExpandChip(iplug::igraphics::IGraphics& g, Tarragon& plugin);
+void OnPerformChip(iplug::igraphics::IGraphics& g, Tarragon& plugin);

@@ -1,0 +1,99 @@
+#include "editor/perform_controls.h"
+
+#include "editor/flavor_panel.h"
+#include "engine/params.h"
+#include "framework/graphics/igraphics.h"
+#include "plugin/tarragon.h"
+
+namespace {
+
+const FlavorTheme& ThemeOf(const Tarragon* plugin) {
+  return ThemeForFlavor(plugin != nullptr ? CurrentFlavor(*plugin) : 0);
+}
+
+const FlavorTheme& ThemeOf(const iplug::IControl& control) {
+  return ThemeOf(dynamic_cast<const Tarragon*>(control.GetDelegate()));
+}
+
+iplug::IColor Darkened(iplug::IColor c) {
+  return {c.A, static_cast<int>(c.R * 0.7), static_cast<int>(c.G * 0.7), static_cast<int>(c.B * 0.7)};
+}
+
+void DrawPlainPlate(iplug::IGraphics& g, const iplug::IRECT& r, const FlavorTheme& row) {
+  g.FillRoundRect(Darkened(row.background), r, 10.f);
+  g.DrawRoundRect({89, row.ink.R, row.ink.G, row.ink.B}, r.GetInset(1.f), 9.f, nullptr, 2.f);
+}
+
+} // namespace
+
+PerfXYPad::PerfXYPad(Tarragon* plugin, const iplug::IRECT& bounds)
+    : IControl(bounds, {fe::kParamPerfXy, fe::kParamPerfX, fe::kParamPerfY}), plugin(plugin) {
+  SetDblAsSingleClick(true);
+}
+
+void PerfXYPad::Paint(iplug::IGraphics& g) {
+  DrawPlainPlate(g, mRECT, ThemeOf(plugin));
+}
+
+PerfWahStrip::PerfWahStrip(Tarragon* plugin, const iplug::IRECT& bounds)
+    : IControl(bounds, {fe::kParamPerfWah, fe::kParamPerfWahPos}), plugin(plugin) {
+  SetDblAsSingleClick(true);
+}
+
+void PerfWahStrip::Paint(iplug::IGraphics& g) {
+  DrawPlainPlate(g, mRECT, ThemeOf(plugin));
+}
+
+PerfHoldButton::PerfHoldButton(Tarragon* plugin, const iplug::IRECT& bounds, int paramIdx, const char* label)
+    : IControl(bounds, paramIdx), plugin(plugin), label(label) {
+  SetDblAsSingleClick(true);
+}
+
+void PerfHoldButton::Paint(iplug::IGraphics& g) {
+  g.FillRoundRect({255, 40, 43, 42}, mRECT, 5.f);
+  g.FillRoundRect({255, 62, 65, 62}, mRECT.GetInset(2.f), 3.f);
+  g.DrawText(iplug::IText(15.f, {255, 203, 207, 196}, "Jost-Regular"), label, mRECT);
+}
+
+PerfStrikePad::PerfStrikePad(Tarragon* plugin, const iplug::IRECT& bounds)
+    : IControl(bounds), plugin(plugin) {
+  SetWantsMultiTouch(true);
+  SetDblAsSingleClick(true);
+}
+
+void PerfStrikePad::Paint(iplug::IGraphics& g) {
+  g.FillRoundRect({255, 40, 43, 42}, mRECT, 5.f);
+  g.FillRoundRect({255, 62, 65, 62}, mRECT.GetInset(2.f), 3.f);
+  g.DrawText(iplug::IText(15.f, {255, 203, 207, 196}, "Jost-Regular"), "STRIKE", mRECT);
+}
+
+PerfChip::PerfChip(const iplug::IRECT& bounds, const char* label, ReleaseCallback onRelease)
+    : IControl(bounds), label(label), onRelease(std::move(onRelease)) {
+  SetDblAsSingleClick(true);
+}
+
+void PerfChip::HandleMouseDown(float, float, const iplug::IMouseMod& mod) {
+  pressActive = enabled && !mod.R;
+}
+
+void PerfChip::HandleMouseUp(float x, float y, const iplug::IMouseMod&) {
+  const bool released = pressActive && mTargetRECT.Contains(x, y);
+  pressActive = false;
+  if (released && onRelease) {
+    onRelease(*this);
+  }
+}
+
+void PerfChip::HandleTouchCancel(float, float, const iplug::IMouseMod&) {
+  pressActive = false;
+}
+
+void PerfChip::Paint(iplug::IGraphics& g) {
+  const iplug::IColor ink = ThemeOf(*this).ink;
+  if (on) {
+    g.FillRoundRect(ink, mRECT, 6.f);
+  } else {
+    g.DrawRoundRect(ink, mRECT.GetInset(0.75f), 5.25f, nullptr, 1.5f);
+  }
+  g.DrawText(iplug::IText(12.f, on ? ThemeOf(*this).background : ink, "Jost-Regular"), label, mRECT);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// The controls of the perform section: the XY pad, the wah strip, the KILL, DROP and DRY hold
+// buttons, the strike pad and the small chips (LATCH, SET, COMPACT, EXPAND, PERFORM).
+
+#include "framework/graphics/icontrol.h"
+
+#include <functional>
+
+class Tarragon;
+
+class PerfXYPad : public iplug::IControl {
+public:
+  PerfXYPad(Tarragon* plugin, const iplug::IRECT& bounds);
+  void Paint(iplug::IGraphics& g) override;
+
+private:
+  Tarragon* plugin; // not owned
+};
+
+class PerfWahStrip : public iplug::IControl {
+public:
+  PerfWahStrip(Tarragon* plugin, const iplug::IRECT& bounds);
+  void Paint(iplug::IGraphics& g) override;
+
+private:
+  Tarragon* plugin; // not owned
+};
+
+class PerfHoldButton : public iplug::IControl {
+public:
+  PerfHoldButton(Tarragon* plugin, const iplug::IRECT& bounds, int paramIdx, const char* label);
+  void Paint(iplug::IGraphics& g) override;
+
+  [[nodiscard]] const char* Label() const { return label; }
+
+private:
+  Tarragon* plugin; // not owned
+  const char* label;
+};
+
+class PerfStrikePad : public iplug::IControl {
+public:
+  PerfStrikePad(Tarragon* plugin, const iplug::IRECT& bounds);
+  void Paint(iplug::IGraphics& g) override;
+
+private:
+  Tarragon* plugin; // not owned
+};
+
+class PerfChip : public iplug::IControl {
+public:
+  using ReleaseCallback = std::function<void(PerfChip&)>;
+
+  PerfChip(const iplug::IRECT& bounds, const char* label, ReleaseCallback onRelease);
+
+  void HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
+  void HandleMouseUp(float x, float y, const iplug::IMouseMod& mod) override;
+  void HandleTouchCancel(float x, float y, const iplug::IMouseMod& mod) override;
+  void Paint(iplug::IGraphics& g) override;
+
+  [[nodiscard]] const char* Label() const { return label; }
+  [[nodiscard]] bool IsOn() const { return on; }
+  void SetOn(bool value) { on = value; }
+  [[nodiscard]] bool IsEnabled() const { return enabled; }
+  void SetEnabled(bool value) { enabled = value; }
+  // Forgets a press without running the callback.
+  void ForgetPress() { pressActive = false; }
+
+private:
+  const char* label; // not owned
+  ReleaseCallback onRelease;
+  bool on = false;
+  bool enabled = true;
+  bool pressActive = false;
+};

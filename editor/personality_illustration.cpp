@@ -1,0 +1,101 @@
+#include "editor/personality_illustration.h"
+
+#include "editor/flavor_panel.h"
+#include "engine/params.h"
+#include "framework/graphics/igraphics.h"
+#include "plugin/tarragon.h"
+
+#include <cmath>
+
+namespace {
+
+// Per illustration slot: source cuts in units of a 460x640 picture, destination cuts in plate pixels.
+struct SliceCuts {
+  std::array<float, 4> sx, sy, dx, dy;
+};
+
+constexpr SliceCuts kWhole = {{0, 1, 459, 460}, {0, 1, 639, 640}, {0, 1, 459, 460}, {0, 1, 651, 652}};
+constexpr std::array<SliceCuts, kFlavorCount> kSliceCuts = {{
+    {{0, 1, 459, 460}, {0, 170, 615, 640}, {0, 1, 459, 460}, {0, 174, 597, 652}},
+    {{0, 1, 459, 460}, {0, 140, 550, 640}, {0, 1, 459, 460}, {0, 179, 610, 652}},
+    {{0, 70, 397, 460}, {0, 138, 561, 640}, {0, 190, 444, 460}, {0, 184, 598, 652}},
+    {{0, 70, 390, 460}, {0, 120, 560, 640}, {0, 170, 436, 460}, {0, 214, 592, 652}},
+    {{0, 1, 459, 460}, {0, 130, 600, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
+    {{0, 1, 459, 460}, {0, 490, 580, 640}, {0, 1, 459, 460}, {0, 557, 597, 652}},
+    kWhole,
+    {{0, 1, 459, 460}, {0, 60, 580, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
+    kWhole,
+    kWhole,
+    kWhole,
+}};
+
+int RoundHalfAway(float v) {
+  return static_cast<int>(std::round(v));
+}
+
+} // namespace
+
+void DrawIllustration(iplug::IGraphics& g, int slot, const iplug::IBitmap& bitmap) {
+  const SliceCuts& cuts = kSliceCuts[static_cast<std::size_t>(slot)];
+  const auto bw = static_cast<float>(bitmap.W());
+  const auto bh = static_cast<float>(bitmap.H());
+  for (std::size_t r = 0; r < 3; ++r) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      const int sx0 = RoundHalfAway(bw * cuts.sx[c] / 460.f);
+      const int sx1 = RoundHalfAway(bw * cuts.sx[c + 1] / 460.f);
+      const int sy0 = RoundHalfAway(bh * cuts.sy[r] / 640.f);
+      const int sy1 = RoundHalfAway(bh * cuts.sy[r + 1] / 640.f);
+      const int sw = sx1 - sx0;
+      const int sh = sy1 - sy0;
+      if (sw <= 0 || sh <= 0) {
+        continue;
+      }
+      g.PathTransformSave();
+      g.PathTransformTranslate(cuts.dx[c], cuts.dy[r]);
+      g.PathTransformScale((cuts.dx[c + 1] - cuts.dx[c]) / static_cast<float>(sw),
+                           (cuts.dy[r + 1] - cuts.dy[r]) / static_cast<float>(sh));
+      g.DrawBitmap(bitmap, {0.f, 0.f, static_cast<float>(sw), static_cast<float>(sh)}, sx0, sy0);
+      g.PathTransformRestore();
+    }
+  }
+}
+
+PersonalityIllustration::PersonalityIllustration(const iplug::IRECT& bounds, Tarragon* plugin)
+    : IControl(bounds), FlavorArt(plugin) {
+  SetIgnoreMouse(true);
+}
+
+void PersonalityIllustration::LoadFlavorArt(int flavor) {
+  if (GetUI() == nullptr) {
+    return;
+  }
+  const int slot = kIllustrationSlotOfFlavor[static_cast<std::size_t>(flavor)];
+  iplug::IBitmap& bitmap = slots[static_cast<std::size_t>(slot)];
+  if (bitmap.W() == 0) {
+    bitmap = GetUI()->LoadBitmap(kIllustrationArtOfSlot[static_cast<std::size_t>(slot)], 1, false, 1.f);
+  }
+  if (flavor == kFlavorTwin && twinDual.W() == 0) {
+    twinDual = GetUI()->LoadBitmap(kTwinDualIllustrationArt, 1, false, 1.f);
+  }
+}
+
+void PersonalityIllustration::ReloadFlavorArt() {
+  LoadFlavorArt(CurrentFlavor(*plugin));
+}
+
+void PersonalityIllustration::Paint(iplug::IGraphics& g) {
+  const int flavor = CurrentFlavor(*plugin);
+  const int slot = kIllustrationSlotOfFlavor[static_cast<std::size_t>(flavor)];
+  const iplug::IBitmap& picture = slots[static_cast<std::size_t>(slot)];
+  if (picture.W() == 0) {
+    return;
+  }
+  const bool dual =
+      flavor == kFlavorTwin && plugin->GetParam(fe::kParamTwinDual)->Value() >= 0.5 && twinDual.W() > 0;
+  const PlateOrigin origin = PlateOriginFor(g.Width(), g.Height());
+  g.PathTransformSave();
+  g.PathTransformTranslate(origin.x, origin.y);
+  DrawIllustration(g, slot, dual ? twinDual : picture);
+  DrawPlateTitle(g, ThemeForFlavor(flavor), false);
+  g.PathTransformRestore();
+}

@@ -1,0 +1,14 @@
+#include "editor/preset_bar.h"
+
+#include "editor/flavor_panel.h"
+#include "framework/graphics/igraphics.h"
+#include "plugin/tarragon.h"
+
+PresetBar::PresetBar(Tarragon* plugin) : IControl({90.f, 5.f, 370.f, 31.f}), plugin(plugin) {
+  SetTooltip("Presets");
+}
+
+void PresetBar::Paint(iplug::IGraphics& g) {
+  const iplug::IColor ink = ThemeForFlavor(CurrentFlavor(*plugin)).ink;
+  g.DrawRoundRect(ink, mRECT, 6.f, nullptr, 1.f);
+}

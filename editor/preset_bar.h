@@ -1,0 +1,17 @@
+#pragma once
+
+// The preset bar at the top of the plate. It places itself.
+
+#include "framework/graphics/icontrol.h"
+
+class Tarragon;
+
+class PresetBar : public iplug::IControl {
+public:
+  explicit PresetBar(Tarragon* plugin);
+
+  void Paint(iplug::IGraphics& g) override;
+
+private:
+  Tarragon* plugin; // not owned
+};

@@ -1,0 +1,137 @@
+#include "editor_fixture.h"
+
+#include "editor/apply_flavor_theme.h"
+#include "editor/flavor_panel.h"
+#include "editor/flavor_theme.h"
+#include "editor/flavor_view.h"
+#include "editor/modular_knob.h"
+#include "editor/personality_illustration.h"
+#include "framework/graphics/stock_controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<ModularKnob*> Knobs(iplug::IGraphics& g) {
+  std::vector<ModularKnob*> knobs;
+  g.ForAllControls([&](iplug::IControl& c) {
+    if (auto* knob = dynamic_cast<ModularKnob*>(&c)) {
+      knobs.push_back(knob);
+    }
+  });
+  return knobs;
+}
+
+void ExpectKnobArtOnlyFor(iplug::IGraphics& g, std::vector<int> flavors) {
+  for (ModularKnob* knob : Knobs(g)) {
+    for (int f = 0; f < kFlavorCount; ++f) {
+      const bool wanted = std::find(flavors.begin(), flavors.end(), f) != flavors.end();
+      EXPECT_EQ(knob->Art(f).W() > 0, wanted) << knob->Label() << " flavor " << f;
+      EXPECT_EQ(knob->BaseArt(f).W() > 0, wanted) << knob->Label() << " flavor " << f;
+    }
+  }
+}
+
+TEST_F(OpenEditor, OpeningLoadsTheArtOfTheCurrentFlavorOnly) {
+  Open();
+  // Plate, printed picture, and the big and small knob sheets with their bases; 40 knobs share them.
+  EXPECT_EQ(G().BitmapDecodeCount(), 6);
+  ExpectKnobArtOnlyFor(G(), {0});
+  const auto& panel = dynamic_cast<FlavorPanel&>(*G().GetControl(0));
+  const auto& illustration = dynamic_cast<PersonalityIllustration&>(*G().GetControl(1));
+  for (int f = 0; f < kFlavorCount; ++f) {
+    EXPECT_EQ(panel.PlateBitmap(f).W() > 0, f == 0) << f;
+    EXPECT_EQ(illustration.SlotBitmap(f).W() > 0, f == 0) << f;
+  }
+  EXPECT_EQ(illustration.TwinDualBitmap().W(), 0);
+  EXPECT_EQ(panel.PlateBitmap(0).W(), 460);
+  EXPECT_EQ(illustration.SlotBitmap(0).H(), 640);
+}
+
+TEST_F(OpenEditor, AFlavorShownBeforeLoadsNothingWhenShownAgain) {
+  Open();
+  SetParam(fe::kParamFlavor, 1);
+  UpdateEditorForFlavor(G(), plugin);
+  EXPECT_EQ(G().BitmapDecodeCount(), 12);
+  ExpectKnobArtOnlyFor(G(), {0, 1});
+  const iplug::IBitmap acidSheet = Knobs(G()).front()->Art(1);
+
+  SetParam(fe::kParamFlavor, 0);
+  UpdateEditorForFlavor(G(), plugin);
+  SetParam(fe::kParamFlavor, 1);
+  UpdateEditorForFlavor(G(), plugin);
+  EXPECT_EQ(G().BitmapDecodeCount(), 12);
+  EXPECT_EQ(Knobs(G()).front()->Art(1).GetImage(), acidSheet.GetImage());
+}
+
+TEST_F(OpenEditor, TwinInDualModeLoadsItsSecondIllustrationAndNothingElse) {
+  SetParam(fe::kParamFlavor, 7);
+  SetParam(fe::kParamTwinDual, 1);
+  Open();
+  const auto& panel = dynamic_cast<FlavorPanel&>(*G().GetControl(0));
+  const auto& illustration = dynamic_cast<PersonalityIllustration&>(*G().GetControl(1));
+  EXPECT_GT(panel.PlateBitmap(7).W(), 0);
+  EXPECT_EQ(illustration.TwinDualBitmap().GetName(), "twin-dual-printed-v1.png");
+  EXPECT_GT(illustration.TwinDualBitmap().W(), 0);
+  for (int slot = 0; slot < kFlavorCount; ++slot) {
+    EXPECT_EQ(illustration.SlotBitmap(slot).W() > 0, slot == 2) << slot;
+  }
+  EXPECT_EQ(illustration.SlotBitmap(2).GetName(), "twin-printed-v1.png");
+  ExpectKnobArtOnlyFor(G(), {7});
+}
+
+TEST(FlavorTheme, FlavorValuesAreTruncatedAndClamped) {
+  const struct {
+    double value;
+    int flavor;
+  } cases[] = {{0.0, 0},   {0.99, 0},  {1.0, 1},   {7.5, 7},  {10.0, 10},
+               {10.9, 10}, {11.0, 10}, {12.0, 10}, {-1.0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FlavorIndexFromValue(c.value), c.flavor) << c.value;
+  }
+  EXPECT_EQ(&ThemeForFlavor(14), &kFlavorThemes[10]);
+  EXPECT_EQ(&ThemeForFlavor(-3), &kFlavorThemes[0]);
+  EXPECT_EQ(ThemeForFlavor(4).ink, (iplug::IColor{255, 220, 235, 232}));
+  EXPECT_STREQ(kIllustrationArtOfSlot[static_cast<std::size_t>(kIllustrationSlotOfFlavor[7])],
+               "twin-printed-v1.png");
+  EXPECT_STREQ(kIllustrationArtOfSlot[static_cast<std::size_t>(kIllustrationSlotOfFlavor[2])],
+               "sand-printed-v1.png");
+}
+
+TEST_F(OpenEditor, AFlavorChangeRecoloursTheSliderAndTextsButKeepsTheirFonts) {
+  Open();
+  SetParam(fe::kParamFlavor, 9);
+  UpdateEditorForFlavor(G(), plugin);
+  const FlavorTheme& wah = kFlavorThemes[9];
+
+  int texts = 0;
+  G().ForAllControls([&](iplug::IControl& c) {
+    if (auto* text = dynamic_cast<iplug::ITextControl*>(&c)) {
+      ++texts;
+      EXPECT_EQ(text->GetText().FGColor, wah.ink) << text->GetStr();
+      if (text->GetStr() == "CONTROLS / OUTPUT") {
+        EXPECT_EQ(text->GetText().font, "Jost-Medium");
+        EXPECT_EQ(text->GetText().size, 16.f);
+      } else if (text->GetStr() == "High (fixed)") {
+        EXPECT_EQ(text->GetText().size, 13.f);
+      }
+    }
+    if (auto* slider = dynamic_cast<iplug::IVSliderControl*>(&c)) {
+      const iplug::IVStyle& style = slider->GetStyle();
+      EXPECT_EQ(style.GetColor(iplug::kFG), wah.background);
+      EXPECT_EQ(style.GetColor(iplug::kBG), (iplug::IColor{0, 0, 0, 0}));
+      for (auto which : {iplug::kPR, iplug::kFR, iplug::kX1}) {
+        EXPECT_EQ(style.GetColor(which), wah.ink);
+      }
+      EXPECT_EQ(style.labelText.FGColor, wah.ink);
+      EXPECT_EQ(style.valueText.font, "Jost-Regular");
+      EXPECT_FALSE(style.drawShadows);
+    }
+  });
+  EXPECT_EQ(texts, 3);
+}
+
+} // namespace
