@@ -8,7 +8,7 @@ class Tarragon;
 
 class FlavorArt {
 public:
-  explicit FlavorArt(Tarragon* plugin) : plugin(plugin) {}
+  explicit FlavorArt(Tarragon* owner) : plugin(owner) {}
   virtual ~FlavorArt() = default;
   FlavorArt(const FlavorArt&) = delete;
   FlavorArt& operator=(const FlavorArt&) = delete;

@@ -30,7 +30,7 @@ void DrawPlateTitle(iplug::IGraphics& g, const FlavorTheme& row, bool backFace) 
   g.DrawText(style, backFace ? "Under the Hood" : "Tilted Rake", {24.f, 33.f + offset, 436.f, 79.f + offset});
 }
 
-FlavorPanel::FlavorPanel(const iplug::IRECT& bounds, Tarragon* plugin) : IControl(bounds), FlavorArt(plugin) {
+FlavorPanel::FlavorPanel(const iplug::IRECT& bounds, Tarragon* owner) : IControl(bounds), FlavorArt(owner) {
   SetIgnoreMouse(true);
 }
 

@@ -12,7 +12,7 @@
 
 class FlavorPanel : public iplug::IControl, public FlavorArt {
 public:
-  FlavorPanel(const iplug::IRECT& bounds, Tarragon* plugin);
+  FlavorPanel(const iplug::IRECT& bounds, Tarragon* owner);
 
   void LoadFlavorArt(int flavor) override;
   void OnInit() override { ReloadFlavorArt(); }

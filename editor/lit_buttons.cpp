@@ -14,10 +14,11 @@ constexpr float kGap = 4.f;
 
 } // namespace
 
-LitButtons::LitButtons(Tarragon* plugin, const iplug::IRECT& bounds, int paramIdx,
-                       std::vector<std::string> segments, const char* caption, iplug::IActionFunction action)
-    : IControl(bounds, paramIdx, std::move(action)), plugin(plugin), segments(std::move(segments)),
-      caption(caption) {}
+LitButtons::LitButtons(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx,
+                       std::vector<std::string> segmentLabels, const char* captionText,
+                       iplug::IActionFunction action)
+    : IControl(bounds, paramIdx, std::move(action)), plugin(owner), segments(std::move(segmentLabels)),
+      caption(captionText) {}
 
 iplug::IRECT LitButtons::ButtonRect(std::size_t index) const {
   const float top = caption != nullptr ? mRECT.T + kCaptionHeight : mRECT.T;

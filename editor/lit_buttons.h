@@ -13,8 +13,9 @@ class Tarragon;
 class LitButtons : public iplug::IControl {
 public:
   // bounds holds the whole control, caption included; paramIdx is iplug::kNoParameter for the flip switch.
-  LitButtons(Tarragon* plugin, const iplug::IRECT& bounds, int paramIdx, std::vector<std::string> segments,
-             const char* caption, iplug::IActionFunction action = nullptr);
+  LitButtons(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx,
+             std::vector<std::string> segmentLabels, const char* captionText,
+             iplug::IActionFunction action = nullptr);
 
   void HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
   void Paint(iplug::IGraphics& g) override;

@@ -64,12 +64,12 @@ KnobCircle KnobGeometry(const iplug::IRECT& area, int paramIdx, bool big) {
   return k;
 }
 
-ModularKnob::ModularKnob(Tarragon* plugin, const iplug::IRECT& bounds, int paramIdx, const char* label,
-                         bool big)
-    : IKnobControlBase(bounds.GetPadded(0.f, -kReadoutRoom, 0.f, 0.f), paramIdx), FlavorArt(plugin),
-      label(label), big(big) {
+ModularKnob::ModularKnob(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx, const char* labelText,
+                         bool isBig)
+    : IKnobControlBase(bounds.GetPadded(0.f, -kReadoutRoom, 0.f, 0.f), paramIdx), FlavorArt(owner),
+      label(labelText), big(isBig) {
   SetTargetRECT(bounds);
-  SetTooltip(label);
+  SetTooltip(labelText);
   mText = iplug::IText(14.f, {255, 48, 43, 36}, "Jost-Regular");
   DisablePrompt(false);
 }
@@ -96,14 +96,14 @@ void ModularKnob::ReloadFlavorArt() {
 void ModularKnob::Paint(iplug::IGraphics& g) {
   const int flavor = CurrentFlavor(*plugin);
   const FlavorTheme& row = ThemeForFlavor(flavor);
-  const iplug::IRECT area = mRECT.GetPadded(0.f, -kReadoutRoom, 0.f, 0.f);
+  const iplug::IRECT area = mRECT.GetPadded(0.f, kReadoutRoom, 0.f, 0.f);
   const KnobCircle k = KnobGeometry(area, GetParamIdx(), big);
 
   const iplug::IRECT captionRect{area.L, k.cy + k.radius + 5.f, area.R, k.cy + k.radius + 34.f};
   const char* caption = KnobCaption(*plugin, GetParamIdx(), label, flavor);
   const iplug::IColor halo = CaptionHalo(flavor, row);
   iplug::IText style(big ? 27.f : 24.f, halo, "Jost-Medium");
-  for (const auto [dx, dy] : {std::pair{-0.65f, 0.f}, {0.65f, 0.f}, {0.f, -0.65f}, {0.f, 0.65f}}) {
+  for (const auto& [dx, dy] : {std::pair{-0.65f, 0.f}, {0.65f, 0.f}, {0.f, -0.65f}, {0.f, 0.65f}}) {
     g.DrawText(style, caption, captionRect.GetTranslated(dx, dy));
   }
   style.FGColor = row.ink;

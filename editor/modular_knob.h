@@ -13,7 +13,7 @@
 class ModularKnob : public iplug::IKnobControlBase, public FlavorArt {
 public:
   // bounds is the target area; the drawing rectangle reaches 26 px higher, room for the readout.
-  ModularKnob(Tarragon* plugin, const iplug::IRECT& bounds, int paramIdx, const char* label, bool big);
+  ModularKnob(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx, const char* labelText, bool isBig);
 
   void LoadFlavorArt(int flavor) override;
   void OnInit() override { ReloadFlavorArt(); }

@@ -26,8 +26,8 @@ void DrawPlainPlate(iplug::IGraphics& g, const iplug::IRECT& r, const FlavorThem
 
 } // namespace
 
-PerfXYPad::PerfXYPad(Tarragon* plugin, const iplug::IRECT& bounds)
-    : IControl(bounds, {fe::kParamPerfXy, fe::kParamPerfX, fe::kParamPerfY}), plugin(plugin) {
+PerfXYPad::PerfXYPad(Tarragon* owner, const iplug::IRECT& bounds)
+    : IControl(bounds, {fe::kParamPerfXy, fe::kParamPerfX, fe::kParamPerfY}), plugin(owner) {
   SetDblAsSingleClick(true);
 }
 
@@ -35,8 +35,8 @@ void PerfXYPad::Paint(iplug::IGraphics& g) {
   DrawPlainPlate(g, mRECT, ThemeOf(plugin));
 }
 
-PerfWahStrip::PerfWahStrip(Tarragon* plugin, const iplug::IRECT& bounds)
-    : IControl(bounds, {fe::kParamPerfWah, fe::kParamPerfWahPos}), plugin(plugin) {
+PerfWahStrip::PerfWahStrip(Tarragon* owner, const iplug::IRECT& bounds)
+    : IControl(bounds, {fe::kParamPerfWah, fe::kParamPerfWahPos}), plugin(owner) {
   SetDblAsSingleClick(true);
 }
 
@@ -44,8 +44,9 @@ void PerfWahStrip::Paint(iplug::IGraphics& g) {
   DrawPlainPlate(g, mRECT, ThemeOf(plugin));
 }
 
-PerfHoldButton::PerfHoldButton(Tarragon* plugin, const iplug::IRECT& bounds, int paramIdx, const char* label)
-    : IControl(bounds, paramIdx), plugin(plugin), label(label) {
+PerfHoldButton::PerfHoldButton(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx,
+                               const char* labelText)
+    : IControl(bounds, paramIdx), plugin(owner), label(labelText) {
   SetDblAsSingleClick(true);
 }
 
@@ -55,8 +56,7 @@ void PerfHoldButton::Paint(iplug::IGraphics& g) {
   g.DrawText(iplug::IText(15.f, {255, 203, 207, 196}, "Jost-Regular"), label, mRECT);
 }
 
-PerfStrikePad::PerfStrikePad(Tarragon* plugin, const iplug::IRECT& bounds)
-    : IControl(bounds), plugin(plugin) {
+PerfStrikePad::PerfStrikePad(Tarragon* owner, const iplug::IRECT& bounds) : IControl(bounds), plugin(owner) {
   SetWantsMultiTouch(true);
   SetDblAsSingleClick(true);
 }
@@ -67,8 +67,8 @@ void PerfStrikePad::Paint(iplug::IGraphics& g) {
   g.DrawText(iplug::IText(15.f, {255, 203, 207, 196}, "Jost-Regular"), "STRIKE", mRECT);
 }
 
-PerfChip::PerfChip(const iplug::IRECT& bounds, const char* label, ReleaseCallback onRelease)
-    : IControl(bounds), label(label), onRelease(std::move(onRelease)) {
+PerfChip::PerfChip(const iplug::IRECT& bounds, const char* labelText, ReleaseCallback releaseCallback)
+    : IControl(bounds), label(labelText), onRelease(std::move(releaseCallback)) {
   SetDblAsSingleClick(true);
 }
 

@@ -11,7 +11,7 @@ class Tarragon;
 
 class PerfXYPad : public iplug::IControl {
 public:
-  PerfXYPad(Tarragon* plugin, const iplug::IRECT& bounds);
+  PerfXYPad(Tarragon* owner, const iplug::IRECT& bounds);
   void Paint(iplug::IGraphics& g) override;
 
 private:
@@ -20,7 +20,7 @@ private:
 
 class PerfWahStrip : public iplug::IControl {
 public:
-  PerfWahStrip(Tarragon* plugin, const iplug::IRECT& bounds);
+  PerfWahStrip(Tarragon* owner, const iplug::IRECT& bounds);
   void Paint(iplug::IGraphics& g) override;
 
 private:
@@ -29,7 +29,7 @@ private:
 
 class PerfHoldButton : public iplug::IControl {
 public:
-  PerfHoldButton(Tarragon* plugin, const iplug::IRECT& bounds, int paramIdx, const char* label);
+  PerfHoldButton(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx, const char* labelText);
   void Paint(iplug::IGraphics& g) override;
 
   [[nodiscard]] const char* Label() const { return label; }
@@ -41,7 +41,7 @@ private:
 
 class PerfStrikePad : public iplug::IControl {
 public:
-  PerfStrikePad(Tarragon* plugin, const iplug::IRECT& bounds);
+  PerfStrikePad(Tarragon* owner, const iplug::IRECT& bounds);
   void Paint(iplug::IGraphics& g) override;
 
 private:
@@ -52,7 +52,7 @@ class PerfChip : public iplug::IControl {
 public:
   using ReleaseCallback = std::function<void(PerfChip&)>;
 
-  PerfChip(const iplug::IRECT& bounds, const char* label, ReleaseCallback onRelease);
+  PerfChip(const iplug::IRECT& bounds, const char* labelText, ReleaseCallback releaseCallback);
 
   void HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
   void HandleMouseUp(float x, float y, const iplug::IMouseMod& mod) override;

@@ -60,8 +60,8 @@ void DrawIllustration(iplug::IGraphics& g, int slot, const iplug::IBitmap& bitma
   }
 }
 
-PersonalityIllustration::PersonalityIllustration(const iplug::IRECT& bounds, Tarragon* plugin)
-    : IControl(bounds), FlavorArt(plugin) {
+PersonalityIllustration::PersonalityIllustration(const iplug::IRECT& bounds, Tarragon* owner)
+    : IControl(bounds), FlavorArt(owner) {
   SetIgnoreMouse(true);
 }
 

@@ -12,7 +12,7 @@
 
 class PersonalityIllustration : public iplug::IControl, public FlavorArt {
 public:
-  PersonalityIllustration(const iplug::IRECT& bounds, Tarragon* plugin);
+  PersonalityIllustration(const iplug::IRECT& bounds, Tarragon* owner);
 
   void LoadFlavorArt(int flavor) override;
   void OnInit() override { ReloadFlavorArt(); }

@@ -5,8 +5,8 @@
 #include "framework/graphics/igraphics.h"
 #include "plugin/tarragon.h"
 
-PersonalitySelector::PersonalitySelector(Tarragon* plugin, const iplug::IRECT& bounds)
-    : IControl(bounds, fe::kParamFlavor), plugin(plugin) {}
+PersonalitySelector::PersonalitySelector(Tarragon* owner, const iplug::IRECT& bounds)
+    : IControl(bounds, fe::kParamFlavor), plugin(owner) {}
 
 void PersonalitySelector::HandleMouseDown(float, float, const iplug::IMouseMod&) {
   PromptUserInput(0);

@@ -8,7 +8,7 @@ class Tarragon;
 
 class PersonalitySelector : public iplug::IControl {
 public:
-  PersonalitySelector(Tarragon* plugin, const iplug::IRECT& bounds);
+  PersonalitySelector(Tarragon* owner, const iplug::IRECT& bounds);
 
   void HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
   void HandleDoubleClick(float x, float y, const iplug::IMouseMod& mod) override;

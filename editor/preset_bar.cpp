@@ -4,7 +4,7 @@
 #include "framework/graphics/igraphics.h"
 #include "plugin/tarragon.h"
 
-PresetBar::PresetBar(Tarragon* plugin) : IControl({90.f, 5.f, 370.f, 31.f}), plugin(plugin) {
+PresetBar::PresetBar(Tarragon* owner) : IControl({90.f, 5.f, 370.f, 31.f}), plugin(owner) {
   SetTooltip("Presets");
 }
 

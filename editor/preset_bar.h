@@ -8,7 +8,7 @@ class Tarragon;
 
 class PresetBar : public iplug::IControl {
 public:
-  explicit PresetBar(Tarragon* plugin);
+  explicit PresetBar(Tarragon* owner);
 
   void Paint(iplug::IGraphics& g) override;
 

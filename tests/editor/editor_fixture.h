@@ -30,7 +30,7 @@ protected:
     plugin.AttachEditor(*graphics, *graphics);
   }
 
-  void SetParam(int id, double value) { plugin.GetParam(id)->Set(value); }
+  void SetPlain(int id, double value) { plugin.GetParam(id)->Set(value); }
 
   iplug::IGraphics& G() { return *graphics; }
 

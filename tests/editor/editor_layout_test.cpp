@@ -130,8 +130,8 @@ TEST_P(EditorLayout, EveryPanelControlStandsAtItsPlaceWithItsTagAndGroup) {
   const auto* selector = G().GetControl(2);
   EXPECT_FALSE(selector->GetPromptDisabled());
   EXPECT_EQ(selector->GetTooltip(), "Choose filter personality");
-  EXPECT_TRUE(dynamic_cast<ModularKnob*>(G().GetControl(3))->IsBig());
-  EXPECT_FALSE(dynamic_cast<ModularKnob*>(G().GetControl(4))->IsBig());
+  EXPECT_TRUE(dynamic_cast<ModularKnob&>(*G().GetControl(3)).IsBig());
+  EXPECT_FALSE(dynamic_cast<ModularKnob&>(*G().GetControl(4)).IsBig());
 }
 
 TEST_P(EditorLayout, PerformSectionChipsAndPresetBarFollowTheWindowWidth) {
@@ -184,7 +184,9 @@ TEST_P(EditorLayout, PerformSectionChipsAndPresetBarFollowTheWindowWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, EditorLayout, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Expanded" : "Compact"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Expanded" : "Compact";
+                         });
 
 // Odd window sizes: the layout decides by width alone and centres everything but the plate pictures.
 TEST_F(OpenEditor, AWindowJustTooNarrowIsCompactAndCentred) {

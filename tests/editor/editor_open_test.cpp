@@ -76,14 +76,14 @@ TEST_F(OpenEditor, RendersAFrameOfEveryFlavor) {
                                "gate",  "twin", "comb", "wah",    "chip"};
   Open();
   for (int f = 0; f < kFlavorCount; ++f) {
-    SetParam(fe::kParamFlavor, f);
+    SetPlain(fe::kParamFlavor, f);
     UpdateEditorForFlavor(G(), plugin);
     const std::filesystem::path file = folder / (std::string(names[f]) + ".png");
     ASSERT_TRUE(G().RenderPng(file.c_str())) << file;
     EXPECT_GT(std::filesystem::file_size(file), 10000u) << file;
   }
-  SetParam(fe::kParamTwinDual, 1.0);
-  SetParam(fe::kParamFlavor, 7);
+  SetPlain(fe::kParamTwinDual, 1.0);
+  SetPlain(fe::kParamFlavor, 7);
   UpdateEditorForFlavor(G(), plugin);
   ASSERT_TRUE(G().RenderPng((folder / "twin-dual.png").c_str()));
   G().GetControlWithTag(kTagFlipSwitch)->SetValue(1.0);
@@ -93,7 +93,7 @@ TEST_F(OpenEditor, RendersAFrameOfEveryFlavor) {
 
   plugin.expandedLayout = false;
   plugin.backFaceShown = false;
-  SetParam(fe::kParamFlavor, 4);
+  SetPlain(fe::kParamFlavor, 4);
   Open();
   ASSERT_TRUE(G().RenderPng((folder / "liquid-compact.png").c_str()));
 }

@@ -53,23 +53,23 @@ TEST_F(OpenEditor, OpeningLoadsTheArtOfTheCurrentFlavorOnly) {
 
 TEST_F(OpenEditor, AFlavorShownBeforeLoadsNothingWhenShownAgain) {
   Open();
-  SetParam(fe::kParamFlavor, 1);
+  SetPlain(fe::kParamFlavor, 1);
   UpdateEditorForFlavor(G(), plugin);
   EXPECT_EQ(G().BitmapDecodeCount(), 12);
   ExpectKnobArtOnlyFor(G(), {0, 1});
   const iplug::IBitmap acidSheet = Knobs(G()).front()->Art(1);
 
-  SetParam(fe::kParamFlavor, 0);
+  SetPlain(fe::kParamFlavor, 0);
   UpdateEditorForFlavor(G(), plugin);
-  SetParam(fe::kParamFlavor, 1);
+  SetPlain(fe::kParamFlavor, 1);
   UpdateEditorForFlavor(G(), plugin);
   EXPECT_EQ(G().BitmapDecodeCount(), 12);
   EXPECT_EQ(Knobs(G()).front()->Art(1).GetImage(), acidSheet.GetImage());
 }
 
 TEST_F(OpenEditor, TwinInDualModeLoadsItsSecondIllustrationAndNothingElse) {
-  SetParam(fe::kParamFlavor, 7);
-  SetParam(fe::kParamTwinDual, 1);
+  SetPlain(fe::kParamFlavor, 7);
+  SetPlain(fe::kParamTwinDual, 1);
   Open();
   const auto& panel = dynamic_cast<FlavorPanel&>(*G().GetControl(0));
   const auto& illustration = dynamic_cast<PersonalityIllustration&>(*G().GetControl(1));
@@ -103,7 +103,7 @@ TEST(FlavorTheme, FlavorValuesAreTruncatedAndClamped) {
 
 TEST_F(OpenEditor, AFlavorChangeRecoloursTheSliderAndTextsButKeepsTheirFonts) {
   Open();
-  SetParam(fe::kParamFlavor, 9);
+  SetPlain(fe::kParamFlavor, 9);
   UpdateEditorForFlavor(G(), plugin);
   const FlavorTheme& wah = kFlavorThemes[9];
 

@@ -73,10 +73,10 @@ TEST_F(FlavorView, GroupsFollowFlavorModeSourceAndFace) {
   Open();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetParam(fe::kParamFlavor, c.flavor);
-    SetParam(fe::kParamTwinDual, c.twinDual);
-    SetParam(fe::kParamScreamDual, c.screamDual);
-    SetParam(fe::kParamSource, c.source);
+    SetPlain(fe::kParamFlavor, c.flavor);
+    SetPlain(fe::kParamTwinDual, c.twinDual);
+    SetPlain(fe::kParamScreamDual, c.screamDual);
+    SetPlain(fe::kParamSource, c.source);
     Flip(c.back);
     ExpectShownExactly(G(), c.shown);
     EXPECT_EQ(plugin.backFaceShown, c.back);
@@ -97,9 +97,9 @@ TEST_F(FlavorView, OutputKnobMovesBesideTheOtherBackFaceKnobs) {
   Flip(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flavor);
-    SetParam(fe::kParamFlavor, c.flavor);
-    SetParam(fe::kParamTwinDual, c.twinDual);
-    SetParam(fe::kParamScreamDual, c.screamDual);
+    SetPlain(fe::kParamFlavor, c.flavor);
+    SetPlain(fe::kParamTwinDual, c.twinDual);
+    SetPlain(fe::kParamScreamDual, c.screamDual);
     Update();
     const iplug::IControl& knob = *G().GetControlWithTag(kTagOutputKnob);
     EXPECT_EQ(knob.GetTargetRECT(), c.target);
