@@ -127,11 +127,11 @@ void PaintKnobFrame(Image& img, int ox, int oy, int cell, double angleDeg, const
   cairo_move_to(cr, 0, -inner);
   cairo_line_to(cr, 0, -outer);
   cairo_stroke(cr);
-  // Marker notch on the skirt.
+  // Marker notch on the skirt, light on a dark skirt and dark on a light one.
   cairo_set_line_width(cr, 0.026 * c);
   cairo_move_to(cr, 0, -(lip + 0.02 * c));
   cairo_line_to(cr, 0, -(skirt - 0.02 * c));
-  SetSource(cr, pal.knobPointer, 0.95);
+  SetSource(cr, lightBody ? FromBytes(44, 38, 32) : FromBytes(242, 238, 228), 0.95);
   cairo_stroke(cr);
   cairo_restore(cr);
 }

@@ -11,8 +11,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // The editor cuts each printed picture into nine pieces and stretches them onto the 460x652 plate so
-// that their parts meet the controls. To print something where a control will stand, the painter
-// maps plate positions back into the picture with the same cuts.
+// that their parts meet the controls. The face is therefore drawn in plate coordinates and then
+// warped into the picture with the same cuts, so that the editor's stretch undoes the warp exactly.
 struct SliceCuts {
   std::array<double, 4> sx, sy, dx, dy;
 };
@@ -34,23 +34,83 @@ constexpr std::array<SliceCuts, kFlavorCount> kSlotCuts = {{
     kPlain,
 }};
 
-double MapBack(double d, const std::array<double, 4>& dst, const std::array<double, 4>& src) {
+// Piecewise-linear map of a picture coordinate (in units of 460 or 640) onto the plate.
+double MapForward(double v, const std::array<double, 4>& src, const std::array<double, 4>& dst) {
   for (int i = 0; i < 3; ++i) {
-    if (d <= dst[i + 1] || i == 2) {
-      const double t = (d - dst[i]) / (dst[i + 1] - dst[i]);
-      return src[i] + t * (src[i + 1] - src[i]);
+    if (v <= src[i + 1] || i == 2) {
+      const double t = (v - src[i]) / (src[i + 1] - src[i]);
+      return dst[i] + t * (dst[i + 1] - dst[i]);
     }
   }
-  return d;
+  return v;
 }
 
-// Picture coordinates of a plate position for the given slot.
-struct Mapper {
-  const SliceCuts& cuts;
-  double X(double plateX) const { return MapBack(plateX, cuts.dx, cuts.sx); }
-  double Y(double plateY) const { return MapBack(plateY, cuts.dy, cuts.sy); }
-  Box Rect(double l, double t, double r, double b) const { return {X(l), Y(t), X(r) - X(l), Y(b) - Y(t)}; }
+struct Texel {
+  double r = 0, g = 0, b = 0, a = 0; // premultiplied
 };
+
+Texel Sample(const unsigned char* data, int stride, int w, int h, double x, double y) {
+  x = std::clamp(x - 0.5, 0.0, w - 1.0);
+  y = std::clamp(y - 0.5, 0.0, h - 1.0);
+  const int x0 = static_cast<int>(x);
+  const int y0 = static_cast<int>(y);
+  const int x1 = std::min(x0 + 1, w - 1);
+  const int y1 = std::min(y0 + 1, h - 1);
+  const double fx = x - x0;
+  const double fy = y - y0;
+  Texel out;
+  const auto add = [&](int px, int py, double weight) {
+    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + py * stride)[px];
+    out.a += weight * ((p >> 24) & 0xff);
+    out.r += weight * ((p >> 16) & 0xff);
+    out.g += weight * ((p >> 8) & 0xff);
+    out.b += weight * (p & 0xff);
+  };
+  add(x0, y0, (1 - fx) * (1 - fy));
+  add(x1, y0, fx * (1 - fy));
+  add(x0, y1, (1 - fx) * fy);
+  add(x1, y1, fx * fy);
+  return out;
+}
+
+// Fills the picture from the plate-space face: each picture pixel averages 3x3 samples of the plate
+// area it will be stretched over.
+void WarpIntoPicture(const Image& face, Image& picture, const SliceCuts& cuts) {
+  cairo_surface_flush(face.Surface());
+  const unsigned char* data = cairo_image_surface_get_data(face.Surface());
+  const int stride = cairo_image_surface_get_stride(face.Surface());
+  const double unitX = 460.0 / picture.Width();
+  const double unitY = 640.0 / picture.Height();
+  picture.BeginPixels();
+  unsigned char* out = cairo_image_surface_get_data(picture.Surface());
+  const int outStride = cairo_image_surface_get_stride(picture.Surface());
+  for (int y = 0; y < picture.Height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(out + y * outStride);
+    for (int x = 0; x < picture.Width(); ++x) {
+      Texel sum;
+      for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+          const double px = MapForward((x + (i + 0.5) / 3.0) * unitX, cuts.sx, cuts.dx);
+          const double py = MapForward((y + (j + 0.5) / 3.0) * unitY, cuts.sy, cuts.dy);
+          const Texel t = Sample(data, stride, face.Width(), face.Height(), px, py);
+          sum.r += t.r;
+          sum.g += t.g;
+          sum.b += t.b;
+          sum.a += t.a;
+        }
+      }
+      const auto byte = [](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v / 9.0, 0.0, 255.0)));
+      };
+      row[x] = (byte(sum.a) << 24) | (byte(sum.r) << 16) | (byte(sum.g) << 8) | byte(sum.b);
+    }
+  }
+  picture.EndPixels();
+}
+
+Box Rect(double l, double t, double r, double b) {
+  return {l, t, r - l, b - t};
+}
 
 // Paper (or, for dark flavors, screen-printed metal) lit from the upper left: lighter there, deeper
 // and warmer towards the lower right, as the editor's backdrop continues it past the plate's edges.
@@ -127,16 +187,6 @@ void DoubleRule(cairo_t* cr, Box b, double radius, Rgb ink) {
   cairo_stroke(cr);
 }
 
-void Diamond(cairo_t* cr, double cx, double cy, double r, Rgb colour) {
-  cairo_move_to(cr, cx, cy - r);
-  cairo_line_to(cr, cx + r, cy);
-  cairo_line_to(cr, cx, cy + r);
-  cairo_line_to(cr, cx - r, cy);
-  cairo_close_path(cr);
-  SetSource(cr, colour, 0.9);
-  cairo_fill(cr);
-}
-
 // A faint ring of fine radial lines, a guilloche-like rosette printed large behind the controls.
 void Rosette(cairo_t* cr, double cx, double cy, double r, Rgb ink, double alpha) {
   cairo_set_line_width(cr, 0.5);
@@ -158,10 +208,10 @@ void Rosette(cairo_t* cr, double cx, double cy, double r, Rgb ink, double alpha)
   }
 }
 
-void PaintFace(cairo_t* cr, const FlavorPalette& pal, const Mapper& m, int flavorIndex, bool dual) {
+void PaintFace(cairo_t* cr, const FlavorPalette& pal, int flavorIndex, bool dual) {
   const Rgb ink = pal.ink;
   // The header strip that carries the preset bar.
-  const Box header = m.Rect(0, 0, 460, 37);
+  const Box header = Rect(0, 0, 460, 37);
   cairo_rectangle(cr, header.x, header.y, header.w, header.h);
   SetSource(cr, ink, 0.07);
   cairo_fill(cr);
@@ -171,20 +221,11 @@ void PaintFace(cairo_t* cr, const FlavorPalette& pal, const Mapper& m, int flavo
   SetSource(cr, ink, 0.45);
   cairo_stroke(cr);
 
-  const Box frame = m.Rect(10, 44, 450, 642);
+  const Box frame = Rect(10, 44, 450, 642);
   DoubleRule(cr, frame, 8.0, ink);
 
-  // A short rule under the product name, with a diamond in the flavor's accent.
-  const Box rule = m.Rect(70, 100, 270, 101);
-  cairo_move_to(cr, rule.x, rule.y);
-  cairo_line_to(cr, rule.x + rule.w, rule.y);
-  cairo_set_line_width(cr, 0.8);
-  SetSource(cr, ink, 0.6);
-  cairo_stroke(cr);
-  Diamond(cr, rule.x + rule.w * 0.5, rule.y, 3.2, pal.accent);
-
   // Bottom band above the buttons.
-  const Box band = m.Rect(24, 570, 436, 571);
+  const Box band = Rect(24, 570, 436, 571);
   cairo_move_to(cr, band.x, band.y);
   cairo_line_to(cr, band.x + band.w, band.y);
   cairo_set_line_width(cr, 0.8);
@@ -193,7 +234,7 @@ void PaintFace(cairo_t* cr, const FlavorPalette& pal, const Mapper& m, int flavo
 
   if (dual) {
     // Two channels side by side: a divider between the A and B columns, a rosette behind each.
-    const Box divider = m.Rect(229, 178, 230, 560);
+    const Box divider = Rect(229, 178, 230, 560);
     const double dashes[] = {2.0, 3.0};
     cairo_set_dash(cr, dashes, 2, 0);
     cairo_move_to(cr, divider.x, divider.y);
@@ -202,19 +243,19 @@ void PaintFace(cairo_t* cr, const FlavorPalette& pal, const Mapper& m, int flavo
     SetSource(cr, ink, 0.5);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    Rosette(cr, m.X(121), m.Y(356), 150, ink, 0.07);
-    Rosette(cr, m.X(337), m.Y(356), 150, ink, 0.07);
-    DrawMotif(cr, pal.motif, m.Rect(300, 112, 440, 158), ink, pal.accent);
+    Rosette(cr, 121, 356, 150, ink, 0.07);
+    Rosette(cr, 337, 356, 150, ink, 0.07);
+    DrawMotif(cr, pal.motif, Rect(160, 114, 280, 158), ink, pal.accent);
     return;
   }
 
   // A large rosette behind the cutoff knob; the flavor's drawing in the free corner beside it.
-  Rosette(cr, m.X(124), m.Y(184), 118, ink, 0.07);
+  Rosette(cr, 124, 184, 118, ink, 0.07);
   if (flavorIndex == 6) {
     // GATE's tail knob stands in that corner; the drawing moves into the band above the buttons.
-    DrawMotif(cr, pal.motif, m.Rect(246, 536, 436, 562), ink, pal.accent);
+    DrawMotif(cr, pal.motif, Rect(246, 536, 436, 562), ink, pal.accent);
   } else {
-    DrawMotif(cr, pal.motif, m.Rect(256, 168, 438, 270), ink, pal.accent);
+    DrawMotif(cr, pal.motif, Rect(256, 168, 438, 270), ink, pal.accent);
   }
 }
 
@@ -222,12 +263,13 @@ void PaintFace(cairo_t* cr, const FlavorPalette& pal, const Mapper& m, int flavo
 
 void PaintPrinted(Image& printed, const FlavorPalette& pal, int flavorIndex, bool dual) {
   const std::uint32_t seed = 1201u + static_cast<std::uint32_t>(flavorIndex) * 17u + (dual ? 5u : 0u);
-  PaintPaper(printed, pal, seed);
-  Image layer(printed.Width(), printed.Height());
-  const Mapper mapper{
-      kSlotCuts[static_cast<std::size_t>(kSlotOfFlavor[static_cast<std::size_t>(flavorIndex)])]};
-  PaintFace(layer.Cr(), pal, mapper, flavorIndex, dual);
-  PrintLayer(printed, layer, seed + 3);
+  Image face(kPlateWidth, kPlateHeight);
+  PaintPaper(face, pal, seed);
+  Image layer(kPlateWidth, kPlateHeight);
+  PaintFace(layer.Cr(), pal, flavorIndex, dual);
+  PrintLayer(face, layer, seed + 3);
+  const int slot = kSlotOfFlavor[static_cast<std::size_t>(flavorIndex)];
+  WarpIntoPicture(face, printed, kSlotCuts[static_cast<std::size_t>(slot)]);
 }
 
 } // namespace artgen
