@@ -1,5 +1,6 @@
 #include "editor/flavor_panel.h"
 
+#include "editor/backdrop.h"
 #include "editor/editor_ids.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
@@ -42,6 +43,14 @@ void FlavorPanel::LoadFlavorArt(int flavor) {
   }
 }
 
+const iplug::IBitmap& FlavorPanel::LoadGrain(int flavor) {
+  iplug::IBitmap& grain = grains[static_cast<std::size_t>(flavor)];
+  if (grain.W() == 0 && GetUI() != nullptr) {
+    grain = GetUI()->LoadBitmap(kFlavorGrainArt[static_cast<std::size_t>(flavor)], 1, false, 1.f);
+  }
+  return grain;
+}
+
 void FlavorPanel::ReloadFlavorArt() {
   LoadFlavorArt(CurrentFlavor(*plugin));
 }
@@ -53,6 +62,18 @@ void FlavorPanel::Paint(iplug::IGraphics& g) {
   const bool back = IsBackFaceShown(g);
 
   g.FillRect(row.background, mRECT);
+  if (g.Width() > kPlateWidth || g.Height() > kPlateHeight) {
+    DrawBackdrop(*this, g, flavor, origin.x, origin.y);
+    const iplug::IColor& bg = row.background;
+    const float luma = 0.299f * static_cast<float>(bg.R) + 0.587f * static_cast<float>(bg.G) +
+                       0.114f * static_cast<float>(bg.B);
+    const float blur = luma < 90.f ? 52.f : 36.f;
+    const iplug::IBlend shadowBlend{0.9f};
+    g.DrawFastDropShadow(
+        {origin.x - 3.f, origin.y, origin.x + 457.f, origin.y + kPlateHeight},
+        {origin.x - blur, origin.y - blur, origin.x + kPlateWidth + blur, origin.y + kPlateHeight + blur},
+        3.f, 0.f, blur, &shadowBlend);
+  }
   const iplug::IBitmap& plate = plates[static_cast<std::size_t>(flavor)];
   if (plate.W() > 0) {
     g.DrawFittedBitmap(plate, {origin.x, origin.y, origin.x + kPlateWidth, origin.y + kPlateHeight});

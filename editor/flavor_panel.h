@@ -24,6 +24,8 @@ public:
   [[nodiscard]] const iplug::IBitmap& PlateBitmap(int flavor) const {
     return plates[static_cast<std::size_t>(flavor)];
   }
+  // The flavor's grain tile, loaded on first need. UI thread.
+  const iplug::IBitmap& LoadGrain(int flavor);
   [[nodiscard]] const iplug::IBitmap& GrainBitmap(int flavor) const {
     return grains[static_cast<std::size_t>(flavor)];
   }

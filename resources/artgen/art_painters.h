@@ -3,6 +3,8 @@
 #include "paint_kit.h"
 #include "palette.h"
 
+#include <array>
+
 // The painters of the flavor art, one per kind of image.
 namespace artgen {
 
@@ -25,7 +27,14 @@ void PaintKnobBase(Image& base, const FlavorPalette& palette);
 void PaintPlate(Image& plate, const FlavorPalette& palette);
 // Mostly transparent film grain laid over the backdrop around the plate.
 void PaintGrain(Image& grain, const FlavorPalette& palette, int flavorIndex);
-// The printed front face; dual adds the two-channel layout of TWIN's dual mode.
-void PaintPrinted(Image& printed, const FlavorPalette& palette, int flavorIndex, bool dual);
+// The colours along the four edges of a printed face, which the editor's backdrop continues beyond
+// the plate: 16 per edge (left and right top to bottom, top and bottom left to right), each the
+// average of a 16-pixel-deep strip along one sixteenth of the edge, with shared corners equal.
+struct EdgeRamps {
+  std::array<std::array<Rgb, 16>, 4> ramps; // left, right, top, bottom
+};
+
+// The printed front face; dual adds the two-channel layout of TWIN's dual mode. Returns its edge ramps.
+EdgeRamps PaintPrinted(Image& printed, const FlavorPalette& palette, int flavorIndex, bool dual);
 
 } // namespace artgen

@@ -118,7 +118,7 @@ void PaintGrain(Image& grain, const FlavorPalette& pal, int flavorIndex) {
       const double g = fine * 0.55 + clump * 0.9 + mottle * 0.5;
       const bool light = g > 0.0;
       const double strength = std::min(1.0, std::fabs(g) * 2.2);
-      const double alpha = strength * strength * (light ? (dark ? 0.16 : 0.12) : (dark ? 0.20 : 0.15));
+      const double alpha = strength * strength * (light ? (dark ? 0.10 : 0.08) : (dark ? 0.13 : 0.10));
       grain.Put(x, y, light ? Rgb{1, 1, 1} : Rgb{0, 0, 0}, alpha);
     }
   }

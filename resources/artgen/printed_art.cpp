@@ -259,9 +259,49 @@ void PaintFace(cairo_t* cr, const FlavorPalette& pal, int flavorIndex, bool dual
   }
 }
 
+EdgeRamps MeasureEdges(const Image& face) {
+  cairo_surface_flush(face.Surface());
+  const unsigned char* data = cairo_image_surface_get_data(face.Surface());
+  const int stride = cairo_image_surface_get_stride(face.Surface());
+  const auto average = [&](int x0, int y0, int x1, int y1) {
+    double r = 0, g = 0, b = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+        r += (p >> 16) & 0xff;
+        g += (p >> 8) & 0xff;
+        b += p & 0xff;
+      }
+    }
+    const double n = 255.0 * (x1 - x0) * (y1 - y0);
+    return Rgb{r / n, g / n, b / n};
+  };
+  constexpr int kDepth = 16;
+  const int w = face.Width();
+  const int h = face.Height();
+  EdgeRamps e;
+  auto& [left, right, top, bottom] = e.ramps;
+  for (int i = 0; i < 16; ++i) {
+    const int y0 = i * h / 16;
+    const int y1 = (i + 1) * h / 16;
+    const int x0 = i * w / 16;
+    const int x1 = (i + 1) * w / 16;
+    left[static_cast<std::size_t>(i)] = average(0, y0, kDepth, y1);
+    right[static_cast<std::size_t>(i)] = average(w - kDepth, y0, w, y1);
+    top[static_cast<std::size_t>(i)] = average(x0, 0, x1, kDepth);
+    bottom[static_cast<std::size_t>(i)] = average(x0, h - kDepth, x1, h);
+  }
+  const auto share = [](Rgb& a, Rgb& b) { a = b = Mix(a, b, 0.5); };
+  share(left[0], top[0]);
+  share(top[15], right[0]);
+  share(left[15], bottom[0]);
+  share(bottom[15], right[15]);
+  return e;
+}
+
 } // namespace
 
-void PaintPrinted(Image& printed, const FlavorPalette& pal, int flavorIndex, bool dual) {
+EdgeRamps PaintPrinted(Image& printed, const FlavorPalette& pal, int flavorIndex, bool dual) {
   const std::uint32_t seed = 1201u + static_cast<std::uint32_t>(flavorIndex) * 17u + (dual ? 5u : 0u);
   Image face(kPlateWidth, kPlateHeight);
   PaintPaper(face, pal, seed);
@@ -270,6 +310,7 @@ void PaintPrinted(Image& printed, const FlavorPalette& pal, int flavorIndex, boo
   PrintLayer(face, layer, seed + 3);
   const int slot = kSlotOfFlavor[static_cast<std::size_t>(flavorIndex)];
   WarpIntoPicture(face, printed, kSlotCuts[static_cast<std::size_t>(slot)]);
+  return MeasureEdges(face);
 }
 
 } // namespace artgen
