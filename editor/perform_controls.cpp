@@ -3,7 +3,7 @@
 #include "editor/flavor_panel.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/tarragon.h"
+#include "plugin/Tarragon.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "editor/flavor_panel.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/tarragon.h"
+#include "plugin/Tarragon.h"
 
 PresetBar::PresetBar(Tarragon* owner) : IControl({90.f, 5.f, 370.f, 31.f}), plugin(owner) {
   SetTooltip("Presets");
