@@ -131,7 +131,6 @@ private:
   std::array<std::vector<double>, 2> outputs;
   std::vector<double> cutoffTrack;
   std::vector<double> controlFrames;
-  std::vector<double> fadingWork;
   std::vector<double> fadingOut;
 
   // Smoothing and control

@@ -77,7 +77,6 @@ void Engine::Prepare(double sampleRate, int maxBlockFrames) {
   }
   current = {instances[Size(2 * flavor)].get(), instances[Size(2 * flavor + 1)].get()};
 
-  fadingWork.assign(Size(4 * maxBlock), 0.0);
   fadingOut.assign(Size(maxBlock), 0.0);
 
   xfadeLen = std::max(1, static_cast<int>(RoundHalfAwayFromZero(0.01 * rate)));

@@ -173,101 +173,167 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
   const double gainTarget = std::pow(10.0, params[kParamOutput] / 20.0);
 
   // 4. Channel pass. Both channels start from the stored smoothing values and control position, so they
-  // run the same trajectories and the same control ticks; the last channel stores the results.
+  // run the same trajectories and the same control ticks: the two channels are rendered side by side in one
+  // loop that steps the smoothers once for both. Each channel still sees exactly the operations it would
+  // alone, in the same order; the two independent filter chains only let the processor overlap their
+  // latencies.
   const int channels = right != nullptr ? 2 : 1;
+  float* const samples[2] = {left, right};
   const int oversampling = factor;
+  const bool withFading = xfadeCount >= 1;
+  for (int channel = 0; channel < channels; ++channel) {
+    double* in = inputs[Index(channel)].data();
+    const float* source = samples[channel];
+    for (int i = 0; i < n; ++i) {
+      in[i] = static_cast<double>(source[i]);
+    }
+    Oversampler& chain = liveOversamplers[Index(channel)];
+    chain.Upsample(in, n, chain.Work());
+  }
+
+  // The left channel takes the first n * oversampling dither steps of the call, the right one the next.
+  const int oversampledFrames = n * oversampling;
+  std::uint32_t ditherLeft = ditherState;
+  std::uint32_t ditherRight = ditherState;
+  for (int step = 0; step < oversampledFrames; ++step) {
+    ditherRight = render_detail::NextDither(ditherRight);
+  }
+
   const double oversampledCoef = smoothCoefOversampled;
   const double baseCoef = smoothCoef;
   const double driveTarget = drive;
   const int intervalNow = controlInterval;
-  const bool withFading = xfadeCount >= 1;
-  for (int channel = 0; channel < channels; ++channel) {
-    float* samples = channel == 0 ? left : right;
-    F& instance = *live[channel];
-    Flavor* fadingInstance = fading[Index(channel)];
-    double* in = inputs[Index(channel)].data();
-    double* out = outputs[Index(channel)].data();
+  double driveNow = smoothedDrive;
+  double typeNow = smoothedType;
+  double twinTypeA = smoothedTwinTypeA;
+  double twinTypeB = smoothedTwinTypeB;
+  int counter = controlCounter;
+  F& liveLeft = *live[0];
+  F& liveRight = *live[1];
+  Flavor* const fadingLeft = fading[0];
+  Flavor* const fadingRight = fading[1];
+  double* const workLeft = liveOversamplers[0].Work();
+  double* const workRight = liveOversamplers[1].Work();
+  // The fading chains' own work buffers carry the fading pair's oversampled output.
+  double* const fadedLeft = fadingOversamplers[0].Work();
+  double* const fadedRight = fadingOversamplers[1].Work();
+  DcBlocker liveDcLeft = liveDcBlockers[0];
+  DcBlocker liveDcRight = liveDcBlockers[1];
+  DcBlocker fadingDcLeft = fadingDcBlockers[0];
+  DcBlocker fadingDcRight = fadingDcBlockers[1];
+
+  const auto sampleLoop = [&](auto stereoConstant, auto fadingConstant) {
+    constexpr bool kStereo = decltype(stereoConstant)::value;
+    constexpr bool kFading = decltype(fadingConstant)::value;
     for (int i = 0; i < n; ++i) {
-      in[i] = static_cast<double>(samples[i]);
-    }
-    Oversampler& chain = liveOversamplers[Index(channel)];
-    double* work = chain.Work();
-    chain.Upsample(in, n, work);
-
-    double driveNow = smoothedDrive;
-    double typeNow = smoothedType;
-    double twinTypeA = smoothedTwinTypeA;
-    double twinTypeB = smoothedTwinTypeB;
-    int counter = controlCounter;
-    std::uint32_t dither = ditherState;
-    DcBlocker liveDc = liveDcBlockers[Index(channel)];
-    DcBlocker fadingDc = fadingDcBlockers[Index(channel)];
-    double* fadedWork = fadingWork.data();
-
-    const auto sampleLoop = [&](auto fadingConstant) {
-      constexpr bool kFading = decltype(fadingConstant)::value;
-      for (int i = 0; i < n; ++i) {
-        driveNow += (driveTarget - driveNow) * baseCoef;
-        const double preGain = 1.0 + 31.0 * driveNow;
-        const double makeup = MakeupGain(flavor, driveNow);
-        double fadingMakeup = 0.0;
-        if constexpr (kFading) {
-          fadingMakeup = MakeupGain(fadingFlavor, driveNow);
+      driveNow += (driveTarget - driveNow) * baseCoef;
+      const double preGain = 1.0 + 31.0 * driveNow;
+      const double makeup = MakeupGain(flavor, driveNow);
+      double fadingMakeup = 0.0;
+      if constexpr (kFading) {
+        fadingMakeup = MakeupGain(fadingFlavor, driveNow);
+      }
+      const double* frame = controlFrames.data() + Index(kControlFrameSize * i);
+      const double cutoffHz = cutoffTrack[Index(i)];
+      for (int k = 0; k < oversampling; ++k) {
+        const int q = i * oversampling + k;
+        typeNow += (typeTarget - typeNow) * oversampledCoef;
+        const double typeClamped = std::clamp(typeNow, 0.0, 1.0);
+        liveLeft.type = typeClamped;
+        if constexpr (kStereo) {
+          liveRight.type = typeClamped;
         }
-        const double* frame = controlFrames.data() + Index(kControlFrameSize * i);
-        const double cutoffHz = cutoffTrack[Index(i)];
-        for (int k = 0; k < oversampling; ++k) {
-          const int q = i * oversampling + k;
-          typeNow += (typeTarget - typeNow) * oversampledCoef;
-          instance.type = std::clamp(typeNow, 0.0, 1.0);
-          if constexpr (kTwinTypes) {
-            twinTypeA += (twinTypeATarget - twinTypeA) * oversampledCoef;
-            twinTypeB += (twinTypeBTarget - twinTypeB) * oversampledCoef;
-            instance.SetParam(kParamTwinTypeA, twinTypeA);
-            instance.SetParam(kParamTwinTypeB, twinTypeB);
+        if constexpr (kTwinTypes) {
+          twinTypeA += (twinTypeATarget - twinTypeA) * oversampledCoef;
+          twinTypeB += (twinTypeBTarget - twinTypeB) * oversampledCoef;
+          liveLeft.SetParam(kParamTwinTypeA, twinTypeA);
+          liveLeft.SetParam(kParamTwinTypeB, twinTypeB);
+          if constexpr (kStereo) {
+            liveRight.SetParam(kParamTwinTypeA, twinTypeA);
+            liveRight.SetParam(kParamTwinTypeB, twinTypeB);
           }
-          if (counter == 0) {
-            ControlTick(instance, frame, cutoffHz);
+        }
+        if (counter == 0) {
+          ControlTick(liveLeft, frame, cutoffHz);
+          if constexpr (kFading) {
+            fadingLeft->type = typeClamped;
+            ControlTick<Flavor>(*fadingLeft, frame, cutoffHz);
+          }
+          if constexpr (kStereo) {
+            ControlTick(liveRight, frame, cutoffHz);
             if constexpr (kFading) {
-              fadingInstance->type = std::clamp(typeNow, 0.0, 1.0);
-              ControlTick<Flavor>(*fadingInstance, frame, cutoffHz);
+              fadingRight->type = typeClamped;
+              ControlTick<Flavor>(*fadingRight, frame, cutoffHz);
             }
           }
-          counter = counter + 1 >= intervalNow ? 0 : counter + 1;
+        }
+        counter = counter + 1 >= intervalNow ? 0 : counter + 1;
 
-          dither = render_detail::NextDither(dither);
-          const double noise = render_detail::DitherValue(dither);
-          const double x = (preGain * work[q]) * 0.5;
-          const double y = instance.Tick((instance.Shape(x) + instance.Shape(x)) * makeup + noise);
-          work[q] = liveDc.Process(y);
-          if constexpr (kFading) {
-            const double faded = fadingInstance->Tick(2.0 * fadingInstance->Shape(x) * fadingMakeup + noise);
-            fadedWork[q] = fadingDc.Process(faded);
+        // The shaper is computed once and doubled: Shape(x) + Shape(x) to the last bit.
+        ditherLeft = render_detail::NextDither(ditherLeft);
+        const double noiseLeft = render_detail::DitherValue(ditherLeft);
+        const double xLeft = (preGain * workLeft[q]) * 0.5;
+        const double shapedLeft = liveLeft.Shape(xLeft);
+        const double yLeft = liveLeft.Tick((shapedLeft + shapedLeft) * makeup + noiseLeft);
+        double noiseRight = 0.0;
+        double xRight = 0.0;
+        if constexpr (kStereo) {
+          ditherRight = render_detail::NextDither(ditherRight);
+          noiseRight = render_detail::DitherValue(ditherRight);
+          xRight = (preGain * workRight[q]) * 0.5;
+          const double shapedRight = liveRight.Shape(xRight);
+          const double yRight = liveRight.Tick((shapedRight + shapedRight) * makeup + noiseRight);
+          workRight[q] = liveDcRight.Process(yRight);
+        }
+        workLeft[q] = liveDcLeft.Process(yLeft);
+        if constexpr (kFading) {
+          const double fadedY = fadingLeft->Tick(2.0 * fadingLeft->Shape(xLeft) * fadingMakeup + noiseLeft);
+          fadedLeft[q] = fadingDcLeft.Process(fadedY);
+          if constexpr (kStereo) {
+            const double fadedYRight =
+                fadingRight->Tick(2.0 * fadingRight->Shape(xRight) * fadingMakeup + noiseRight);
+            fadedRight[q] = fadingDcRight.Process(fadedYRight);
           }
         }
       }
-    };
+    }
+  };
+  if (channels == 2) {
     if (withFading) {
-      sampleLoop(std::true_type{});
+      sampleLoop(std::true_type{}, std::true_type{});
     } else {
-      sampleLoop(std::false_type{});
+      sampleLoop(std::true_type{}, std::false_type{});
     }
-    liveDcBlockers[Index(channel)] = liveDc;
-    ditherState = dither;
-    if (withFading) {
-      fadingDcBlockers[Index(channel)] = fadingDc;
+  } else if (withFading) {
+    sampleLoop(std::false_type{}, std::true_type{});
+  } else {
+    sampleLoop(std::false_type{}, std::false_type{});
+  }
+  ditherState = channels == 2 ? ditherRight : ditherLeft;
+  smoothedType = typeNow;
+  smoothedTwinTypeA = twinTypeA;
+  smoothedTwinTypeB = twinTypeB;
+  controlCounter = counter;
+  smoothedDrive = driveNow;
+  liveDcBlockers[0] = liveDcLeft;
+  if (channels == 2) {
+    liveDcBlockers[1] = liveDcRight;
+  }
+  if (withFading) {
+    fadingDcBlockers[0] = fadingDcLeft;
+    if (channels == 2) {
+      fadingDcBlockers[1] = fadingDcRight;
     }
-    const bool lastChannel = channel + 1 == channels;
-    if (lastChannel) {
-      smoothedType = typeNow;
-      smoothedTwinTypeA = twinTypeA;
-      smoothedTwinTypeB = twinTypeB;
-      controlCounter = counter;
-    }
+  }
 
-    chain.Downsample(work, n, out);
+  for (int channel = 0; channel < channels; ++channel) {
+    float* channelSamples = samples[channel];
+    double* out = outputs[Index(channel)].data();
+    Oversampler& chain = liveOversamplers[Index(channel)];
+    chain.Downsample(chain.Work(), n, out);
     if (withFading) {
-      fadingOversamplers[Index(channel)].Downsample(fadedWork, n, fadingOut.data());
+      Oversampler& fadingChain = fadingOversamplers[Index(channel)];
+      fadingChain.Downsample(fadingChain.Work(), n, fadingOut.data());
       const double* faded = fadingOut.data();
       const double length = xfadeLen;
       for (int i = 0; i < n; ++i) {
@@ -281,13 +347,12 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
     double mixNow = smoothedMix;
     double gainNow = smoothedOutputGain;
     for (int i = 0; i < n; ++i) {
-      const double dry = dryLine.Process(static_cast<double>(samples[i]));
+      const double dry = dryLine.Process(static_cast<double>(channelSamples[i]));
       mixNow += (mixTarget - mixNow) * baseCoef;
       gainNow += (gainTarget - gainNow) * baseCoef;
-      samples[i] = static_cast<float>(((1.0 - mixNow) * dry + mixNow * out[i]) * gainNow);
+      channelSamples[i] = static_cast<float>(((1.0 - mixNow) * dry + mixNow * out[i]) * gainNow);
     }
-    if (lastChannel) {
-      smoothedDrive = driveNow;
+    if (channel + 1 == channels) {
       smoothedMix = mixNow;
       smoothedOutputGain = gainNow;
     }
