@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace artgen {
 namespace {
@@ -30,21 +31,86 @@ double Dot(Vec3 a, Vec3 b) {
 // Light from the upper left, in front of the panel (x right, y down, z towards the viewer).
 const Vec3 kLight = Normalised({-0.45, -0.65, 0.95});
 
-double Specular(Vec3 normal, double power) {
-  // Blinn half vector towards a viewer straight in front.
-  const Vec3 half = Normalised({kLight.x, kLight.y, kLight.z + 1.0});
-  return std::pow(std::max(0.0, Dot(normal, half)), power);
+double IntPow(double v, int power) {
+  double result = 1.0;
+  for (; power > 0; power >>= 1, v *= v) {
+    if ((power & 1) != 0) {
+      result *= v;
+    }
+  }
+  return result;
 }
 
-Rgb Shade(Rgb base, Vec3 normal, double ambient, double diffuse, double specular, double power) {
+double Specular(Vec3 normal, int power) {
+  // Blinn half vector towards a viewer straight in front.
+  const Vec3 half = Normalised({kLight.x, kLight.y, kLight.z + 1.0});
+  return IntPow(std::max(0.0, Dot(normal, half)), power);
+}
+
+Rgb Shade(Rgb base, Vec3 normal, double ambient, double diffuse, double specular, int power) {
   const double lit = ambient + diffuse * std::max(0.0, Dot(normal, kLight));
   const double spec = specular * Specular(normal, power);
   return {std::clamp(base.r * lit + spec, 0.0, 1.0), std::clamp(base.g * lit + spec, 0.0, 1.0),
           std::clamp(base.b * lit + spec, 0.0, 1.0)};
 }
 
+// One pixel of a knob cell: where it lies on the knob and, off the skirt, its colour, which does not
+// change as the knob turns (the cap is brushed in circles and lit from a fixed side).
+struct KnobPixel {
+  int x, y;
+  double rho, phi, ux, uy, coverage;
+  bool onSkirt;
+  Rgb still;
+};
+
+std::vector<KnobPixel> PrepareKnobPixels(int cell, const FlavorPalette& pal) {
+  const double c = cell;
+  const double centre = c * 0.5;
+  const double skirt = kSkirtRadius * c;
+  const double lip = kLipRadius * c;
+  const double cap = kCapRadius * c;
+  const double lightAngle = std::atan2(kLight.x, -kLight.y);
+  std::vector<KnobPixel> pixels;
+  for (int y = 0; y < cell; ++y) {
+    for (int x = 0; x < cell; ++x) {
+      const double dx = x + 0.5 - centre;
+      const double dy = y + 0.5 - centre;
+      const double rho = std::hypot(dx, dy);
+      if (rho > skirt + 1.0) {
+        continue;
+      }
+      KnobPixel p{x,
+                  y,
+                  rho,
+                  std::atan2(dx, -dy),
+                  rho > 1e-9 ? dx / rho : 0.0,
+                  rho > 1e-9 ? dy / rho : 0.0,
+                  std::clamp(skirt - rho + 0.5, 0.0, 1.0),
+                  rho >= lip,
+                  {}};
+      if (rho >= cap && rho < lip) {
+        // Polished bevel between skirt and cap.
+        p.still = Shade(pal.knobCap, Normalised({p.ux * 0.8, p.uy * 0.8, 1.0}), 0.35, 0.75, 0.6, 30);
+      } else if (rho < cap) {
+        // Brushed cap: fine concentric rings with the two opposing streaks of radial brushing.
+        const double streak = IntPow(std::fabs(std::cos(p.phi - lightAngle)), 7);
+        const double rings = (Hash01(static_cast<std::uint32_t>(rho * 3.0), 7u, 11u) - 0.5) * 0.07 +
+                             (Hash01(static_cast<std::uint32_t>(rho * 9.0), 3u, 5u) - 0.5) * 0.04;
+        const double falloff = 0.06 * SmoothStep(cap * 0.5, cap, rho);
+        const Rgb brushed = Scale(pal.knobCap, 0.74 + 0.34 * streak + rings - falloff);
+        const double sheen = 0.10 * streak;
+        p.still = {std::min(1.0, brushed.r + sheen), std::min(1.0, brushed.g + sheen),
+                   std::min(1.0, brushed.b + sheen)};
+      }
+      pixels.push_back(p);
+    }
+  }
+  return pixels;
+}
+
 // One knob frame at angleDeg (clockwise from 12 o'clock), centred at (ox + c/2, oy + c/2).
-void PaintKnobFrame(Image& img, int ox, int oy, int cell, double angleDeg, const FlavorPalette& pal) {
+void PaintKnobFrame(Image& img, int ox, int oy, int cell, double angleDeg, const FlavorPalette& pal,
+                    const std::vector<KnobPixel>& pixels) {
   const double c = cell;
   const double centre = c * 0.5;
   const double theta = angleDeg * kPi / 180.0;
@@ -54,52 +120,25 @@ void PaintKnobFrame(Image& img, int ox, int oy, int cell, double angleDeg, const
   const bool lightBody = Luma(pal.knobBody) > 0.5;
 
   img.BeginPixels();
-  for (int y = 0; y < cell; ++y) {
-    for (int x = 0; x < cell; ++x) {
-      const double dx = x + 0.5 - centre;
-      const double dy = y + 0.5 - centre;
-      const double rho = std::hypot(dx, dy);
-      if (rho > skirt + 1.0) {
-        continue;
-      }
-      const double phi = std::atan2(dx, -dy); // clockwise from 12 o'clock
-      const double ux = rho > 1e-9 ? dx / rho : 0.0;
-      const double uy = rho > 1e-9 ? dy / rho : 0.0;
-      Rgb colour;
-      if (rho >= lip) {
-        // Knurled skirt: a steep cone whose ridges turn with the knob while the light stays put.
-        const double ridge = std::sin((phi - theta) * kKnurlRidges);
-        const double tilt = 0.55 * ridge;
-        const double slope = 1.15;
-        Vec3 n = Normalised({ux * slope - uy * tilt, uy * slope + ux * tilt, 1.0});
-        colour = Shade(pal.knobBody, n, lightBody ? 0.55 : 0.45, lightBody ? 0.55 : 0.9,
-                       lightBody ? 0.18 : 0.28, 18);
-        // The rounded top edge of the skirt catches a thin line of light.
-        const double edge = SmoothStep(lip + 0.03 * c, lip, rho);
-        const Vec3 rim = Normalised({ux * 0.35, uy * 0.35, 1.0});
+  for (const KnobPixel& p : pixels) {
+    Rgb colour = p.still;
+    if (p.onSkirt) {
+      // Knurled skirt: a steep cone whose ridges turn with the knob while the light stays put.
+      const double tilt = 0.55 * std::sin((p.phi - theta) * kKnurlRidges);
+      const double slope = 1.15;
+      const Vec3 n = Normalised({p.ux * slope - p.uy * tilt, p.uy * slope + p.ux * tilt, 1.0});
+      colour = Shade(pal.knobBody, n, lightBody ? 0.55 : 0.45, lightBody ? 0.55 : 0.9,
+                     lightBody ? 0.18 : 0.28, 18);
+      // The rounded top edge of the skirt catches a thin line of light.
+      const double edge = SmoothStep(lip + 0.03 * c, lip, p.rho);
+      if (edge > 0.0) {
+        const Vec3 rim = Normalised({p.ux * 0.35, p.uy * 0.35, 1.0});
         colour = Mix(colour, Shade(pal.knobBody, rim, 0.6, 0.6, 0.45, 10), edge * 0.8);
-        // The foot of the skirt darkens where it meets the panel.
-        colour = Scale(colour, 1.0 - 0.35 * SmoothStep(skirt - 0.035 * c, skirt, rho));
-      } else if (rho >= cap) {
-        // Polished bevel between skirt and cap.
-        const Vec3 n = Normalised({ux * 0.8, uy * 0.8, 1.0});
-        colour = Shade(pal.knobCap, n, 0.35, 0.75, 0.6, 30);
-      } else {
-        // Brushed cap: fine concentric rings with the two opposing streaks of radial brushing.
-        const double lightAngle = std::atan2(kLight.x, -kLight.y);
-        const double streak = std::pow(std::fabs(std::cos(phi - lightAngle)), 7.0);
-        const double rings = (Hash01(static_cast<std::uint32_t>(rho * 3.0), 7u, 11u) - 0.5) * 0.07 +
-                             (Hash01(static_cast<std::uint32_t>(rho * 9.0), 3u, 5u) - 0.5) * 0.04;
-        const double falloff = 0.06 * SmoothStep(cap * 0.5, cap, rho);
-        const double level = 0.74 + 0.34 * streak + rings - falloff;
-        colour = Scale(pal.knobCap, level);
-        const double sheen = 0.10 * streak;
-        colour = {std::min(1.0, colour.r + sheen), std::min(1.0, colour.g + sheen),
-                  std::min(1.0, colour.b + sheen)};
       }
-      const double coverage = std::clamp(skirt - rho + 0.5, 0.0, 1.0);
-      img.Put(ox + x, oy + y, colour, coverage);
+      // The foot of the skirt darkens where it meets the panel.
+      colour = Scale(colour, 1.0 - 0.35 * SmoothStep(skirt - 0.035 * c, skirt, p.rho));
     }
+    img.Put(ox + p.x, oy + p.y, colour, p.coverage);
   }
   img.EndPixels();
 
@@ -139,9 +178,11 @@ void PaintKnobFrame(Image& img, int ox, int oy, int cell, double angleDeg, const
 } // namespace
 
 void PaintKnobSheet(Image& sheet, int cell, const FlavorPalette& palette) {
+  const std::vector<KnobPixel> pixels = PrepareKnobPixels(cell, palette);
   for (int frame = 0; frame < kKnobFrames; ++frame) {
     const double angle = -135.0 + frame * 270.0 / (kKnobFrames - 1);
-    PaintKnobFrame(sheet, (frame % kKnobColumns) * cell, (frame / kKnobColumns) * cell, cell, angle, palette);
+    PaintKnobFrame(sheet, (frame % kKnobColumns) * cell, (frame / kKnobColumns) * cell, cell, angle, palette,
+                   pixels);
   }
 }
 

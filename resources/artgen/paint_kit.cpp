@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <png.h>
+#include <vector>
 
 namespace artgen {
 
@@ -61,7 +65,48 @@ void Image::Blend(int x, int y, Rgb c, double alpha) {
 
 bool Image::WritePng(const std::string& path) const {
   cairo_surface_flush(surface_);
-  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  std::vector<unsigned char> row(static_cast<std::size_t>(width_) * 4);
+  bool ok = png != nullptr && info != nullptr;
+  // libpng reports failures by longjmp; nothing with a destructor lives between here and the writes.
+  if (ok && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    // Quick compression: the images are rebuilt in every build, and a lighter squeeze costs little size.
+    png_set_compression_level(png, 2);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    for (int y = 0; y < height_; ++y) {
+      const auto* src = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+      for (int x = 0; x < width_; ++x) {
+        const std::uint32_t p = src[x];
+        const std::uint32_t a = p >> 24;
+        const auto unpremultiply = [a](std::uint32_t c) {
+          return static_cast<unsigned char>(a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+        };
+        unsigned char* out = &row[static_cast<std::size_t>(x) * 4];
+        out[0] = unpremultiply((p >> 16) & 0xff);
+        out[1] = unpremultiply((p >> 8) & 0xff);
+        out[2] = unpremultiply(p & 0xff);
+        out[3] = static_cast<unsigned char>(a);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  } else {
+    ok = false;
+  }
+  png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
+  return (std::fclose(file) == 0) && ok;
 }
 
 double Hash01(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
