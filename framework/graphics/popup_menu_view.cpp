@@ -91,7 +91,7 @@ void PopupMenuView::Paint(IGraphics& g) const {
     }
     const IText style(kTextSize, item.GetEnabled() || item.GetIsTitle() ? kMenuText : kMenuDisabledText,
                       nullptr, EAlign::Near, EVAlign::Middle);
-    g.DrawText(style, item.GetText().c_str(), r.GetPadded(-kCheckColumn, 0.f, 0.f, 0.f));
+    g.DrawText(style, item.GetText().c_str(), r.GetPadded(kCheckColumn, 0.f, 0.f, 0.f));
     if (item.GetChecked()) {
       const float cx = r.L + 0.5f * kCheckColumn;
       const float cy = r.MH();
