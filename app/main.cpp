@@ -1,0 +1,28 @@
+// The Tarragon standalone program: the plug-in class on an audio device with MIDI input, in a window.
+#include <memory>
+#include <mutex>
+
+#include "framework/app/IPlugAPPHost.h"
+#include "plugin/Tarragon.h"
+
+#ifdef TARRAGON_HAS_EDITOR
+#include "editor/editor_hooks.h"
+#endif
+
+namespace {
+
+// Instances are constructed one at a time, as in the plug-in module.
+std::unique_ptr<iplug::Plugin> CreateTarragon(const iplug::InstanceInfo& info) {
+  static std::mutex creation;
+  std::lock_guard lock(creation);
+  return std::make_unique<Tarragon>(info);
+}
+
+} // namespace
+
+int main() {
+#ifdef TARRAGON_HAS_EDITOR
+  SetTarragonEditorHooks(MakeEditorHooks());
+#endif
+  return iplug::IPlugAPPHost::Run(CreateTarragon);
+}

@@ -1,0 +1,124 @@
+#include "framework/app/IPlugAPPHost.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "framework/app/IPlugAPP.h"
+#include "framework/app/audio_host.h"
+#include "framework/app/main_window.h"
+#include "framework/app/preferences_dialog.h"
+#include "framework/app/single_instance.h"
+#include "framework/app/teardown.h"
+#include "framework/app/x11_helper.h"
+#include "framework/platform/x11_system.h"
+
+namespace iplug {
+
+namespace {
+
+DeviceCatalog SystemCatalog() {
+  DeviceCatalog catalog;
+  catalog.driverTypes = [] { return AudioHost::AvailableDriverTypes(); };
+  catalog.audioDevices = [](const std::string& driver) { return AudioHost::ListDevices(driver); };
+  catalog.midiInputs = [](const std::string& driver) { return AudioHost::ListMidiInputs(driver); };
+  catalog.midiOutputs = [](const std::string& driver) { return AudioHost::ListMidiOutputs(driver); };
+  return catalog;
+}
+
+std::vector<std::string> AboutLines(const Plugin& plug) {
+  const Config& config = plug.GetConfig();
+  return {config.pluginName + " " + VersionString(config.vendorVersion), config.mfrName,
+          std::string("Standalone program ") + IPlugAPPHost::kProgramName};
+}
+
+} // namespace
+
+int IPlugAPPHost::Run(const PluginFactory& factory) {
+  std::unique_ptr<platform::X11System> system = platform::X11System::Open();
+  if (!system) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "Tarragon: cannot open the X display %s; the standalone program needs a graphical "
+                 "session (set DISPLAY to a running X server).\n",
+                 display != nullptr && display[0] != '\0' ? display : "(DISPLAY is not set)");
+    return 1;
+  }
+
+  const std::optional<std::string> folder =
+      SettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), kProgramName);
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  const std::string lockPath = SingleInstance::DefaultLockPath(runtimeDir, folder.value_or(""), kProgramName);
+  if (folder && lockPath.rfind(*folder, 0) == 0) {
+    // The lock file needs its folder before the settings are ever saved.
+    (void)MakeFolders(*folder);
+  }
+  SingleInstance instance(lockPath, SingleInstance::DefaultSocketName(kProgramName, lockPath));
+  if (instance.GetRole() == SingleInstance::Role::Secondary) {
+    const bool asked = instance.AskPrimaryToRaise();
+    std::fprintf(stderr, "Tarragon is already running%s.\n",
+                 asked ? "; its window was brought to the front" : "");
+    return 0;
+  }
+
+  AppSettings settings = folder ? LoadSettings(*folder) : AppSettings{};
+  auto app = std::make_unique<IPlugAPP>(factory(InstanceInfo{kStandaloneHostName}));
+  auto audio = std::make_shared<AudioHost>(*app);
+  (void)audio->Start(settings);
+
+  std::unique_ptr<X11Helper> helper = X11Helper::Open();
+  bool inDialog = false;
+  MainWindow::Actions actions;
+  actions.quit = [&system] { system->Quit(); };
+  actions.preferences = [&] {
+    if (inDialog) {
+      return;
+    }
+    inDialog = true;
+    RunPreferencesDialog(*system, settings, SystemCatalog(), [&](const AppSettings& chosen) {
+      settings = chosen;
+      (void)audio->Start(settings);
+      if (folder && !SaveSettings(*folder, settings)) {
+        std::fprintf(stderr, "Tarragon: the settings could not be saved in %s.\n", folder->c_str());
+      }
+    });
+    inDialog = false;
+  };
+  actions.about = [&] {
+    if (inDialog) {
+      return;
+    }
+    inDialog = true;
+    RunAboutDialog(*system, AboutLines(app->Plug()));
+    inDialog = false;
+  };
+  std::unique_ptr<MainWindow> window = MainWindow::Open(*system, app->Plug(), helper.get(), actions);
+  const int exitCode = window ? 0 : 1;
+  if (!window) {
+    std::fprintf(stderr, "Tarragon: the main window could not be created.\n");
+  } else {
+    const platform::TimerId idle = system->Loop().AddTimer(kIdleInterval, [&] {
+      app->Plug().OnIdleTick();
+      if (instance.TakeRaiseRequests()) {
+        window->Raise();
+      }
+    });
+    system->Run();
+    system->Loop().RemoveTimer(idle);
+    window.reset();
+  }
+
+  // A driver that hangs while closing must not keep the program from exiting; the plug-in it may still
+  // call into is then left alive for the last moments of the process.
+  if (!RunWithTimeLimit([audio] { audio->Stop(); }, kAudioTeardownLimit)) {
+    std::fprintf(stderr, "Tarragon: the audio device did not close in time.\n");
+    (void)app.release();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+  }
+  audio.reset();
+  app.reset();
+  return exitCode;
+}
+
+} // namespace iplug

@@ -1,0 +1,267 @@
+#include "framework/app/audio_host.h"
+
+#include <RtAudio.h>
+#include <RtMidi.h>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "framework/app/IPlugAPP.h"
+
+namespace iplug {
+
+namespace {
+
+RtAudio::Api AudioApiFor(const std::string& driverType) {
+  if (driverType == "JACK") {
+    return RtAudio::UNIX_JACK;
+  }
+  if (driverType == "PulseAudio") {
+    return RtAudio::LINUX_PULSE;
+  }
+  if (driverType == "ALSA") {
+    return RtAudio::LINUX_ALSA;
+  }
+  return RtAudio::RTAUDIO_DUMMY;
+}
+
+// MIDI goes through JACK when the audio does, else through the ALSA sequencer.
+RtMidi::Api MidiApiFor(const std::string& driverType) {
+  return driverType == "JACK" ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+}
+
+std::vector<AudioDeviceInfo> Describe(RtAudio& audio) {
+  std::vector<AudioDeviceInfo> devices;
+  const unsigned int count = audio.getDeviceCount();
+  for (unsigned int i = 0; i < count; ++i) {
+    const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
+    AudioDeviceInfo d;
+    if (info.probed) {
+      d.name = info.name;
+      d.inputChannels = static_cast<int>(info.inputChannels);
+      d.outputChannels = static_cast<int>(info.outputChannels);
+      d.isDefaultInput = info.isDefaultInput;
+      d.isDefaultOutput = info.isDefaultOutput;
+      for (const unsigned int rate : info.sampleRates) {
+        d.sampleRates.push_back(static_cast<int>(rate));
+      }
+      d.preferredSampleRate = static_cast<int>(info.preferredSampleRate);
+    }
+    devices.push_back(std::move(d)); // unprobed devices keep their index but offer no channels
+  }
+  return devices;
+}
+
+template <typename Port>
+std::vector<std::string> PortNames(Port& port) {
+  std::vector<std::string> names;
+  const unsigned int count = port.getPortCount();
+  for (unsigned int i = 0; i < count; ++i) {
+    names.push_back(port.getPortName(i));
+  }
+  return names;
+}
+
+template <typename Port>
+std::vector<std::string> ListPorts(const std::string& driverType) {
+  try {
+    Port port(MidiApiFor(driverType), std::string(AudioHost::kClientName) + "-list");
+    return PortNames(port);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+} // namespace
+
+AudioHost::AudioHost(IPlugAPP& app) : mApp(app) {}
+
+AudioHost::~AudioHost() {
+  Stop();
+}
+
+std::vector<std::string> AudioHost::AvailableDriverTypes() {
+  std::vector<RtAudio::Api> apis;
+  RtAudio::getCompiledApi(apis);
+  std::vector<std::string> names;
+  for (const char* name : kDriverTypeNames) {
+    if (std::find(apis.begin(), apis.end(), AudioApiFor(name)) != apis.end()) {
+      names.emplace_back(name);
+    }
+  }
+  return names;
+}
+
+std::vector<AudioDeviceInfo> AudioHost::ListDevices(const std::string& driverType) {
+  try {
+    RtAudio audio(AudioApiFor(driverType));
+    audio.showWarnings(false);
+    return Describe(audio);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::vector<std::string> AudioHost::ListMidiInputs(const std::string& driverType) {
+  return ListPorts<RtMidiIn>(driverType);
+}
+
+std::vector<std::string> AudioHost::ListMidiOutputs(const std::string& driverType) {
+  return ListPorts<RtMidiOut>(driverType);
+}
+
+bool AudioHost::Start(const AppSettings& settings) {
+  Stop();
+  bool opened = false;
+  for (const std::string& driverType : DriverTryOrder(settings.audio.driverType, AvailableDriverTypes())) {
+    if (OpenAudio(driverType, settings.audio)) {
+      opened = true;
+      break;
+    }
+  }
+  if (!opened) {
+    mApp.Prepare(settings.audio.sampleRate, settings.audio.bufferSize);
+    std::fprintf(stderr, "Tarragon: no audio output device could be opened; running without audio.\n");
+    return false;
+  }
+  OpenMidi(mActive.driverType, settings.midi);
+  try {
+    mAudio->startStream();
+    mActive.audioRunning = true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Tarragon: the audio stream did not start: %s\n", e.what());
+  }
+  return mActive.audioRunning;
+}
+
+bool AudioHost::OpenAudio(const std::string& driverType, const AudioSettings& settings) {
+  try {
+    auto audio = std::make_unique<RtAudio>(AudioApiFor(driverType));
+    audio->showWarnings(false);
+    const std::vector<AudioDeviceInfo> devices = Describe(*audio);
+    const AudioChoice choice = ChooseAudio(devices, settings);
+    if (choice.outputDevice < 0) {
+      return false;
+    }
+    RtAudio::StreamParameters out;
+    out.deviceId = static_cast<unsigned int>(choice.outputDevice);
+    out.nChannels = 2;
+    out.firstChannel = static_cast<unsigned int>(choice.outputFirstChannel);
+    RtAudio::StreamParameters in;
+    int inputChannels = 0;
+    if (choice.inputDevice >= 0) {
+      const int available = devices[static_cast<std::size_t>(choice.inputDevice)].inputChannels;
+      inputChannels = std::clamp(available - choice.inputFirstChannel, 1, 2);
+      in.deviceId = static_cast<unsigned int>(choice.inputDevice);
+      in.nChannels = static_cast<unsigned int>(inputChannels);
+      in.firstChannel = static_cast<unsigned int>(choice.inputFirstChannel);
+    }
+    RtAudio::StreamOptions options;
+    options.flags = RTAUDIO_NONINTERLEAVED;
+    options.streamName = kClientName;
+    unsigned int frames = static_cast<unsigned int>(choice.bufferSize);
+    const auto open = [&](RtAudio::StreamParameters* input) {
+      frames = static_cast<unsigned int>(choice.bufferSize);
+      audio->openStream(&out, input, RTAUDIO_FLOAT64, static_cast<unsigned int>(choice.sampleRate), &frames,
+                        &AudioHost::AudioCallback, this, &options);
+    };
+    try {
+      open(inputChannels > 0 ? &in : nullptr);
+    } catch (const std::exception&) {
+      if (inputChannels == 0) {
+        throw;
+      }
+      // Some drivers cannot pair these two devices: play without input rather than not at all.
+      inputChannels = 0;
+      open(nullptr);
+    }
+    mInputChannels = inputChannels;
+    mActive = {};
+    mActive.driverType = driverType;
+    mActive.outputDevice = devices[static_cast<std::size_t>(choice.outputDevice)].name;
+    mActive.inputDevice =
+        inputChannels > 0 ? devices[static_cast<std::size_t>(choice.inputDevice)].name : std::string();
+    mActive.inputChannels = inputChannels;
+    mActive.sampleRate = static_cast<int>(audio->getStreamSampleRate());
+    mActive.bufferSize = static_cast<int>(frames);
+    // The stream is open but not started: nothing processes while the plug-in is prepared.
+    mApp.Prepare(mActive.sampleRate, mActive.bufferSize);
+    mAudio = std::move(audio);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void AudioHost::OpenMidi(const std::string& driverType, const MidiSettings& settings) {
+  mMidiChannel.store(settings.inputChannel);
+  for (const RtMidi::Api api : {MidiApiFor(driverType), RtMidi::UNIX_JACK, RtMidi::LINUX_ALSA}) {
+    try {
+      auto port = std::make_unique<RtMidiIn>(api, std::string(kClientName) + "-midi");
+      port->ignoreTypes(true, true, true);
+      port->setCallback(&AudioHost::MidiCallback, this);
+      const int index = ChooseMidiPort(PortNames(*port), settings.inputDevice);
+      if (index >= 0) {
+        port->openPort(static_cast<unsigned int>(index), kMidiPortName);
+        mActive.midiInput = settings.inputDevice;
+      } else {
+        // No device named (or it is gone): a port of our own that a keyboard or sequencer connects to.
+        port->openVirtualPort(kMidiPortName);
+        mActive.midiInput = kMidiPortName;
+      }
+      mMidiIn = std::move(port);
+      return;
+    } catch (const std::exception&) {
+      continue;
+    }
+  }
+  std::fprintf(stderr, "Tarragon: no MIDI input could be opened.\n");
+}
+
+void AudioHost::Stop() {
+  if (mMidiIn) {
+    try {
+      mMidiIn->cancelCallback();
+      mMidiIn->closePort();
+    } catch (const std::exception&) {
+    }
+    mMidiIn.reset();
+  }
+  if (mAudio) {
+    try {
+      if (mAudio->isStreamRunning()) {
+        mAudio->stopStream();
+      }
+      if (mAudio->isStreamOpen()) {
+        mAudio->closeStream();
+      }
+    } catch (const std::exception&) {
+    }
+    mAudio.reset();
+  }
+  mActive.audioRunning = false;
+}
+
+int AudioHost::AudioCallback(void* output, void* input, unsigned int frames, double, unsigned int,
+                             void* user) {
+  auto* self = static_cast<AudioHost*>(user);
+  const auto n = static_cast<std::size_t>(frames);
+  auto* out = static_cast<double*>(output);
+  double* outputs[2] = {out, out + n};
+  auto* in = static_cast<double*>(input);
+  const int inputChannels = in != nullptr ? self->mInputChannels : 0;
+  double* inputs[2] = {in, inputChannels > 1 ? in + n : in};
+  self->mApp.ProcessBlock(inputs, outputs, static_cast<int>(frames), inputChannels);
+  return 0;
+}
+
+void AudioHost::MidiCallback(double, std::vector<unsigned char>* message, void* user) {
+  if (message == nullptr) {
+    return;
+  }
+  auto* self = static_cast<AudioHost*>(user);
+  self->mApp.ReceiveMidi(message->data(), message->size(),
+                         self->mMidiChannel.load(std::memory_order_relaxed));
+}
+
+} // namespace iplug

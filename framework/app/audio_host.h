@@ -1,0 +1,78 @@
+#pragma once
+
+// The standalone program's devices: one duplex RtAudio stream (JACK, PulseAudio or ALSA, chosen by the
+// driver type) whose callback runs the plug-in through IPlugAPP, and one RtMidi input port whose messages
+// reach the plug-in at the next block. Opening follows the settings and falls back (another device,
+// channel pair, rate or driver type) when what they name is not there.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/device_choice.h"
+#include "framework/app/settings.h"
+
+class RtAudio;
+class RtMidiIn;
+
+namespace iplug {
+
+class IPlugAPP;
+
+// What is open right now.
+struct ActiveDevices {
+  bool audioRunning = false;
+  std::string driverType;
+  std::string inputDevice; // empty: no input
+  std::string outputDevice;
+  int inputChannels = 0;
+  int sampleRate = 0;
+  int bufferSize = 0;
+  std::string midiInput; // the port connected to, or our own port's name
+};
+
+class AudioHost {
+public:
+  // The JACK client name of the audio stream; the MIDI input is a client of this name plus "-midi".
+  static constexpr const char* kClientName = "Tarragon";
+  static constexpr const char* kMidiPortName = "midi_in";
+
+  explicit AudioHost(IPlugAPP& app);
+  ~AudioHost();
+  AudioHost(const AudioHost&) = delete;
+  AudioHost& operator=(const AudioHost&) = delete;
+
+  // Driver types of kDriverTypeNames compiled into RtAudio. Any thread.
+  [[nodiscard]] static std::vector<std::string> AvailableDriverTypes();
+  // The devices a driver type offers now (empty when it cannot be reached). UI thread.
+  [[nodiscard]] static std::vector<AudioDeviceInfo> ListDevices(const std::string& driverType);
+  // MIDI ports on the MIDI system that goes with the driver type. UI thread.
+  [[nodiscard]] static std::vector<std::string> ListMidiInputs(const std::string& driverType);
+  [[nodiscard]] static std::vector<std::string> ListMidiOutputs(const std::string& driverType);
+
+  // Stops what runs, then opens audio and MIDI after the settings (with fallbacks), prepares the plug-in
+  // with the stream's rate and block size and starts the stream; false when no audio output could be
+  // opened (the plug-in is still prepared, with the saved rate and size). UI thread.
+  [[nodiscard]] bool Start(const AppSettings& settings);
+  // Stops and closes the stream and the MIDI port. UI thread, or the worker that tears the host down.
+  void Stop();
+
+  [[nodiscard]] const ActiveDevices& Active() const { return mActive; }
+
+private:
+  static int AudioCallback(void* output, void* input, unsigned int frames, double streamTime,
+                           unsigned int status, void* user);
+  static void MidiCallback(double timeStamp, std::vector<unsigned char>* message, void* user);
+  [[nodiscard]] bool OpenAudio(const std::string& driverType, const AudioSettings& settings);
+  void OpenMidi(const std::string& driverType, const MidiSettings& settings);
+
+  IPlugAPP& mApp;
+  std::unique_ptr<RtAudio> mAudio;
+  std::unique_ptr<RtMidiIn> mMidiIn;
+  std::atomic<int> mMidiChannel{0};
+  int mInputChannels = 0;
+  ActiveDevices mActive;
+};
+
+} // namespace iplug

@@ -1,0 +1,39 @@
+#pragma once
+
+// The Preferences dialog: driver type, input and output devices with their channel pairs, sample rate
+// and buffer size, MIDI input and output devices and channels; OK, Apply and Cancel. It edits a copy of
+// the settings and hands it out on Apply and OK. A window of the layer, run modally (timers keep firing).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/app/device_choice.h"
+#include "framework/app/settings.h"
+#include "framework/platform/window_system.h"
+
+namespace iplug {
+
+// Where the dialog learns what it can offer.
+struct DeviceCatalog {
+  std::function<std::vector<std::string>()> driverTypes;
+  std::function<std::vector<AudioDeviceInfo>(const std::string&)> audioDevices;
+  std::function<std::vector<std::string>(const std::string&)> midiInputs;
+  std::function<std::vector<std::string>(const std::string&)> midiOutputs;
+};
+
+// The items of a channel choice for a device of `channels` channels: "1-2", "3-4", ... (a lone last
+// channel of an input is offered as mono "5"); firstChannels receives each item's first channel counted
+// from 1. Any thread.
+[[nodiscard]] std::vector<std::string> ChannelPairItems(int channels, bool allowMono,
+                                                        std::vector<int>& firstChannels);
+
+// Shows the dialog and returns when it is closed (OK, Cancel, its close button, or the loop quitting).
+// UI thread.
+void RunPreferencesDialog(platform::WindowSystem& system, const AppSettings& current,
+                          const DeviceCatalog& catalog, const std::function<void(const AppSettings&)>& apply);
+
+// Shows the About box (the lines given, and OK) and returns when it is closed. UI thread.
+void RunAboutDialog(platform::WindowSystem& system, const std::vector<std::string>& lines);
+
+} // namespace iplug

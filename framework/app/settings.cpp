@@ -1,0 +1,211 @@
+#include "framework/app/settings.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace iplug {
+
+namespace {
+
+constexpr const char* kFileName = "settings.ini";
+
+bool IsAbsolute(const char* path) {
+  return path != nullptr && path[0] == '/';
+}
+
+std::string_view Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = s.find_last_not_of(" \t\r");
+  return s.substr(first, last - first + 1);
+}
+
+void ReadInt(std::string_view text, int low, int high, int& target) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc() && end == text.data() + text.size() && value >= low && value <= high) {
+    target = value;
+  }
+}
+
+// Names are kept to one line of printable text: a line break in a device name would split the file.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    out += (c == '\n' || c == '\r') ? ' ' : c;
+  }
+  return out;
+}
+
+void ApplyAudioKey(std::string_view key, std::string_view value, AudioSettings& audio) {
+  if (key == "driver") {
+    audio.driverType = std::string(value);
+  } else if (key == "input_device") {
+    audio.inputDevice = std::string(value);
+  } else if (key == "output_device") {
+    audio.outputDevice = std::string(value);
+  } else if (key == "input_channel") {
+    ReadInt(value, 1, 1024, audio.inputChannel);
+  } else if (key == "output_channel") {
+    ReadInt(value, 1, 1024, audio.outputChannel);
+  } else if (key == "buffer_size") {
+    ReadInt(value, 16, 8192, audio.bufferSize);
+  } else if (key == "sample_rate") {
+    ReadInt(value, 8000, 384000, audio.sampleRate);
+  }
+}
+
+void ApplyMidiKey(std::string_view key, std::string_view value, MidiSettings& midi) {
+  if (key == "input_device") {
+    midi.inputDevice = std::string(value);
+  } else if (key == "output_device") {
+    midi.outputDevice = std::string(value);
+  } else if (key == "input_channel") {
+    ReadInt(value, 0, 16, midi.inputChannel);
+  } else if (key == "output_channel") {
+    ReadInt(value, 0, 16, midi.outputChannel);
+  }
+}
+
+} // namespace
+
+bool MakeFolders(const std::string& folder) {
+  // Every missing level: on a fresh account even the config folder itself may not exist yet.
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+  }
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    return true;
+  }
+  struct stat info {};
+  return errno == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<std::string> SettingsFolder(const char* xdgConfigHome, const char* home,
+                                          const std::string& program) {
+  if (IsAbsolute(xdgConfigHome)) {
+    return std::string(xdgConfigHome) + "/" + program;
+  }
+  if (IsAbsolute(home)) {
+    return std::string(home) + "/.config/" + program;
+  }
+  return std::nullopt;
+}
+
+AppSettings ParseSettings(const std::string& text) {
+  AppSettings settings;
+  enum class Section { None, Audio, Midi } section = Section::None;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const auto eol = rest.find('\n');
+    const std::string_view line = Trim(rest.substr(0, eol));
+    rest = eol == std::string_view::npos ? std::string_view{} : rest.substr(eol + 1);
+    if (line.empty() || line.front() == ';' || line.front() == '#') {
+      continue;
+    }
+    if (line.front() == '[') {
+      section = line == "[audio]" ? Section::Audio : line == "[midi]" ? Section::Midi : Section::None;
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      continue;
+    }
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));
+    if (section == Section::Audio) {
+      ApplyAudioKey(key, value, settings.audio);
+    } else if (section == Section::Midi) {
+      ApplyMidiKey(key, value, settings.midi);
+    }
+  }
+  return settings;
+}
+
+std::string FormatSettings(const AppSettings& s) {
+  std::string out = "[audio]\n";
+  out += "driver = " + OneLine(s.audio.driverType) + "\n";
+  out += "input_device = " + OneLine(s.audio.inputDevice) + "\n";
+  out += "output_device = " + OneLine(s.audio.outputDevice) + "\n";
+  out += "input_channel = " + std::to_string(s.audio.inputChannel) + "\n";
+  out += "output_channel = " + std::to_string(s.audio.outputChannel) + "\n";
+  out += "buffer_size = " + std::to_string(s.audio.bufferSize) + "\n";
+  out += "sample_rate = " + std::to_string(s.audio.sampleRate) + "\n";
+  out += "\n[midi]\n";
+  out += "input_device = " + OneLine(s.midi.inputDevice) + "\n";
+  out += "output_device = " + OneLine(s.midi.outputDevice) + "\n";
+  out += "input_channel = " + std::to_string(s.midi.inputChannel) + "\n";
+  out += "output_channel = " + std::to_string(s.midi.outputChannel) + "\n";
+  return out;
+}
+
+AppSettings LoadSettings(const std::string& folder) {
+  const std::string path = folder + "/" + kFileName;
+  // Non-blocking and without following a link at the last step: a FIFO or a device planted under the
+  // name must not hang or feed the program.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  struct stat info {};
+  std::string text;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxSettingsBytes) {
+    text.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got <= 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+  }
+  ::close(fd);
+  return ParseSettings(text);
+}
+
+bool SaveSettings(const std::string& folder, const AppSettings& settings) {
+  if (!MakeFolders(folder)) {
+    return false;
+  }
+  const std::string target = folder + "/" + kFileName;
+  const std::string temporary = target + ".writing";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return false;
+  }
+  const std::string text = FormatSettings(settings);
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+} // namespace iplug

@@ -1,0 +1,30 @@
+#pragma once
+
+// The two things the standalone program's main window needs from X11 that the window layer does not
+// offer: placing a child window inside its parent, and bringing a top-level window to the front. They
+// go through a connection of their own (window ids are the server's, not the connection's). UI thread.
+
+#include <cstdint>
+#include <memory>
+
+namespace iplug {
+
+class X11Helper {
+public:
+  // Null when the display cannot be opened.
+  [[nodiscard]] static std::unique_ptr<X11Helper> Open();
+  ~X11Helper();
+  X11Helper(const X11Helper&) = delete;
+  X11Helper& operator=(const X11Helper&) = delete;
+
+  void MoveWindow(std::uintptr_t window, int x, int y);
+  // Maps and raises the window and asks a window manager, if any, to activate it.
+  void Raise(std::uintptr_t window);
+
+private:
+  X11Helper() = default;
+  struct Native;
+  std::unique_ptr<Native> mNative;
+};
+
+} // namespace iplug
