@@ -1,0 +1,93 @@
+#!/bin/sh
+# The standalone program on a JACK dummy server under an X server (run inside xvfb-run):
+# its audio ports exist and are connected, its MIDI input exists and takes notes, a second start exits
+# at once, and it quits cleanly through Ctrl+Q and through the File menu.
+# Usage: standalone_check.sh <path of Tarragon>
+set -u
+APP=$1
+WORK=$(mktemp -d)
+export JACK_DEFAULT_SERVER="tarragon-check-$$"
+export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+JACKD_PID= APP_PID= SEQ_PID=
+
+cleanup() {
+  for pid in $SEQ_PID $APP_PID $JACKD_PID; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- app log"; cat "$WORK/app.log" 2>/dev/null
+  exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  n=$1; shift
+  while ! "$@" >/dev/null 2>&1; do
+    n=$((n - 1))
+    [ "$n" -le 0 ] && return 1
+    sleep 0.1
+  done
+}
+
+start_app() {
+  "$APP" > "$WORK/app.log" 2>&1 &
+  APP_PID=$!
+  wait_for 100 sh -c 'jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear"
+  wait_for 50 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
+}
+
+# Waits for the app to exit by itself within 5 s and checks its exit status.
+expect_clean_exit() {
+  wait_for 50 sh -c "! kill -0 $APP_PID" || fail "still running 5 s after $1"
+  wait "$APP_PID"
+  status=$?
+  APP_PID=
+  [ "$status" -eq 0 ] || fail "exit status $status after $1"
+}
+
+jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
+JACKD_PID=$!
+jack_wait -w -t 10 > /dev/null || fail "jackd did not start"
+
+start_app
+ports=$(jack_lsp -c)
+for pair in "Tarragon:outport 0|system:playback_1" "Tarragon:outport 1|system:playback_2" \
+            "Tarragon:inport 0|system:capture_1" "Tarragon:inport 1|system:capture_2"; do
+  port=${pair%%|*}
+  peer=${pair#*|}
+  echo "$ports" | awk -v p="$port" -v q="   $peer" '$0 == p {inside = 1; next} /^[^ ]/ {inside = 0} inside && $0 == q {found = 1} END {exit !found}' \
+    || fail "$port is not connected to $peer"
+done
+jack_lsp | grep -q '^Tarragon-midi:midi_in$' || fail "no MIDI input port"
+jack_lsp -t Tarragon-midi:midi_in | grep -q midi || fail "the MIDI input is not a MIDI port"
+
+jack_midiseq seq 4800 0 60 1200 2400 64 1200 > /dev/null 2>&1 &
+SEQ_PID=$!
+wait_for 50 jack_connect seq:out Tarragon-midi:midi_in || fail "cannot connect the sequencer"
+sleep 1
+kill -0 "$APP_PID" 2>/dev/null || fail "the program died while receiving notes"
+
+# A second start finds the first and exits at once.
+start=$(date +%s)
+"$APP" > "$WORK/second.log" 2>&1 || fail "the second start exited with an error"
+[ $(( $(date +%s) - start )) -le 2 ] || fail "the second start took too long"
+grep -q "already running" "$WORK/second.log" || fail "the second start did not say the program runs"
+kill -0 "$APP_PID" 2>/dev/null || fail "the first copy ended when the second started"
+
+xdotool mousemove 400 300 key ctrl+q
+expect_clean_exit "Ctrl+Q"
+kill "$SEQ_PID" 2>/dev/null; wait "$SEQ_PID" 2>/dev/null; SEQ_PID=
+
+# Again, quitting through File > Quit (the menu opens below the bar: Preferences..., a separator, Quit).
+start_app
+xdotool mousemove 30 12 click 1
+sleep 0.3
+xdotool mousemove 40 63 click 1
+expect_clean_exit "File > Quit"
+echo "PASS"
