@@ -1,8 +1,38 @@
 #include "framework/app/x11_helper.h"
 
 #include <X11/Xlib.h>
+#include <chrono>
+#include <thread>
 
 namespace iplug {
+
+namespace {
+
+Display* gHelperDisplay = nullptr;
+XErrorHandler gPreviousHandler = nullptr;
+
+// Errors on the helper's own connection (a window that is not there yet, or gone) are expected and
+// harmless; Xlib's default handler would end the process. Others go where they went before.
+int IgnoreHelperErrors(Display* display, XErrorEvent* error) {
+  if (display == gHelperDisplay) {
+    return 0;
+  }
+  return gPreviousHandler != nullptr ? gPreviousHandler(display, error) : 0;
+}
+
+// The window was created on another connection: the server may not have seen that request yet.
+bool WaitUntilKnown(Display* d, ::Window id) {
+  XWindowAttributes attributes;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (XGetWindowAttributes(d, id, &attributes) != 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+} // namespace
 
 struct X11Helper::Native {
   Display* display = nullptr;
@@ -16,18 +46,27 @@ std::unique_ptr<X11Helper> X11Helper::Open() {
   std::unique_ptr<X11Helper> helper(new X11Helper());
   helper->mNative = std::make_unique<Native>();
   helper->mNative->display = display;
+  gHelperDisplay = display;
+  XErrorHandler previous = XSetErrorHandler(&IgnoreHelperErrors);
+  if (previous != &IgnoreHelperErrors) {
+    gPreviousHandler = previous;
+  }
   return helper;
 }
 
 X11Helper::~X11Helper() {
   if (mNative && mNative->display != nullptr) {
     XCloseDisplay(mNative->display);
+    gHelperDisplay = nullptr;
   }
 }
 
 void X11Helper::MoveWindow(std::uintptr_t window, int x, int y) {
-  XMoveWindow(mNative->display, static_cast<::Window>(window), x, y);
-  XFlush(mNative->display);
+  const auto id = static_cast<::Window>(window);
+  if (WaitUntilKnown(mNative->display, id)) {
+    XMoveWindow(mNative->display, id, x, y);
+    XSync(mNative->display, False);
+  }
 }
 
 void X11Helper::Raise(std::uintptr_t window) {
@@ -42,7 +81,7 @@ void X11Helper::Raise(std::uintptr_t window) {
   activate.xclient.data.l[0] = 2; // from a pager-like source: window managers honour it
   activate.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
-  XFlush(d);
+  XSync(d, False);
 }
 
 } // namespace iplug

@@ -2,7 +2,8 @@
 
 // The two things the standalone program's main window needs from X11 that the window layer does not
 // offer: placing a child window inside its parent, and bringing a top-level window to the front. They
-// go through a connection of their own (window ids are the server's, not the connection's). UI thread.
+// go through a connection of their own (window ids are the server's, not the connection's), whose X
+// errors are ignored rather than ending the program. At most one helper at a time. UI thread.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@ public:
   X11Helper(const X11Helper&) = delete;
   X11Helper& operator=(const X11Helper&) = delete;
 
+  // Waits (up to a second) for the server to know a window just created on another connection.
   void MoveWindow(std::uintptr_t window, int x, int y);
   // Maps and raises the window and asks a window manager, if any, to activate it.
   void Raise(std::uintptr_t window);

@@ -53,7 +53,7 @@ expect_clean_exit() {
 
 jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
 JACKD_PID=$!
-jack_wait -w -t 10 > /dev/null || fail "jackd did not start"
+jack_wait -w -t 10 > /dev/null 2>&1 || fail "jackd did not start"
 
 start_app
 ports=$(jack_lsp -c)
