@@ -95,7 +95,8 @@ private:
   template <class F>
   void RenderBlock(float* left, float* right, int frames, const float* cutoffOffsets);
   template <class F>
-  void ControlTick(F& instance, const double* controlFrame, double cutoffHz);
+  // pushes: render_detail::ControlPushes of the tick's control frame.
+  void ControlTick(F& instance, const double* pushes, double cutoffHz);
   [[nodiscard]] double MakeupGain(int flavorIndex, double driveNorm) const;
 
   // Core settings

@@ -30,6 +30,23 @@ inline double DitherValue(std::uint32_t state) {
   return (static_cast<double>(state >> 8) * 0x1p-23 - 1.0) * 0.00001;
 }
 
+// False for a class that keeps the interface's empty SetParam: its control ticks skip the pushes, which
+// would do nothing but cost four exp2 each. The interface itself (the fading pair) always takes them.
+template <class F>
+inline constexpr bool kTakesParams =
+    std::is_same_v<F, Flavor> || !std::is_same_v<decltype(&F::SetParam), void (Flavor::*)(int, double)>;
+
+// What a control tick hands an instance, computed once for all instances of the tick: PEAK clamped to
+// 0..1, the twelve other smoothed values (the four frequencies as Hz) and the smoothed main cutoff in Hz.
+inline void ControlPushes(const double* controlFrame, double* pushes) {
+  pushes[0] = std::clamp(controlFrame[kSlotPeak], 0.0, 1.0);
+  for (int slot = 1; slot < kSmoothedCount; ++slot) {
+    const double value = controlFrame[slot];
+    pushes[slot] = IsSmoothedFrequency(kSmoothedParamIds[Index(slot)]) ? std::exp2(value) : value;
+  }
+  pushes[kSmoothedCount] = std::exp2(controlFrame[kSmoothedCount]);
+}
+
 } // namespace render_detail
 
 inline double Engine::MakeupGain(int flavorIndex, double driveNorm) const {
@@ -42,14 +59,14 @@ inline double Engine::MakeupGain(int flavorIndex, double driveNorm) const {
 }
 
 template <class F>
-void Engine::ControlTick(F& instance, const double* controlFrame, double cutoffHz) {
-  instance.peak = std::clamp(controlFrame[kSlotPeak], 0.0, 1.0);
-  for (int slot = 1; slot < kSmoothedCount; ++slot) {
-    const ParamId id = kSmoothedParamIds[render_detail::Index(slot)];
-    const double value = controlFrame[slot];
-    instance.SetParam(id, IsSmoothedFrequency(id) ? std::exp2(value) : value);
+void Engine::ControlTick(F& instance, const double* pushes, double cutoffHz) {
+  instance.peak = pushes[0];
+  if constexpr (render_detail::kTakesParams<F>) {
+    for (int slot = 1; slot < kSmoothedCount; ++slot) {
+      instance.SetParam(kSmoothedParamIds[render_detail::Index(slot)], pushes[slot]);
+    }
+    instance.SetParam(kParamCutoff, pushes[kSmoothedCount]);
   }
-  instance.SetParam(kParamCutoff, std::exp2(controlFrame[kSmoothedCount]));
   instance.cutoff = cutoffHz;
   instance.Update();
 }
@@ -254,16 +271,22 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
           }
         }
         if (counter == 0) {
-          ControlTick(liveLeft, frame, cutoffHz);
+          double pushes[kSmoothedCount + 1];
+          if constexpr (render_detail::kTakesParams<F> || kFading) {
+            render_detail::ControlPushes(frame, pushes);
+          } else {
+            pushes[0] = std::clamp(frame[kSlotPeak], 0.0, 1.0);
+          }
+          ControlTick(liveLeft, pushes, cutoffHz);
           if constexpr (kFading) {
             fadingLeft->type = typeClamped;
-            ControlTick<Flavor>(*fadingLeft, frame, cutoffHz);
+            ControlTick<Flavor>(*fadingLeft, pushes, cutoffHz);
           }
           if constexpr (kStereo) {
-            ControlTick(liveRight, frame, cutoffHz);
+            ControlTick(liveRight, pushes, cutoffHz);
             if constexpr (kFading) {
               fadingRight->type = typeClamped;
-              ControlTick<Flavor>(*fadingRight, frame, cutoffHz);
+              ControlTick<Flavor>(*fadingRight, pushes, cutoffHz);
             }
           }
         }
