@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <numbers>
 
 namespace fe {
@@ -22,6 +23,8 @@ double BesselI0(double x) {
 }
 
 void Halfband::Design() {
+  __builtin_cpu_init();
+  wide = __builtin_cpu_supports("avx") != 0;
   constexpr double kBeta = 8.0;
   const double windowNorm = BesselI0(kBeta);
   double sum = 0.0;
@@ -65,11 +68,37 @@ void StorePair(double* p, Pair v) {
 // Inputs taken per pass: the scratch lines live on the stack.
 constexpr int kChunk = 64;
 
+// Sixteen outputs at a time in four AVX registers, for processors that have them. AVX adds no fused
+// multiply-add, so every lane rounds exactly as the SSE2 and scalar forms do.
+__attribute__((target("avx"))) int WideOddTapSums(const double* taps, const double* line, int count,
+                                                  double* sums) {
+  int j = 0;
+  for (; j + 16 <= count; j += 16) {
+    __m256d sum0 = _mm256_setzero_pd();
+    __m256d sum1 = _mm256_setzero_pd();
+    __m256d sum2 = _mm256_setzero_pd();
+    __m256d sum3 = _mm256_setzero_pd();
+    const double* x = line + j;
+    for (int k = 0; k < 32; ++k) {
+      const __m256d tap = _mm256_broadcast_sd(taps + 2 * k);
+      sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(tap, _mm256_loadu_pd(x + k)));
+      sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(tap, _mm256_loadu_pd(x + k + 4)));
+      sum2 = _mm256_add_pd(sum2, _mm256_mul_pd(tap, _mm256_loadu_pd(x + k + 8)));
+      sum3 = _mm256_add_pd(sum3, _mm256_mul_pd(tap, _mm256_loadu_pd(x + k + 12)));
+    }
+    _mm256_storeu_pd(sums + j, sum0);
+    _mm256_storeu_pd(sums + j + 4, sum1);
+    _mm256_storeu_pd(sums + j + 8, sum2);
+    _mm256_storeu_pd(sums + j + 12, sum3);
+  }
+  return j;
+}
+
 } // namespace
 
 void Halfband::OddTapSums(const double* line, int count, double* sums) const {
   const double* taps = coeff.data();
-  int j = 0;
+  int j = wide ? WideOddTapSums(taps, line, count, sums) : 0;
   for (; j + 8 <= count; j += 8) {
     Pair sum0{};
     Pair sum1{};

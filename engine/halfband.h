@@ -42,6 +42,8 @@ private:
   int upPos = 0;
   int downPos = 0;
   int decimatePhase = 0;
+  // Set by Design: the processor has AVX, so OddTapSums may take four lanes at a time.
+  bool wide = false;
 };
 
 } // namespace fe
