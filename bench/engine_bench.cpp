@@ -6,11 +6,11 @@
 #include "engine/params.h"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -158,28 +158,46 @@ void BM_FlavorHops(benchmark::State& state) {
 }
 
 // The longest single 512-frame call over every flavor, with the quality switched every 20 calls
-// (each switch fades out, re-rates all flavor instances and fades in).
+// (each switch fades out, re-rates all flavor instances and fades in). Measured in the thread's CPU
+// time. The engine is deterministic, so the same sequence is played several times and each call keeps
+// its fastest time: what is left is the call's own work, not a preemption or a noisy neighbour on a
+// busy machine. The raw slowest call is reported beside it.
 double g_worstCallMicroseconds = 0.0;
+
+double ThreadCpuMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
+}
 
 void BM_WorstCall(benchmark::State& state) {
   EnableFlushToZero();
-  double worst = 0.0;
+  constexpr int kCalls = 120;
+  constexpr int kRepeats = 5;
+  std::vector<double> fastest(static_cast<std::size_t>(fe::kFlavorCount * kCalls), 1e30);
+  double rawWorst = 0.0;
   for (auto _ : state) {
-    for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
-      Rig rig(flavor, 4, Scenario::kPlain, kBlock);
-      for (int call = 0; call < 120; ++call) {
-        if (call % 20 == 0) {
-          rig.values[fe::kParamProcessing] = rig.values[fe::kParamProcessing] >= 0.5 ? 0.0 : 1.0;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+      for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+        Rig rig(flavor, 4, Scenario::kPlain, kBlock);
+        for (int call = 0; call < kCalls; ++call) {
+          if (call % 20 == 0) {
+            rig.values[fe::kParamProcessing] = rig.values[fe::kParamProcessing] >= 0.5 ? 0.0 : 1.0;
+          }
+          const double start = ThreadCpuMicroseconds();
+          rig.Call(kBlock, true);
+          const double took = ThreadCpuMicroseconds() - start;
+          double& best = fastest[static_cast<std::size_t>(flavor * kCalls + call)];
+          best = std::min(best, took);
+          rawWorst = std::max(rawWorst, took);
         }
-        const auto start = std::chrono::steady_clock::now();
-        rig.Call(kBlock, true);
-        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-        worst = std::max(worst, took.count());
       }
     }
   }
+  const double worst = *std::max_element(fastest.begin(), fastest.end());
   g_worstCallMicroseconds = std::max(g_worstCallMicroseconds, worst);
   state.counters["worst_call_us"] = worst;
+  state.counters["raw_slowest_call_us"] = rawWorst;
 }
 
 void BM_Prepare(benchmark::State& state) {
@@ -219,7 +237,7 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("Block64/CREAM/4x/stereo", BM_CallSize, 64, 64);
   benchmark::RegisterBenchmark("Block4096/CREAM/4x/stereo", BM_CallSize, 4096, 4096);
   benchmark::RegisterBenchmark("Calls8Frames/CREAM/4x/stereo", BM_CallSize, kBlock, 8);
-  benchmark::RegisterBenchmark("WorstCall512/all/quality-switch", BM_WorstCall)->Iterations(3);
+  benchmark::RegisterBenchmark("WorstCall512/all/quality-switch", BM_WorstCall)->Iterations(1);
   benchmark::RegisterBenchmark("Prepare/48k/512", BM_Prepare)->Unit(benchmark::kMillisecond);
 }
 

@@ -42,7 +42,8 @@ PerformState::PerformState() {
 }
 
 void PerformState::Prepare(double sampleRateHz) {
-  rate = sampleRateHz > 1000.0 ? sampleRateHz : 48000.0;
+  // Not finite counts as unusable too: the ramp length in samples must stay a representable integer.
+  rate = sampleRateHz > 1000.0 && std::isfinite(sampleRateHz) ? sampleRateHz : 48000.0;
   xyAttackCoef = OnePoleCoef(0.020, rate);
   xyReleaseCoef = OnePoleCoef(0.250, rate);
   wahAttackCoef = OnePoleCoef(0.010, rate);

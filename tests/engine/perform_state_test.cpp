@@ -201,8 +201,8 @@ TEST(PerformState, MorphFormulasAtTheirLandmarks) {
   EXPECT_EQ(dry.MorphMix(1.0), 0.0);
 }
 
-TEST(PerformState, LowRatesCountAsFortyEightKilohertz) {
-  for (double rate : {1000.0, 0.0, -44100.0}) {
+TEST(PerformState, UnusableRatesCountAsFortyEightKilohertz) {
+  for (double rate : {1000.0, 0.0, -44100.0, std::nan(""), HUGE_VAL}) {
     fe::PerformState p;
     p.Prepare(rate);
     EXPECT_EQ(p.rate, 48000.0);
