@@ -82,16 +82,16 @@ public:
   // Any thread. The wrapped plug-in.
   [[nodiscard]] Plugin& GetPlugin() { return *plug; }
 
-  // FUnknown
+  // FUnknown. Any thread.
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
   uint32 addRef() noexcept override;
   uint32 release() noexcept override;
 
-  // IPluginBase (shared by the component and the controller)
+  // IPluginBase (shared by the component and the controller). Host UI thread.
   tresult initialize(FUnknown* context) noexcept override;
   tresult terminate() noexcept override;
 
-  // IComponent
+  // IComponent. Host UI thread (state calls: the host's state thread).
   tresult getControllerClassId(TUID classId) noexcept override;
   tresult setIoMode(Steinberg::Vst::IoMode mode) noexcept override;
   int32 getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) noexcept override;
@@ -105,7 +105,7 @@ public:
   tresult getComponentState(IBStream* state) noexcept override;
   tresult setComponentStateFromHost(IBStream* state) noexcept override;
 
-  // IAudioProcessor
+  // IAudioProcessor. process: audio thread; setProcessing: audio or UI thread; the rest: host UI thread.
   tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
                              Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) noexcept override;
   tresult getBusArrangement(Steinberg::Vst::BusDirection dir, int32 index,
@@ -117,7 +117,7 @@ public:
   tresult process(Steinberg::Vst::ProcessData& data) noexcept override;
   uint32 getTailSamples() noexcept override;
 
-  // IEditController
+  // IEditController. Host UI thread.
   tresult setComponentState(IBStream* state) noexcept override;
   tresult getControllerState(IBStream* state) noexcept override;
   tresult setControllerState(IBStream* state) noexcept override;
@@ -134,12 +134,12 @@ public:
   tresult setComponentHandler(Steinberg::Vst::IComponentHandler* handler) noexcept override;
   Steinberg::IPlugView* createView(Steinberg::FIDString name) noexcept override;
 
-  // IMidiMapping
+  // IMidiMapping. Host UI thread.
   tresult getMidiControllerAssignment(int32 busIndex, int16 channel,
                                       Steinberg::Vst::CtrlNumber midiControllerNumber,
                                       ParamID& id) noexcept override;
 
-  // IUnitInfo: one root unit, no program list.
+  // IUnitInfo: one root unit, no program list. Host UI thread.
   int32 getUnitCount() noexcept override;
   tresult getUnitInfo(int32 unitIndex, Steinberg::Vst::UnitInfo& info) noexcept override;
   int32 getProgramListCount() noexcept override;
@@ -158,7 +158,7 @@ public:
                        int32 channel, Steinberg::Vst::UnitID& unitId) noexcept override;
   tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) noexcept override;
 
-  // IProcessContextRequirements
+  // IProcessContextRequirements. Any thread.
   uint32 getProcessContextRequirements() noexcept override;
 
 private:
