@@ -1,11 +1,10 @@
--- Creates a session with a noise source feeding the plug-in on a stereo track, renders the master bus
--- twice (every NAME=VALUE set, then with the first parameter at OPENVALUE) and saves the session with the
--- set values. Usage: render.lua <dir> <plugin name> <open value> NAME=VALUE...
-local dir, pname, openValue = arg[1], arg[2], tonumber(arg[3])
+-- Creates a session with a noise source feeding the plug-in on a stereo track, sets every NAME=VALUE,
+-- renders the master bus to set.wav and saves the session. Usage: render.lua <dir> <plugin name> NAME=VALUE...
+local dir, pname = arg[1], arg[2]
 local function die(msg) print("RENDER FAIL: " .. msg); os.exit(1) end
 
 local settings = {}
-for i = 4, #arg do
+for i = 3, #arg do
   local name, value = string.match(arg[i], "^(.-)=(.*)$")
   settings[#settings + 1] = { name = name, value = tonumber(value) }
 end
@@ -37,10 +36,6 @@ local function render(name)
   if not ex:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") then die("set_preset") end
   if not ex:run_export() then die("run_export " .. name) end
 end
-
-local first = index_of(settings[1].name)
-if not ARDOUR.LuaAPI.set_processor_param(proc, first, openValue) then die("set " .. settings[1].name) end
-render("open")
 
 for _, s in ipairs(settings) do
   local i = index_of(s.name)
