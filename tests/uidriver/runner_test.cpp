@@ -1,0 +1,217 @@
+#include "runner_fakes.h"
+#include "uidriver/stdout_echo.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace mwui {
+namespace {
+
+using fakes::RunFixture;
+
+constexpr const char* kInfoLine =
+    R"({"info":{"stage":"driver-started","platform":"linux","trigger":"env","delivery":"fake"}})";
+
+struct LifecycleCase {
+  const char* name;
+  const char* script; // null: no script file
+  std::vector<std::string> lines;
+};
+
+TEST(Runner, LinesOfWholeRuns) {
+  const std::vector<LifecycleCase> cases{
+      {"empty", "", {kInfoLine, R"({"t":0.03,"done":true,"passed":0,"failed":0,"skipped":0})"}},
+      {"bom only",
+       "\xEF\xBB\xBF",
+       {kInfoLine, R"({"t":0.03,"done":true,"passed":0,"failed":0,"skipped":0})"}},
+      {"one mark",
+       "\xEF\xBB\xBFmark start\n",
+       {kInfoLine, R"({"t":0.03,"i":1,"line":1,"step":"mark start","ok":true,"ms":0})",
+        R"({"t":0.05,"done":true,"passed":1,"failed":0,"skipped":0})"}},
+      {"parse failure",
+       "mark a\n\n\n\n\n\nclick nowhere\n",
+       {kInfoLine,
+        R"({"t":0.02,"i":0,"line":7,"step":"parse","ok":false,"detail":"click: bad selector 'nowhere'"})",
+        R"({"t":0.02,"done":true,"passed":0,"failed":1,"skipped":0})"}},
+      {"skip with empty detail and a failure",
+       "open flavor-twin\nexpect-param CUTOFF == 1\n",
+       {kInfoLine,
+        R"({"t":0.03,"i":1,"line":1,"step":"open flavor-twin","ok":null,"ms":0,"detail":"skip: unsupported surface 'flavor-twin' on linux"})",
+        R"({"t":0.05,"i":2,"line":2,"step":"expect-param CUTOFF == 1","ok":false,"ms":0,"detail":"CUTOFF=0.5000"})",
+        R"({"t":0.06,"done":true,"passed":0,"failed":1,"skipped":1})"}},
+  };
+  for (const LifecycleCase& c : cases) {
+    RunFixture run(c.script);
+    run.port.surfaceAnswers["flavor-twin"] = "unsupported";
+    run.RunToEnd();
+    EXPECT_EQ(run.Lines(), c.lines) << c.name;
+  }
+}
+
+TEST(Runner, MissingScriptAndNonRegularScriptFailToLoad) {
+  for (const bool directory : {false, true}) {
+    RunFixture run("");
+    std::filesystem::remove(run.dir / "s.mwui");
+    if (directory) {
+      std::filesystem::create_directory(run.dir / "s.mwui");
+    }
+    run.RunToEnd();
+    const auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    const auto failure = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(failure["i"], 0);
+    EXPECT_EQ(failure["line"], 0);
+    EXPECT_EQ(failure["step"], "load " + (run.dir / "s.mwui").string());
+    EXPECT_EQ(failure["detail"], "cannot read script");
+    EXPECT_EQ(nlohmann::json::parse(lines[2])["failed"], 1);
+    EXPECT_EQ(run.port.loadedCalls, 0);
+  }
+}
+
+TEST(Runner, WaitsForTheStartDelayAndStepsAtMostOncePerOuterTick) {
+  RunFixture run("wait 0\nmark a\n");
+  RunnerSettings settings;
+  settings.echo = false;
+  run.runner = std::make_unique<Runner>(
+      &run.port, &run.input, ScriptPaths{(run.dir / "s.mwui").string(), (run.dir / "o2").string(), true},
+      settings, 0);
+  run.now = 1'499'999'999 - RunFixture::kTickNs;
+  run.Tick();
+  EXPECT_EQ(run.port.loadedCalls, 0) << "no load before 1.5 s";
+  run.Tick();
+  EXPECT_EQ(run.port.loadedCalls, 1);
+  // The load tick starts nothing; wait 0 starts on the next one and completes on the one after.
+  run.Tick();
+  run.Tick(true);
+  run.Tick(true);
+  EXPECT_EQ(run.Lines().size(), 1u) << "a nested tick never completes or starts a step";
+  run.Tick();
+  run.RunToEnd();
+  std::ifstream in(run.dir / "o2" / "results.jsonl");
+  std::string info;
+  std::getline(in, info);
+  EXPECT_NE(info.find("\"trigger\":\"file\""), std::string::npos);
+  std::vector<std::string> rest;
+  for (std::string line; std::getline(in, line);) {
+    rest.push_back(line);
+  }
+  ASSERT_EQ(rest.size(), 3u);
+  EXPECT_NE(rest[0].find("\"step\":\"wait 0\",\"ok\":true,\"ms\":48"), std::string::npos) << rest[0];
+  EXPECT_NE(rest[1].find("\"step\":\"mark a\""), std::string::npos);
+}
+
+TEST(Runner, ResponsivenessMeasuresFromTheLoadAndRestartsEachTime) {
+  RunFixture run("expect-responsive 20\nwait 0.1\nexpect-responsive 20\nexpect-responsive 1000\n");
+  run.now += 5'000'000'000; // the time before the load does not count
+  run.Tick();
+  run.Tick();
+  run.Tick();
+  run.now += 40'000'000; // one stalled tick of 56 ms during the wait
+  run.RunToEnd();
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(nlohmann::json::parse(lines[1])["detail"], "max gap 16 ms");
+  EXPECT_EQ(nlohmann::json::parse(lines[3])["detail"], "main thread stalled 56 ms (limit 20)");
+  EXPECT_EQ(nlohmann::json::parse(lines[4])["detail"], "max gap 16 ms");
+}
+
+TEST(Runner, ModalOutlivingTheStepTimeoutIsCancelledOnceAndFailsThePass) {
+  RunFixture run("click knob:CUTOFF\nmark after\n", 0.1);
+  run.port.controls = {{"CUTOFF", "", {0, 0, 10, 10}}};
+  // The press enters a modal loop that keeps ticking nested for 300 ms.
+  run.input.hookPrefix = "down";
+  run.input.hook = [&] {
+    for (int i = 0; i < 20; ++i) {
+      run.Tick(true);
+    }
+  };
+  run.RunToEnd();
+  EXPECT_EQ(run.input.cancelModalsCalls, 1);
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  const auto click = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(click["ok"], false);
+  EXPECT_EQ(click["detail"], "a modal dialog stayed open; cancelled after the step timeout");
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["ok"], true);
+}
+
+TEST(Runner, PointerMissStopsTheRunAndDoneIsWrittenOnce) {
+  RunFixture run("mark a\nclick knob:NOPE\nmark never\n");
+  run.RunToEnd();
+  for (int i = 0; i < 5; ++i) {
+    run.Tick();
+  }
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["detail"], "no-match knob:NOPE; visible: A, B");
+  EXPECT_EQ(lines[3].substr(lines[3].find("\"done\"")), R"("done":true,"passed":1,"failed":1,"skipped":0})");
+}
+
+TEST(Runner, QuitFinishesThenClosesTheHostWindowOrSkipsInThePlugIn) {
+  for (const bool canQuit : {true, false}) {
+    RunFixture run("quit\n");
+    run.port.canQuit = canQuit;
+    run.RunToEnd();
+    const auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["ok"], canQuit ? nlohmann::json(true) : nlohmann::json());
+    EXPECT_EQ(run.input.events,
+              canQuit ? std::vector<std::string>{"close-host"} : std::vector<std::string>{});
+  }
+}
+
+TEST(Runner, DestroyedBeforeTheEndLeavesNoDoneLine) {
+  RunFixture run("wait 10\n");
+  run.Tick();
+  run.Tick();
+  run.runner.reset();
+  EXPECT_EQ(run.Lines(), std::vector<std::string>{kInfoLine});
+}
+
+TEST(Runner, ResultsStayValidJsonWhateverBytesTheScriptHolds) {
+  std::string hostile = "mark \"";
+  for (int i = 1; i < 256; ++i) {
+    if (i != '\n' && i != '"') {
+      hostile += static_cast<char>(i);
+    }
+  }
+  hostile += "\"\nmark \xC3\x28\xF0\x9F\x98\x80\\\"x\"\n";
+  RunFixture run(hostile);
+  run.RunToEnd();
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+  }
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["step"], "mark \xEF\xBF\xBD(\xF0\x9F\x98\x80\\\"x\"");
+}
+
+TEST(StdoutEcho, ClosedOrFullPipesNeitherKillNorBlock) {
+  int closedPipe[2];
+  ASSERT_EQ(pipe(closedPipe), 0);
+  close(closedPipe[0]);
+  EXPECT_FALSE(WriteWithoutBlocking(closedPipe[1], "MWUI {}\n")) << "EPIPE, and SIGPIPE did not end us";
+  close(closedPipe[1]);
+
+  int fullPipe[2];
+  ASSERT_EQ(pipe(fullPipe), 0);
+  fcntl(fullPipe[1], F_SETPIPE_SZ, 4096);
+  const std::string line(1000, 'x');
+  bool dropped = false;
+  for (int i = 0; i < 200 && !dropped; ++i) {
+    dropped = !WriteWithoutBlocking(fullPipe[1], line);
+  }
+  EXPECT_TRUE(dropped) << "a full pipe drops the line instead of blocking";
+  char buffer[8192];
+  EXPECT_GT(read(fullPipe[0], buffer, sizeof buffer), 0);
+  close(fullPipe[0]);
+  close(fullPipe[1]);
+
+  EXPECT_FALSE(WriteWithoutBlocking(-1, "x"));
+}
+
+} // namespace
+} // namespace mwui

@@ -1,0 +1,154 @@
+#include "uidriver/json_text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace mwui {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence starting at `at`, or 0 when the bytes there form none.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF; // no UTF-16 surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) {
+    return 0;
+  }
+  if (byte(at + 1) < low || byte(at + 1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+} // namespace
+
+std::string JsonQuote(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x80) {
+      const std::size_t length = Utf8SequenceLength(text, at);
+      if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        ++at;
+      } else {
+        out.append(text.substr(at, length));
+        at += length;
+      }
+      continue;
+    }
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (c < 0x20) {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    ++at;
+  }
+  out += '"';
+  return out;
+}
+
+std::string FormatFixed(double value, int decimals) {
+  // Room for the largest double in fixed notation; the result is then cut as a 64-byte buffer would be.
+  std::array<char, 400> buffer{};
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+  if (error != std::errc{}) {
+    return {};
+  }
+  std::string text(buffer.data(), end);
+  if (text.size() > 63) {
+    text.resize(63);
+  }
+  return text;
+}
+
+std::int32_t RoundToInt32(double value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  const double rounded = std::round(value);
+  if (rounded >= 2147483647.0) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (rounded <= -2147483648.0) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+Instant AddSeconds(Instant instant, double seconds) {
+  constexpr Instant kMax = std::numeric_limits<Instant>::max();
+  constexpr Instant kMin = std::numeric_limits<Instant>::min();
+  const double nanoseconds = std::trunc(seconds * 1e9);
+  if (std::isnan(nanoseconds)) {
+    return instant;
+  }
+  // 2^63 is exactly representable; anything at or beyond it saturates.
+  if (nanoseconds >= 9223372036854775808.0) {
+    return kMax;
+  }
+  if (nanoseconds < -9223372036854775808.0) {
+    return kMin;
+  }
+  const auto delta = static_cast<Instant>(nanoseconds);
+  if (delta > 0 && instant > kMax - delta) {
+    return kMax;
+  }
+  if (delta < 0 && instant < kMin - delta) {
+    return kMin;
+  }
+  return instant + delta;
+}
+
+} // namespace mwui
