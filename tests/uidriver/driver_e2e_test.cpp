@@ -1,0 +1,179 @@
+// The driver on a headless window: a script from MWUI_SCRIPT runs on the window's loop, its input reaches
+// the window as events, nested modal loops keep ticking without starting steps, and real mouse input is
+// kept out while the script runs.
+#include "runner_fakes.h"
+#include "uidriver/driver_config.h"
+#include "uidriver/linux_driver.h"
+
+#include "framework/platform/headless.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+namespace mwui {
+namespace {
+
+using nlohmann::json;
+
+class DriverRun {
+public:
+  explicit DriverRun(const std::string& script) {
+    dir = std::filesystem::path(::testing::TempDir()) /
+          ("mwui-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "smoke.mwui", std::ios::binary) << script;
+    setenv("MWUI_SCRIPT", (dir / "smoke.mwui").c_str(), 1);
+    unsetenv("MWUI_OUT");
+    unsetenv("MWUI_STEP_TIMEOUT");
+    ResetDriverStartedForTesting();
+    window = system.CreateWindow(platform::WindowOptions{});
+    EXPECT_TRUE(window->Realize());
+    window->Show();
+    window->SetHandler([this](const platform::Event& e) {
+      if (const std::string text = Describe(e); text != "other") {
+        events.push_back(text);
+      }
+      if (onEvent) {
+        onEvent(e);
+      }
+      return true;
+    });
+    auto portOwned = std::make_unique<fakes::FakePort>();
+    port = portOwned.get();
+    port->controls = {{"CUTOFF", "", {10, 20, 30, 40}}};
+    driver = StartDriver(DriverConfig{"tilted-rake", {"back"}, [this] { return scale; }}, window.get(),
+                         std::move(portOwned));
+  }
+  ~DriverRun() { unsetenv("MWUI_SCRIPT"); }
+
+  static std::string Describe(const platform::Event& e) {
+    const auto xy = std::to_string(static_cast<int>(e.x)) + "," + std::to_string(static_cast<int>(e.y));
+    switch (e.type) {
+    case platform::EventType::MouseDown:
+      return "down " + std::to_string(static_cast<int>(e.button)) + " " + xy + " x" +
+             std::to_string(e.clicks);
+    case platform::EventType::MouseUp:
+      return "up " + xy;
+    case platform::EventType::MouseMove:
+      return std::string(e.mods.leftButton ? "drag " : "move ") + xy;
+    case platform::EventType::Wheel:
+      return "wheel " + xy + " " + std::to_string(e.wheelDy);
+    case platform::EventType::KeyDown:
+      return "keydown " + std::to_string(e.vk) + (e.mods.ctrl ? " ctrl" : "") + " '" + e.utf8 + "'";
+    case platform::EventType::KeyUp:
+      return "keyup " + std::to_string(e.vk);
+    case platform::EventType::Char:
+      return "char " + e.utf8;
+    case platform::EventType::Close:
+      return "close";
+    default:
+      return "other";
+    }
+  }
+
+  std::vector<json> Lines() const {
+    std::ifstream in(dir / "smoke.out" / "results.jsonl", std::ios::binary);
+    std::vector<json> lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(json::parse(line));
+    }
+    return lines;
+  }
+
+  std::filesystem::path dir;
+  platform::HeadlessSystem system;
+  std::unique_ptr<platform::Window> window;
+  fakes::FakePort* port = nullptr;
+  std::unique_ptr<Driver> driver;
+  std::vector<std::string> events;
+  std::function<void(const platform::Event&)> onEvent;
+  float scale = 2.f;
+};
+
+TEST(DriverEndToEnd, ScriptRunsOnTheWindowLoopAndItsInputArrivesScaled) {
+  DriverRun run(
+      "click knob:CUTOFF\nwheel knob:CUTOFF 1\nkey ctrl+a\nkey shift+b\nkey escape\ntype \xC3\xA9!\n");
+  ASSERT_NE(run.driver, nullptr);
+  run.port->entryOpen = true;
+  platform::Event real;
+  real.type = platform::EventType::MouseDown;
+  run.window->Send(real);
+  EXPECT_TRUE(run.events.empty()) << "real mouse input is swallowed during the run";
+  EXPECT_FALSE(IsDriverWanted(DriverConfig{"tilted-rake", {}, {}})) << "one driver per process";
+  run.system.Loop().AdvanceBy(std::chrono::milliseconds(3000));
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0]["info"]["platform"], "linux");
+  EXPECT_EQ(lines[0]["info"]["trigger"], "env");
+  EXPECT_EQ(lines[0]["info"]["realMouse"], "dropped");
+  EXPECT_EQ(lines[0]["info"]["windowVisible"], true);
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i]["ok"], true) << lines[i].dump();
+  }
+  EXPECT_EQ(lines[3]["detail"], "to editor");
+  EXPECT_EQ(lines[7]["done"], true);
+  EXPECT_EQ(lines[7]["passed"], 6);
+  const std::vector<std::string> expected{
+      "move 40,60",          "down 0 40,60 x1", "up 40,60",       "move 40,60", "wheel 40,60 1.000000",
+      "keydown 65 ctrl 'a'", "keyup 65",        "keydown 66 'B'", "char B",     "keyup 66",
+      "keydown 27 ''",       "keyup 27",        "char \xC3\xA9",  "char !"};
+  EXPECT_EQ(run.events, expected);
+  EXPECT_FALSE(IsDroppingRealMouse());
+  run.window->Send(real);
+  EXPECT_EQ(run.events.back(), "down -1 0,0 x1") << "real mouse input passes again after the run";
+}
+
+TEST(DriverEndToEnd, NestedModalLoopsTickWithoutStartingSteps) {
+  DriverRun run("click knob:CUTOFF\nmark after\n");
+  ASSERT_NE(run.driver, nullptr);
+  bool inModal = false;
+  std::size_t linesDuringModal = 0;
+  run.onEvent = [&](const platform::Event& e) {
+    if (e.type == platform::EventType::MouseDown && !inModal) {
+      inModal = true;
+      const auto until = run.system.Loop().Now() + std::chrono::milliseconds(500);
+      static_cast<void>(run.system.Loop().RunModal([&] { return run.system.Loop().Now() >= until; }));
+      linesDuringModal = run.Lines().size();
+    }
+  };
+  run.system.Loop().AdvanceBy(std::chrono::milliseconds(3000));
+  EXPECT_EQ(linesDuringModal, 1u) << "only the information line while the click's modal loop ran";
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1]["ok"], true);
+  EXPECT_GE(lines[1]["ms"].get<int>(), 500);
+  EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "down 0 40,60 x1"), 1);
+}
+
+TEST(DriverEndToEnd, ClosingTheEditorInsideATickLeavesNoDoneLine) {
+  DriverRun run("click knob:CUTOFF\nmark never\n");
+  ASSERT_NE(run.driver, nullptr);
+  run.onEvent = [&](const platform::Event& e) {
+    if (e.type == platform::EventType::MouseDown) {
+      run.driver.reset();
+    }
+  };
+  run.system.Loop().AdvanceBy(std::chrono::milliseconds(3000));
+  EXPECT_EQ(run.Lines().size(), 1u);
+  EXPECT_EQ(run.events, (std::vector<std::string>{"move 40,60", "down 0 40,60 x1"}))
+      << "the injection stops once the host is closed";
+}
+
+TEST(DriverEndToEnd, NoScriptNoDriver) {
+  ResetDriverStartedForTesting();
+  unsetenv("MWUI_SCRIPT");
+  const std::string home = (std::filesystem::path(::testing::TempDir()) / "mwui-nohome").string();
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  platform::HeadlessSystem system;
+  auto window = system.CreateWindow(platform::WindowOptions{});
+  EXPECT_EQ(
+      StartDriver(DriverConfig{"tilted-rake", {}, {}}, window.get(), std::make_unique<fakes::FakePort>()),
+      nullptr);
+}
+
+} // namespace
+} // namespace mwui

@@ -1,0 +1,151 @@
+#include "uidriver/driver_config.h"
+
+#include "uidriver/linux_driver.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace mwui {
+
+namespace {
+
+// Plain flag: every reader and writer is on the UI thread.
+bool gDriverStarted = false;
+
+bool IsValidSlug(const std::string& slug) {
+  if (slug.empty()) {
+    return false;
+  }
+  for (const char c : slug) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The script path with the extension of its file name replaced by ".out" (a leading point of the file
+// name does not begin an extension).
+std::string DefaultOutDir(const std::string& script) {
+  const std::size_t slash = script.find_last_of('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = script.find_last_of('.');
+  if (dot != std::string::npos && dot > nameStart) {
+    return script.substr(0, dot) + ".out";
+  }
+  return script + ".out";
+}
+
+} // namespace
+
+std::string ReadEnvUtf8(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr ? std::string(value) : std::string{};
+}
+
+std::string TriggerFolder(const EnvReader& env) {
+  std::string dataHome = env("XDG_DATA_HOME");
+  if (dataHome.empty() || dataHome[0] != '/') {
+    const std::string home = env("HOME");
+    if (home.empty() || home[0] != '/') {
+      return {};
+    }
+    dataHome = (std::filesystem::path(home) / ".local" / "share").string();
+  }
+  return (std::filesystem::path(dataHome) / "MarbleWorks" / "ui-test").string();
+}
+
+std::string TriggerPath(const std::string& slug, const EnvReader& env) {
+  if (!IsValidSlug(slug)) {
+    return {};
+  }
+  const std::string folder = TriggerFolder(env);
+  if (folder.empty()) {
+    return {};
+  }
+  return (std::filesystem::path(folder) / (slug + ".mwui")).string();
+}
+
+bool WantsDriver(const DriverConfig& config, const EnvReader& env) {
+  if (!env("MWUI_SCRIPT").empty()) {
+    return true;
+  }
+  const std::string trigger = TriggerPath(config.slug, env);
+  return !trigger.empty() && IsRegularFile(trigger);
+}
+
+bool ResolveDriverConfig(const DriverConfig& config, const EnvReader& env, ScriptPaths& paths) {
+  if (const std::string script = env("MWUI_SCRIPT"); !script.empty()) {
+    const std::string out = env("MWUI_OUT");
+    paths = ScriptPaths{script, out.empty() ? DefaultOutDir(script) : out, false};
+    return true;
+  }
+  const std::string trigger = TriggerPath(config.slug, env);
+  if (trigger.empty()) {
+    return false;
+  }
+  // rename() replaces an older taken file atomically and fails when another process claimed the trigger.
+  const std::string taken = trigger + ".taken";
+  if (std::rename(trigger.c_str(), taken.c_str()) != 0) {
+    return false;
+  }
+  paths = ScriptPaths{taken, (std::filesystem::path(TriggerFolder(env)) / "out").string(), true};
+  return true;
+}
+
+double StepTimeoutFrom(const EnvReader& env) {
+  constexpr double kDefaultSec = 10.0;
+  const std::string text = env("MWUI_STEP_TIMEOUT");
+  std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+  if (at == std::string::npos) {
+    return kDefaultSec;
+  }
+  if (text[at] == '+') {
+    ++at;
+  }
+  // The longest leading number, read in the classic format whatever the locale.
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(text.data() + at, text.data() + text.size(), value, std::chars_format::general);
+  static_cast<void>(end);
+  if (error != std::errc{} || !std::isfinite(value) || !(value > 0.0)) {
+    return kDefaultSec;
+  }
+  return value;
+}
+
+bool IsDriverWanted(const DriverConfig& config) {
+  return !gDriverStarted && WantsDriver(config, ReadEnvUtf8);
+}
+
+std::unique_ptr<Driver> StartDriver(const DriverConfig& config, platform::Window* window,
+                                    std::unique_ptr<Port> port) {
+  if (!IsDriverWanted(config) || port == nullptr || window == nullptr) {
+    return nullptr;
+  }
+  ScriptPaths paths;
+  if (!ResolveDriverConfig(config, ReadEnvUtf8, paths)) {
+    return nullptr;
+  }
+  gDriverStarted = true;
+  RunnerSettings settings;
+  settings.surfaces = config.surfaces;
+  settings.stepTimeoutSec = StepTimeoutFrom(ReadEnvUtf8);
+  return std::make_unique<LinuxDriver>(config, *window, std::move(port), std::move(paths),
+                                       std::move(settings));
+}
+
+void ResetDriverStartedForTesting() {
+  gDriverStarted = false;
+}
+
+} // namespace mwui
