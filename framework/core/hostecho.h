@@ -16,14 +16,17 @@ namespace iplug {
 class HostEchoFilter {
 public:
   static constexpr int kCapacity = 16;
+  // Hosts may store edits in single precision; a played-back value this close still counts as the edit.
+  static constexpr double kMatchTolerance = 1e-6;
 
-  // Notes a value the editor has just sent to the host. When the filter is full (a host that never plays
-  // edits back) the value is not noted. UI thread.
-  void Remember(double plainValue);
+  // Notes a normalised value the editor has just sent to the host. When the filter is full (a host that
+  // never plays edits back) the value is not noted. UI thread.
+  void Remember(double normalized);
 
-  // True when plainValue is one of the noted values not yet played back: it and every older noted value
-  // are then forgotten. Audio thread (or whichever single thread delivers the host's changes).
-  [[nodiscard]] bool TakeEcho(double plainValue);
+  // True when normalized is (within kMatchTolerance) one of the noted values not yet played back: it and
+  // every older noted value are then forgotten. Audio thread (or whichever single thread delivers the
+  // host's changes).
+  [[nodiscard]] bool TakeEcho(double normalized);
 
 private:
   std::array<double, kCapacity> values{};

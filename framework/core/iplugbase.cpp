@@ -112,7 +112,7 @@ void Plugin::SendParameterValueFromUI(int paramIdx, double normalized) {
   param->SetNormalized(normalized);
   if (mHost != nullptr) {
     if (mFiltersEchoes[static_cast<std::size_t>(paramIdx)]) {
-      mEchoFilters[paramIdx].Remember(param->Value());
+      mEchoFilters[paramIdx].Remember(param->GetNormalized());
     }
     mHost->PerformEdit(paramIdx, param->GetNormalized());
   }
@@ -142,8 +142,7 @@ void Plugin::SetParameterFromHostProcessor(int paramIdx, double normalized, int 
   if (param == nullptr || !std::isfinite(normalized)) {
     return;
   }
-  if (mFiltersEchoes[static_cast<std::size_t>(paramIdx)] &&
-      mEchoFilters[paramIdx].TakeEcho(param->FromNormalized(normalized))) {
+  if (mFiltersEchoes[static_cast<std::size_t>(paramIdx)] && mEchoFilters[paramIdx].TakeEcho(normalized)) {
     return;
   }
   param->SetNormalized(normalized);

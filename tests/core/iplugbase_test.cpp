@@ -43,6 +43,7 @@ public:
     GetParam(0)->InitSwitch("MOMENT", false);
     GetParam(1)->InitContinuous("LEVEL", 0.5, 0, 1, 0.001);
     SetFiltersHostEchoes(0);
+    SetFiltersHostEchoes(1);
     SetHost(&rec);
   }
   void OnParamValueChange(int p) override {
@@ -103,7 +104,7 @@ TEST(PluginBase, HostPlaybackOfEditorEditsOfAFilteredParameterIsDropped) {
   plugin.SetParameterFromHostProcessor(0, 1.0, 0); // played back: dropped
   plugin.SetParameterFromHostProcessor(0, 0.0, 3); // played back: dropped
   plugin.SetParameterFromHostProcessor(0, 1.0, 5); // the host's own automation: applied
-  plugin.SetParameterFromHostProcessor(1, 0.3, 0); // unfiltered parameter: applied
+  plugin.SetParameterFromHostProcessor(1, 0.3, 0); // never sent by the editor: applied
   plugin.SetParameterFromHostProcessor(1, std::nan(""), 0);
   plugin.SetParameterFromHostProcessor(7, 0.3, 0);
 
@@ -120,6 +121,16 @@ TEST(PluginBase, MergedPlaybackDropsOlderEditsToo) {
   rec.calls.clear();
   plugin.SetParameterFromHostProcessor(0, 1.0, 0);
   EXPECT_EQ(rec.calls, std::vector<std::string>{"value 0 1.000000"});
+}
+
+TEST(PluginBase, PlaybackRoundedToSinglePrecisionStillMatches) {
+  Recorder rec;
+  TestPlugin plugin(rec);
+  plugin.SendValueFromEditor(1, 0.7);
+  rec.calls.clear();
+  plugin.SetParameterFromHostProcessor(1, static_cast<float>(0.7), 0);
+  plugin.SetParameterFromHostProcessor(1, static_cast<float>(0.7), 0);
+  EXPECT_EQ(rec.calls.size(), 1U);
 }
 
 TEST(PluginBase, HostStateAppendsBypassAndRestores) {
