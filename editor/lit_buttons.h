@@ -1,7 +1,8 @@
 #pragma once
 
-// A row of lit push buttons bound to a stepped parameter (one button per value), or one button
-// without a parameter that toggles between "back" and "front" and runs its action.
+// A row of lit push buttons bound to a stepped parameter (one button per value), a single toggling
+// button, the momentary STRIKE button, or one button without a parameter (the flip switch) that
+// toggles its own value and runs its action.
 
 #include "framework/graphics/icontrol.h"
 
@@ -12,22 +13,31 @@ class Tarragon;
 
 class LitButtons : public iplug::IControl {
 public:
-  // bounds holds the whole control, caption included; paramIdx is iplug::kNoParameter for the flip switch.
+  // bounds holds the whole control; a non-empty caption takes its top 21 px, outside the target.
+  // paramIdx is iplug::kNoParameter for the flip switch.
   LitButtons(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx,
              std::vector<std::string> segmentLabels, const char* captionText,
              iplug::IActionFunction action = nullptr);
 
   void HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
+  void HandleMouseUp(float x, float y, const iplug::IMouseMod& mod) override;
+  void HandleDoubleClick(float x, float y, const iplug::IMouseMod& mod) override {
+    HandleMouseDown(x, y, mod);
+  }
+  void HandleTouchCancel(float x, float y, const iplug::IMouseMod& mod) override { HandleMouseUp(x, y, mod); }
   void Paint(iplug::IGraphics& g) override;
 
   [[nodiscard]] const std::vector<std::string>& Segments() const { return segments; }
   [[nodiscard]] const char* Caption() const { return caption; }
+  [[nodiscard]] bool IsPressed() const { return pressed; }
+  // Whether segment i shows lit for the present value. UI thread.
+  [[nodiscard]] bool IsLit(std::size_t i) const;
 
 private:
-  [[nodiscard]] iplug::IRECT ButtonRect(std::size_t index) const;
-  [[nodiscard]] std::size_t LitIndex() const;
+  [[nodiscard]] bool HasCaption() const { return caption != nullptr && caption[0] != '\0'; }
 
   Tarragon* plugin; // not owned
   std::vector<std::string> segments;
-  const char* caption; // may be null
+  const char* caption; // may be null or empty
+  bool pressed = false;
 };

@@ -1,8 +1,12 @@
 #include "editor/modular_knob.h"
 
 #include "editor/flavor_panel.h"
+#include "editor/halo_text.h"
+#include "editor/knob_readout.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
+#include "framework/graphics/param_facts.h"
+#include "framework/graphics/popup_menu.h"
 #include "plugin/Tarragon.h"
 
 #include <algorithm>
@@ -14,6 +18,15 @@ namespace {
 constexpr float kReadoutRoom = 26.f;
 constexpr int kSheetColumns = 12;
 constexpr int kLastFrame = 128;
+constexpr std::int64_t kReadoutNs = 1'200'000'000;
+// 600 px of travel at draw scale 1 sweep the whole range, whatever the knob's size.
+constexpr double kFullSweepPx = 600.0;
+constexpr double kMinHz = 20.0;
+constexpr double kMaxHz = 20000.0;
+
+std::int64_t Nanoseconds(iplug::IGraphics::TimePoint t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 
 iplug::IColor CaptionHalo(int flavor, const FlavorTheme& row) {
   switch (flavor) {
@@ -26,20 +39,6 @@ iplug::IColor CaptionHalo(int flavor, const FlavorTheme& row) {
   default:
     return row.background;
   }
-}
-
-const char* KnobCaption(const Tarragon& plugin, int paramIdx, const char* label, int flavor) {
-  if (paramIdx == fe::kParamSpeed) {
-    const int source = static_cast<int>(plugin.GetParam(fe::kParamSource)->Value());
-    return source == 0 ? "release" : source == 1 ? "rate" : "decay";
-  }
-  if (paramIdx == fe::kParamType && flavor == 1) {
-    return "narrow";
-  }
-  if (paramIdx == fe::kParamCutoff && flavor == 6) {
-    return "brightness";
-  }
-  return label;
 }
 
 } // namespace
@@ -74,6 +73,142 @@ ModularKnob::ModularKnob(Tarragon* owner, const iplug::IRECT& bounds, int paramI
   DisablePrompt(false);
 }
 
+iplug::IRECT ModularKnob::Area() const {
+  return mRECT.GetPadded(0.f, kReadoutRoom, 0.f, 0.f);
+}
+
+double ModularKnob::PlainValue() const {
+  return plugin->GetParam(GetParamIdx())->Value();
+}
+
+iplug::IRECT ModularKnob::KnobReadoutRect() const {
+  const KnobCircle k = KnobGeometry(Area(), GetParamIdx(), big);
+  const float half = big ? 66.f : 49.f;
+  const int p = GetParamIdx();
+  const float gap = (IsTypeLike(p) || p == fe::kParamMove) ? 22.f : (big ? 3.f : 5.f);
+  return {k.cx - half, k.cy - k.radius - gap - 20.f, k.cx + half, k.cy - k.radius - gap};
+}
+
+void ModularKnob::ShowKnobReadout() {
+  readoutShown = true;
+  if (GetUI() != nullptr) {
+    readoutDeadline = Nanoseconds(GetUI()->Now()) + kReadoutNs;
+  }
+  SetDirty(false);
+}
+
+bool ModularKnob::NeedsRedraw() {
+  if (readoutShown && !mMouseDown && GetUI() != nullptr && Nanoseconds(GetUI()->Now()) >= readoutDeadline) {
+    readoutShown = false;
+    SetDirty(false);
+  }
+  return IControl::NeedsRedraw();
+}
+
+void ModularKnob::HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) {
+  if (plugin->driverStarted) {
+    // Synthetic input from the automation driver needs the cursor where it put it.
+    SetHideCursorOnDrag(false);
+  }
+  IKnobControlBase::HandleMouseDown(x, y, mod);
+  ShowKnobReadout();
+}
+
+void ModularKnob::HandleMouseUp(float x, float y, const iplug::IMouseMod& mod) {
+  IKnobControlBase::HandleMouseUp(x, y, mod);
+  ShowKnobReadout();
+}
+
+void ModularKnob::HandleMouseDrag(float x, float y, float dX, float dY, const iplug::IMouseMod& mod) {
+  const float scale = GetUI() != nullptr ? GetUI()->GetDrawScale() : 1.f;
+  SetGearing(kFullSweepPx / (static_cast<double>(mTargetRECT.H()) * static_cast<double>(scale)));
+  const double previous = PlainValue();
+  IKnobControlBase::HandleMouseDrag(x, y, dX, dY, mod);
+  PropagateTwinLink(previous);
+  ShowKnobReadout();
+}
+
+void ModularKnob::HandleWheel(float x, float y, const iplug::IMouseMod& mod, float d) {
+  const iplug::IParam& param = *plugin->GetParam(GetParamIdx());
+  const double before = GetValue();
+  if ((mod.S || mod.C) && iplug::igraphics::ParamStepCount(param) < 2) {
+    SetValue(std::clamp(before + 0.001 * static_cast<double>(d), 0.0, 1.0));
+    SetDirty(true);
+  } else {
+    IKnobControlBase::HandleWheel(x, y, mod, d);
+  }
+  if (GetValue() == before) {
+    return;
+  }
+  PropagateTwinLink(param.FromNormalized(before));
+  ShowKnobReadout();
+}
+
+void ModularKnob::ResetToDefault() {
+  const int p = GetParamIdx();
+  const double previous = PlainValue();
+  plugin->BeginEditFromEditor(p);
+  SetValueToDefault(0);
+  plugin->EndEditFromEditor(p);
+  PropagateTwinLink(previous);
+  ShowKnobReadout();
+}
+
+void ModularKnob::HandleDoubleClick(float, float, const iplug::IMouseMod&) {
+  ResetToDefault();
+}
+
+void ModularKnob::BuildContextMenu(iplug::IPopupMenu& menu) {
+  menu.AddItem("Enter value...");
+  menu.AddItem("Reset to default");
+}
+
+void ModularKnob::HandleContextChoice(int itemIndex) {
+  if (itemIndex == 0) {
+    ShowKnobReadout();
+    if (GetUI() != nullptr && !GetPromptDisabled()) {
+      GetUI()->PromptUserInput(*this, 0, KnobReadoutRect());
+    }
+  } else if (itemIndex == 1) {
+    ResetToDefault();
+  }
+}
+
+void ModularKnob::ApplyHostValue(double value, int valIdx) {
+  const bool changed = !(value == GetValue(valIdx)); // a NaN counts as a change
+  IKnobControlBase::ApplyHostValue(value, valIdx);
+  if (initialised && changed && !plugin->restoring) {
+    ShowKnobReadout();
+  }
+  initialised = true;
+}
+
+void ModularKnob::ApplyTypedValue(double value, int valIdx) {
+  const double previous = PlainValue();
+  IKnobControlBase::ApplyTypedValue(value, valIdx);
+  PropagateTwinLink(previous);
+  ShowKnobReadout();
+}
+
+void ModularKnob::PropagateTwinLink(double previousValue) {
+  const int p = GetParamIdx();
+  if (plugin->GetParam(fe::kParamTwinLink)->Value() < 0.5 ||
+      (p != fe::kParamTwinCutoffA && p != fe::kParamTwinCutoffB)) {
+    return;
+  }
+  const int other = p == fe::kParamTwinCutoffA ? fe::kParamTwinCutoffB : fe::kParamTwinCutoffA;
+  const double ratio = PlainValue() / std::max(previousValue, kMinHz);
+  iplug::IParam& partner = *plugin->GetParam(other);
+  const double target = std::clamp(partner.Value() * ratio, kMinHz, kMaxHz);
+  const double normalized = partner.ToNormalized(target);
+  plugin->BeginEditFromEditor(other);
+  plugin->SendValueFromEditor(other, normalized);
+  if (GetUI() != nullptr) {
+    GetUI()->PushParamToControls(other, normalized);
+  }
+  plugin->EndEditFromEditor(other);
+}
+
 void ModularKnob::LoadFlavorArt(int flavor) {
   const std::size_t f = static_cast<std::size_t>(flavor);
   if (art[f].W() > 0 || GetUI() == nullptr) {
@@ -96,7 +231,7 @@ void ModularKnob::ReloadFlavorArt() {
 void ModularKnob::Paint(iplug::IGraphics& g) {
   const int flavor = CurrentFlavor(*plugin);
   const FlavorTheme& row = ThemeForFlavor(flavor);
-  const iplug::IRECT area = mRECT.GetPadded(0.f, kReadoutRoom, 0.f, 0.f);
+  const iplug::IRECT area = Area();
   const KnobCircle k = KnobGeometry(area, GetParamIdx(), big);
 
   const iplug::IRECT captionRect{area.L, k.cy + k.radius + 5.f, area.R, k.cy + k.radius + 34.f};
@@ -111,9 +246,40 @@ void ModularKnob::Paint(iplug::IGraphics& g) {
 
   const iplug::IBitmap& sheet = art[static_cast<std::size_t>(flavor)];
   const iplug::IBitmap& base = baseArt[static_cast<std::size_t>(flavor)];
-  if (sheet.W() == 0 || base.W() == 0) {
+  if (sheet.W() > 0 && base.W() > 0) {
+    PaintSprite(g, sheet, base, k);
+  }
+  PaintScaleMarks(g, row, flavor, k);
+  if (readoutShown) {
+    const iplug::IRECT box = KnobReadoutRect();
+    g.FillRoundRect(row.ink, box, 6.f);
+    const std::string text = KnobReadoutText(*plugin, GetParamIdx(), flavor);
+    g.DrawText(iplug::IText(big ? 13.f : 12.f, row.background, "Jost-Regular"), text.c_str(), box);
+  }
+}
+
+void ModularKnob::PaintScaleMarks(iplug::IGraphics& g, const FlavorTheme& row, int flavor,
+                                  const KnobCircle& k) const {
+  const int p = GetParamIdx();
+  TypeModeNameRow names{};
+  if (IsTypeLike(p)) {
+    names = TypeModeNames(flavor);
+  } else if (p == fe::kParamMove) {
+    names = {"\u2212", "0", "+"};
+  } else {
     return;
   }
+  const float t = 0.78f * k.radius + 10.f;
+  const float y0 = k.cy + 0.72f * k.radius + 6.f;
+  DrawHaloText(row.background, g, row.ink, names.low, {k.cx - t - 17.f, y0 - 9.f, k.cx - t + 17.f, y0 + 9.f});
+  DrawHaloText(row.background, g, row.ink, names.high,
+               {k.cx + t - 17.f, y0 - 9.f, k.cx + t + 17.f, y0 + 9.f});
+  DrawHaloText(row.background, g, row.ink, names.middle,
+               {k.cx - 32.f, k.cy - k.radius - 18.f, k.cx + 32.f, k.cy - k.radius});
+}
+
+void ModularKnob::PaintSprite(iplug::IGraphics& g, const iplug::IBitmap& sheet, const iplug::IBitmap& base,
+                              const KnobCircle& k) const {
   const int cell = sheet.W() / kSheetColumns;
   const float v = std::clamp(static_cast<float>(GetValue()), 0.f, 1.f);
   const int frame = static_cast<int>(std::round(v * kLastFrame));

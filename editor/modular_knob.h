@@ -1,7 +1,9 @@
 #pragma once
 
 // The rotary control of every continuous parameter: a per-flavor sprite turned to its value over a
-// still base, and a caption below it.
+// still base, a caption below it, scale marks around the TYPE and MOVE knobs and a readout box that
+// shows the value in words for a moment after every change. Edited by vertical drag, wheel, double
+// click (reset), and a context menu; the TWIN cutoff knobs move together while TWIN LINK is on.
 
 #include "editor/flavor_art.h"
 #include "editor/flavor_theme.h"
@@ -9,18 +11,44 @@
 #include "framework/graphics/stock_controls.h"
 
 #include <array>
+#include <cstdint>
+
+// The knob's circle in an area: centre and radius.
+struct KnobCircle {
+  float cx = 0.f;
+  float cy = 0.f;
+  float radius = 0.f;
+};
 
 class ModularKnob : public iplug::IKnobControlBase, public FlavorArt {
 public:
   // bounds is the target area; the drawing rectangle reaches 26 px higher, room for the readout.
   ModularKnob(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx, const char* labelText, bool isBig);
 
+  void HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
+  void HandleMouseUp(float x, float y, const iplug::IMouseMod& mod) override;
+  void HandleMouseDrag(float x, float y, float dX, float dY, const iplug::IMouseMod& mod) override;
+  void HandleDoubleClick(float x, float y, const iplug::IMouseMod& mod) override;
+  void HandleWheel(float x, float y, const iplug::IMouseMod& mod, float d) override;
+  void HandleTouchCancel(float x, float y, const iplug::IMouseMod& mod) override { HandleMouseUp(x, y, mod); }
+  void BuildContextMenu(iplug::IPopupMenu& menu) override;
+  void HandleContextChoice(int itemIndex) override;
+  void Paint(iplug::IGraphics& g) override;
+  void ApplyHostValue(double value, int valIdx = 0) override;
+  void ApplyTypedValue(double value, int valIdx = 0) override;
+  bool NeedsRedraw() override;
+
   void LoadFlavorArt(int flavor) override;
   void OnInit() override { ReloadFlavorArt(); }
-  void Paint(iplug::IGraphics& g) override;
 
   // Loads the art of the flavor the plug-in has now. UI thread.
   void ReloadFlavorArt();
+
+  // Shows the readout box for the next 1.2 s and redraws. UI thread.
+  void ShowKnobReadout();
+  // Where the readout box stands and a typed value is entered.
+  [[nodiscard]] iplug::IRECT KnobReadoutRect() const;
+  [[nodiscard]] bool ReadoutShown() const { return readoutShown; }
 
   [[nodiscard]] const char* Label() const { return label; }
   [[nodiscard]] bool IsBig() const { return big; }
@@ -29,17 +57,28 @@ public:
     return baseArt[static_cast<std::size_t>(flavor)];
   }
 
+protected:
+  iplug::IRECT DragBounds() const override { return mTargetRECT; }
+
 private:
-  const char* label; // not owned
+  [[nodiscard]] iplug::IRECT Area() const;
+  void PaintScaleMarks(iplug::IGraphics& g, const FlavorTheme& row, int flavor, const KnobCircle& k) const;
+  void PaintSprite(iplug::IGraphics& g, const iplug::IBitmap& sheet, const iplug::IBitmap& base,
+                   const KnobCircle& k) const;
+  [[nodiscard]] double PlainValue() const;
+  // Resets to the default inside a gesture of its own, then moves the linked partner.
+  void ResetToDefault();
+  // After this knob's parameter changed from previousValue (in its units), moves the other TWIN
+  // cutoff by the same ratio while TWIN LINK is on.
+  void PropagateTwinLink(double previousValue);
+
+  bool readoutShown = false;
+  bool initialised = false;
+  std::int64_t readoutDeadline = 0; // steady clock, ns
+  const char* label;                // not owned
   bool big;
   std::array<iplug::IBitmap, kFlavorCount> art;
   std::array<iplug::IBitmap, kFlavorCount> baseArt;
 };
 
-// The knob's circle in an area: centre and radius.
-struct KnobCircle {
-  float cx = 0.f;
-  float cy = 0.f;
-  float radius = 0.f;
-};
 [[nodiscard]] KnobCircle KnobGeometry(const iplug::IRECT& area, int paramIdx, bool big);

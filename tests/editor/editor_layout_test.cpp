@@ -122,7 +122,13 @@ TEST_P(EditorLayout, EveryPanelControlStandsAtItsPlaceWithItsTagAndGroup) {
     EXPECT_EQ(c.GetParamIdx(), row.param);
     EXPECT_EQ(c.GetGroup(), row.group);
     EXPECT_EQ(c.GetTag(), row.tag);
-    EXPECT_EQ(c.GetTargetRECT(), row.final) << Describe(c.GetTargetRECT());
+    // A button row's caption stands above its target; a knob's readout room above its target.
+    const auto* buttons = dynamic_cast<LitButtons*>(&c);
+    const bool captioned =
+        buttons != nullptr && buttons->Caption() != nullptr && buttons->Caption()[0] != '\0';
+    const IRECT expectedTarget =
+        captioned ? IRECT{row.final.L, row.final.T + 21, row.final.R, row.final.B} : row.final;
+    EXPECT_EQ(c.GetTargetRECT(), expectedTarget) << Describe(c.GetTargetRECT());
     const IRECT expectedDrawn =
         row.kind == Kind::Knob ? IRECT{row.final.L, row.final.T - 26, row.final.R, row.final.B} : row.final;
     EXPECT_EQ(c.GetRECT(), expectedDrawn) << Describe(c.GetRECT());
