@@ -1,12 +1,16 @@
 // The Tarragon standalone program: the plug-in class on an audio device with MIDI input, in a window.
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "framework/app/IPlugAPPHost.h"
 #include "plugin/Tarragon.h"
 
 #ifdef TARRAGON_HAS_EDITOR
 #include "editor/editor_hooks.h"
+#endif
+#ifdef TARRAGON_HAS_AUTOMATION
+#include "uidriver/port/tarragon_port.h"
 #endif
 
 namespace {
@@ -22,7 +26,11 @@ std::unique_ptr<iplug::Plugin> CreateTarragon(const iplug::InstanceInfo& info) {
 
 int main() {
 #ifdef TARRAGON_HAS_EDITOR
-  SetTarragonEditorHooks(MakeEditorHooks());
+  TarragonEditorHooks hooks = MakeEditorHooks();
+#ifdef TARRAGON_HAS_AUTOMATION
+  hooks.startDriver = StartTarragonDriver;
+#endif
+  SetTarragonEditorHooks(std::move(hooks));
 #endif
   return iplug::IPlugAPPHost::Run(CreateTarragon);
 }

@@ -1,0 +1,134 @@
+// The plug-in's port: against a plug-in without an editor, and end to end with the real editor in a headless
+// window, driven by a script file whose results are checked line by line.
+#include "uidriver/port/tarragon_port.h"
+
+#include "editor/editor_hooks.h"
+#include "engine/params.h"
+#include "framework/graphics/editor_window.h"
+#include "framework/graphics/igraphics.h"
+#include "framework/platform/headless.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using nlohmann::json;
+
+TEST(TarragonPort, NameKeysTextAndSurfacesWithoutAnEditor) {
+  EXPECT_EQ(ParamNameKey("PERF WAH POS"), "PERFWAHPOS");
+  EXPECT_EQ(ParamNameKey("TWIN CUTOFF A"), "TWINCUTOFFA");
+  EXPECT_EQ(ParamNameKey(""), "");
+  EXPECT_EQ(Utf16ToUtf8(u"a\xD83D\xDE00"), "a\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'\xD83D', u'x'}), "\xED\xA0\xBDx");
+  EXPECT_EQ(Utf16ToUtf8(u"\x00E9\x20AC"), "\xC3\xA9\xE2\x82\xAC");
+  const auto surfaces = ListSurfaces();
+  ASSERT_EQ(surfaces.size(), 12u);
+  EXPECT_EQ(surfaces[0], "back");
+  EXPECT_EQ(surfaces[1], "flavor-cream");
+  EXPECT_EQ(surfaces[11], "flavor-chip");
+
+  Tarragon plugin{iplug::InstanceInfo{}};
+  TarragonMWUIPort port(plugin, plugin.gestureLog);
+  EXPECT_EQ(port.ParamCount(), 42);
+  EXPECT_EQ(port.ParamIndex("PINGSENSE"), fe::kParamPingSense);
+  EXPECT_EQ(port.ParamIndex("pingsense"), -1);
+  EXPECT_EQ(port.ParamName(fe::kParamTwinCutoffA), "TWINCUTOFFA");
+  mwui::Rect rect;
+  std::string detail;
+  EXPECT_FALSE(port.Locate(mwui::Selector{mwui::kSelectorParam, "CUTOFF", 1}, rect, detail));
+  EXPECT_EQ(detail, "(no editor)");
+  EXPECT_EQ(port.SetSurface("back", true), "no editor");
+  std::string text;
+  EXPECT_FALSE(port.GetTextEntry(rect, text));
+  EXPECT_FALSE(port.CanQuit());
+  EXPECT_EQ(port.GetGestureLog(), &plugin.gestureLog);
+}
+
+TEST(TarragonPort, ScriptAgainstTheHeadlessEditor) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "mwui-port-e2e";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "editor.mwui") << "expect-visible id:tr-flip\n"
+                                        "expect-visible param:CUTOFF\n"
+                                        "expect-hidden param:PERFXY\n"
+                                        "expect-hidden knob:nothing#2\n"
+                                        "snapshot\n"
+                                        "drag param:CUTOFF 0 40\n"
+                                        "expect-gesture\n"
+                                        "expect-param CUTOFF changed\n"
+                                        "open flavor-twin\n"
+                                        "expect-param FLAVOR == 0.7\n"
+                                        "open flavor-twin\n"
+                                        "close flavor-twin\n"
+                                        "open back\n"
+                                        "expect-hidden param:CUTOFF\n"
+                                        "close back\n"
+                                        "expect-visible \"knob:cutoff A\"\n"
+                                        "click knob:nothing\n";
+  setenv("MWUI_SCRIPT", (dir / "editor.mwui").c_str(), 1);
+  unsetenv("MWUI_OUT");
+  mwui::ResetDriverStartedForTesting();
+  TarragonEditorHooks hooks = MakeEditorHooks();
+  hooks.startDriver = StartTarragonDriver;
+  SetTarragonEditorHooks(std::move(hooks));
+  {
+    Tarragon plugin{iplug::InstanceInfo{}};
+    platform::HeadlessSystem system;
+    std::unique_ptr<iplug::IGraphics> graphics(plugin.MakeEditorGraphics());
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_TRUE(plugin.LayoutEditor(*graphics));
+    auto window = iplug::igraphics::EditorWindow::Open(*graphics, system, {});
+    ASSERT_NE(window, nullptr);
+    window->Show();
+    plugin.AttachEditor(*graphics, *graphics);
+    ASSERT_TRUE(plugin.HasDriver());
+    system.Loop().AdvanceBy(std::chrono::milliseconds(6000));
+    plugin.DetachEditor();
+    EXPECT_FALSE(plugin.HasDriver());
+  }
+  SetTarragonEditorHooks({});
+  unsetenv("MWUI_SCRIPT");
+
+  std::ifstream in(dir / "editor.out" / "results.jsonl");
+  std::vector<json> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(json::parse(line));
+  }
+  ASSERT_EQ(lines.size(), 19u);
+  const std::vector<std::pair<json, std::string>> expected{
+      {true, ""},
+      {true, ""},
+      {true, ""},
+      {true, ""},
+      {true, "42 params"},
+      {true, ""},
+      {true, "begins=1 ends=1 sends=20 param=CUTOFF"},
+      {true, ""},
+      {true, ""},
+      {true, "FLAVOR=0.7000"},
+      {true, ""},
+      {json(), "skip: unsupported surface 'flavor-twin' on linux"},
+      {true, ""},
+      {true, ""},
+      {true, ""},
+      {true, ""},
+      {false, ""},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const json& line = lines[i + 1];
+    EXPECT_EQ(line["ok"], expected[i].first) << line.dump();
+    if (!expected[i].second.empty()) {
+      EXPECT_EQ(line["detail"], expected[i].second) << line.dump();
+    }
+  }
+  EXPECT_EQ(lines[8]["detail"].get<std::string>().substr(0, 9), "CUTOFF 0.") << lines[8].dump();
+  EXPECT_EQ(lines[17]["detail"].get<std::string>().rfind("no-match knob:nothing; visible: ", 0), 0u);
+  EXPECT_EQ(lines[18]["done"], true);
+}
+
+} // namespace
