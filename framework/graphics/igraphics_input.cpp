@@ -60,7 +60,10 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
     mMouseX = x;
     mMouseY = y;
   }
-  if (mPopup) {
+  // The release of the press that opened a menu still reaches its control, so that the press's
+  // capture and gestures end.
+  const bool releasesCapture = action == EMouseAction::Up && mCaptures.count(mod.touchId) > 0;
+  if (mPopup && !releasesCapture) {
     // An open menu takes all mouse input; a press outside it dismisses it and is used up.
     const int item = mPopup->ItemAt(x, y);
     if (action == EMouseAction::Move || action == EMouseAction::Drag) {
