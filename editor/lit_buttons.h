@@ -21,8 +21,10 @@ public:
 
   void HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
   void HandleMouseUp(float x, float y, const iplug::IMouseMod& mod) override;
+  // No release follows a double click, so it presses and releases at once: STRIKE does not stay held.
   void HandleDoubleClick(float x, float y, const iplug::IMouseMod& mod) override {
     HandleMouseDown(x, y, mod);
+    HandleMouseUp(x, y, mod);
   }
   void HandleTouchCancel(float x, float y, const iplug::IMouseMod& mod) override { HandleMouseUp(x, y, mod); }
   void Paint(iplug::IGraphics& g) override;

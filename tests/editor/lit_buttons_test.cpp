@@ -144,6 +144,17 @@ TEST_F(OpenEditor, ToggleMomentaryAndFlipButtonsCountTheirGestures) {
   EXPECT_EQ(plugin.gestureLog.begins - before.begins, 1);
   EXPECT_EQ(plugin.gestureLog.sends - before.sends, 2);
   EXPECT_EQ(plugin.gestureLog.ends - before.ends, 1);
+
+  // A double click strikes without a gesture and leaves nothing held. (The flavor view hid STRIKE again
+  // after the last edit, TWIN showing DUAL in its place.)
+  strike->Hide(false);
+  const GestureLog beforeDouble = plugin.gestureLog;
+  G().InjectMouse(EMouseAction::Down, s.MW(), s.MH(), {.L = true}, 2);
+  G().InjectMouse(EMouseAction::Up, s.MW(), s.MH(), {.L = true});
+  EXPECT_DOUBLE_EQ(plugin.GetParam(fe::kParamPing)->Value(), 0.0);
+  EXPECT_FALSE(strike->IsPressed());
+  EXPECT_EQ(plugin.gestureLog.begins, beforeDouble.begins);
+  EXPECT_EQ(plugin.gestureLog.sends - beforeDouble.sends, 2);
 }
 
 TEST_F(OpenEditor, FlipSwitchNamesTheFaceItLeadsTo) {
