@@ -2,6 +2,7 @@
 #include <mutex>
 #include <new>
 
+#include "editor/editor_hooks.h"
 #include "plugin/Tarragon.h"
 #include "vst3/CPluginFactory.h"
 #include "vst3/IPlugVST3.h"
@@ -49,6 +50,12 @@ FUnknown* CreatePluginInstance(void*) noexcept;
 FUnknown* CreatePluginInstance(void*) noexcept {
   std::lock_guard lock(CreationLock());
   try {
+    // Every instance reads the editor hooks when it is built, so they are in place before the first one.
+    static const bool editorRegistered = [] {
+      SetTarragonEditorHooks(MakeEditorHooks());
+      return true;
+    }();
+    (void)editorRegistered;
     auto* wrapper = new iplug::IPlugVST3(std::make_unique<Tarragon>(iplug::InstanceInfo{}));
     return static_cast<Vst::IAudioProcessor*>(wrapper);
   } catch (const std::bad_alloc&) {
