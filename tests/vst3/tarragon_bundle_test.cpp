@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -408,3 +409,60 @@ TEST_F(TarragonBundle, ReportsLatencyAfterSetUpAndEachChangeOnceThroughTheRunLoo
 }
 
 } // namespace
+
+namespace {
+
+// A frame without a run loop: the view cannot run its editor on it.
+class LooplessFrame final : public IPlugFrame {
+public:
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
+    if (FUnknown::iid.matches(interfaceId) || IPlugFrame::iid.matches(interfaceId)) {
+      *obj = this;
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  VST3TEST_REFCOUNT
+  tresult resizeView(IPlugView*, ViewRect*) noexcept override { return kResultOk; }
+};
+
+} // namespace
+
+TEST_F(TarragonBundle, EditorViewIsMadeOnlyForTheEditorNameAndKeepsItsInstanceAlive) {
+  IPlugView* view = nullptr;
+  {
+    Instance instance(*factory, ClassId());
+    ASSERT_NE(instance.controller, nullptr);
+    for (const char* wrongName : {static_cast<const char*>(nullptr), "", "Editor", "editor2", "parameters"}) {
+      EXPECT_EQ(instance.controller->createView(wrongName), nullptr) << (wrongName ? wrongName : "null");
+    }
+    view = instance.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+  } // the host has let go of every interface of the instance; only the view holds it now
+
+  EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
+  for (const char* other : {"HWND", "NSView", "X11EmbedWindowId", ""}) {
+    EXPECT_EQ(view->isPlatformTypeSupported(other), kResultFalse) << other;
+  }
+  ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  EXPECT_EQ(size.right - size.left, 869);
+  EXPECT_EQ(size.bottom - size.top, 652);
+  EXPECT_EQ(view->canResize(), kResultFalse);
+  ViewRect asked{0, 0, 300, 200};
+  EXPECT_EQ(view->checkSizeConstraint(&asked), kResultTrue);
+  EXPECT_EQ(asked.right, 869);
+  EXPECT_EQ(asked.bottom, 652);
+
+  // Attaching needs a parent, the X11 type and a frame that offers the host's run loop.
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(std::uintptr_t{0x400001}), "HWND"), kInvalidArgument);
+  EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kInvalidArgument);
+  LooplessFrame frame;
+  EXPECT_EQ(view->setFrame(&frame), kResultOk);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(std::uintptr_t{0x400001}), "X11EmbedWindowID"),
+            kResultFalse);
+  EXPECT_EQ(view->removed(), kResultFalse);
+  EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+  EXPECT_EQ(view->release(), 0u);
+}

@@ -288,6 +288,13 @@ void IPlugVST3::RunIdle() {
   }
 }
 
+void IPlugVST3::IdleFromEditor() {
+  if (runLoop == nullptr) {
+    lastEntryIdle = std::chrono::steady_clock::now();
+    RunIdle();
+  }
+}
+
 void IPlugVST3::IdleFromEntryPoint() {
   if (runLoop != nullptr) {
     return;

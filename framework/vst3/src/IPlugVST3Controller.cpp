@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "vst3/IPlugVST3.h"
+#include "vst3/IPlugVST3View.h"
 #include "vst3/MidiFromVst3.h"
 #include "vst3/Utf16.h"
 
@@ -240,8 +242,11 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) noexcept {
   return kResultOk;
 }
 
-IPlugView* IPlugVST3::createView(FIDString) noexcept {
-  return nullptr;
+IPlugView* IPlugVST3::createView(FIDString name) noexcept {
+  if (name == nullptr || std::strcmp(name, kEditorViewName) != 0 || !plug->GetConfig().plugHasUI) {
+    return nullptr;
+  }
+  return new (std::nothrow) IPlugVST3View(*this);
 }
 
 tresult IPlugVST3::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,

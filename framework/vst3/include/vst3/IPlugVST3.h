@@ -82,6 +82,10 @@ public:
   // Any thread. The wrapped plug-in.
   [[nodiscard]] Plugin& GetPlugin() { return *plug; }
 
+  // The open editor's 20 ms tick: runs the idle work unless the host's run loop from initialize already
+  // does. Host UI thread.
+  void IdleFromEditor();
+
   // FUnknown. Any thread.
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
   uint32 addRef() noexcept override;

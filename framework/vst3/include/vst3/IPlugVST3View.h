@@ -1,0 +1,92 @@
+// The VST3 wrapper's editor view on Linux: embeds the plug-in's editor as a child of the host's X11
+// window and runs it on the host's run loop (queried from the host's frame). The view holds a reference
+// on the wrapper, so the instance lives as long as the view. Every entry point: host UI thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "vst3/iplugview.h"
+#include "vst3/linuxrunloop.h"
+
+namespace platform {
+class X11System;
+} // namespace platform
+
+namespace iplug {
+
+class IPlugVST3;
+
+namespace igraphics {
+class IGraphics;
+class EditorWindow;
+} // namespace igraphics
+
+class IPlugVST3View final : public Steinberg::IPlugView {
+public:
+  using tresult = Steinberg::tresult;
+  using uint32 = Steinberg::uint32;
+
+  // The run loop ticks the plug-in's idle work at this interval while the editor is open.
+  static constexpr Steinberg::Linux::TimerInterval kIdleIntervalMs = 20;
+
+  // Takes a reference on the wrapper. The new view holds one reference.
+  explicit IPlugVST3View(IPlugVST3& wrapper);
+
+  tresult queryInterface(const Steinberg::TUID interfaceId, void** obj) noexcept override;
+  uint32 addRef() noexcept override;
+  uint32 release() noexcept override;
+
+  tresult isPlatformTypeSupported(Steinberg::FIDString type) noexcept override;
+  tresult attached(void* parent, Steinberg::FIDString type) noexcept override;
+  tresult removed() noexcept override;
+  tresult onWheel(float distance) noexcept override;
+  tresult onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                    Steinberg::int16 modifiers) noexcept override;
+  tresult onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                  Steinberg::int16 modifiers) noexcept override;
+  tresult getSize(Steinberg::ViewRect* size) noexcept override;
+  tresult onSize(Steinberg::ViewRect* newSize) noexcept override;
+  tresult onFocus(Steinberg::TBool state) noexcept override;
+  tresult setFrame(Steinberg::IPlugFrame* frame) noexcept override;
+  tresult canResize() noexcept override;
+  tresult checkSizeConstraint(Steinberg::ViewRect* rect) noexcept override;
+
+private:
+  class HostLoop;
+
+  // Part of the view and unregistered before it goes: the host's references own nothing.
+  class IdleTick final : public Steinberg::Linux::ITimerHandler {
+  public:
+    explicit IdleTick(IPlugVST3View& owner) : view(owner) {}
+    tresult queryInterface(const Steinberg::TUID interfaceId, void** obj) noexcept override;
+    uint32 addRef() noexcept override { return 1; }
+    uint32 release() noexcept override { return 1; }
+    void onTimer() noexcept override;
+
+  private:
+    IPlugVST3View& view;
+  };
+
+  ~IPlugVST3View();
+
+  [[nodiscard]] bool Open(void* parent);
+  void Close();
+  // The editor followed a plug-in-initiated resize; the host's frame is asked to follow too.
+  void AskFrameToFollow(int width, int height);
+  void CurrentSize(Steinberg::ViewRect& rect) const;
+
+  std::atomic<uint32> refCount{1};
+  IPlugVST3& wrapper;
+  Steinberg::IPlugFrame* frame = nullptr;
+  Steinberg::Linux::IRunLoop* runLoop = nullptr;
+  IdleTick idleTick{*this};
+  bool idleRegistered = false;
+  std::unique_ptr<HostLoop> hostLoop;
+  std::unique_ptr<platform::X11System> system;
+  std::unique_ptr<igraphics::IGraphics> graphics;
+  std::unique_ptr<igraphics::EditorWindow> window;
+  bool editorAttached = false;
+};
+
+} // namespace iplug

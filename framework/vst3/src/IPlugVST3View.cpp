@@ -1,0 +1,326 @@
+// The editor view: the plug-in's editor window as a child of the host's window, served by the host's
+// run loop through the window layer's external-loop hooks.
+#include "vst3/IPlugVST3View.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "framework/graphics/editor_window.h"
+#include "framework/graphics/igraphics.h"
+#include "framework/platform/x11_system.h"
+#include "vst3/IPlugVST3.h"
+
+namespace iplug {
+
+using namespace Steinberg;
+
+namespace {
+
+// A callback object the host's run loop holds; part of its owner, so the host's references own nothing.
+template <typename Interface>
+class LoopCallback : public Interface {
+public:
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
+    if (obj == nullptr) {
+      return kInvalidArgument;
+    }
+    if (FUnknown::iid.matches(interfaceId) || Interface::iid.matches(interfaceId)) {
+      *obj = this;
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 addRef() noexcept override { return 1; }
+  uint32 release() noexcept override { return 1; }
+
+  std::function<void()> action;
+
+protected:
+  ~LoopCallback() = default;
+};
+
+class FdCallback final : public LoopCallback<Linux::IEventHandler> {
+public:
+  void onFDIsSet(Linux::FileDescriptor) noexcept override {
+    if (action) {
+      action();
+    }
+  }
+};
+
+class TimerCallback final : public LoopCallback<Linux::ITimerHandler> {
+public:
+  void onTimer() noexcept override {
+    if (action) {
+      action();
+    }
+  }
+};
+
+} // namespace
+
+// The host's IRunLoop as the window layer's external loop: one watched descriptor and one timer.
+class IPlugVST3View::HostLoop final : public platform::ExternalLoop {
+public:
+  explicit HostLoop(Linux::IRunLoop& hostRunLoop) : loop(hostRunLoop) {}
+  ~HostLoop() override {
+    UnwatchFd(0);
+    StopTimer();
+  }
+
+  bool WatchFd(int fd, std::function<void()> onReadable) override {
+    UnwatchFd(fd);
+    fdCallback.action = std::move(onReadable);
+    watching = loop.registerEventHandler(&fdCallback, fd) == kResultOk;
+    return watching;
+  }
+
+  void UnwatchFd(int) override {
+    if (watching) {
+      loop.unregisterEventHandler(&fdCallback);
+      watching = false;
+    }
+  }
+
+  bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) override {
+    StopTimer();
+    timerCallback.action = std::move(onTick);
+    ticking =
+        loop.registerTimer(&timerCallback, static_cast<Linux::TimerInterval>(interval.count())) == kResultOk;
+    return ticking;
+  }
+
+  void StopTimer() override {
+    if (ticking) {
+      loop.unregisterTimer(&timerCallback);
+      ticking = false;
+    }
+  }
+
+private:
+  Linux::IRunLoop& loop;
+  FdCallback fdCallback;
+  TimerCallback timerCallback;
+  bool watching = false;
+  bool ticking = false;
+};
+
+IPlugVST3View::IPlugVST3View(IPlugVST3& owner) : wrapper(owner) {
+  wrapper.addRef();
+}
+
+IPlugVST3View::~IPlugVST3View() {
+  Close();
+  wrapper.release();
+}
+
+tresult IPlugVST3View::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  if (obj == nullptr) {
+    return kInvalidArgument;
+  }
+  if (FUnknown::iid.matches(interfaceId) || IPlugView::iid.matches(interfaceId)) {
+    *obj = static_cast<IPlugView*>(this);
+    addRef();
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+uint32 IPlugVST3View::addRef() noexcept {
+  return refCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32 IPlugVST3View::release() noexcept {
+  const uint32 left = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) {
+    delete this;
+  }
+  return left;
+}
+
+tresult IPlugVST3View::isPlatformTypeSupported(FIDString type) noexcept {
+  return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue
+                                                                                  : kResultFalse;
+}
+
+tresult IPlugVST3View::attached(void* parent, FIDString type) noexcept {
+  if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue) {
+    return kInvalidArgument;
+  }
+  if (window != nullptr) {
+    return kResultFalse;
+  }
+  try {
+    if (Open(parent)) {
+      return kResultOk;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  Close();
+  return kResultFalse;
+}
+
+bool IPlugVST3View::Open(void* parent) {
+  void* loop = nullptr;
+  if (frame == nullptr || frame->queryInterface(Linux::IRunLoop::iid.bytes, &loop) != kResultOk ||
+      loop == nullptr) {
+    return false;
+  }
+  runLoop = static_cast<Linux::IRunLoop*>(loop);
+  system = platform::X11System::Open();
+  if (system == nullptr) {
+    return false;
+  }
+  Plugin& plug = wrapper.GetPlugin();
+  graphics.reset(plug.MakeEditorGraphics());
+  if (graphics == nullptr) {
+    return false;
+  }
+  plug.LayoutEditor(*graphics);
+  hostLoop = std::make_unique<HostLoop>(*runLoop);
+  if (!system->AttachToExternalLoop(*hostLoop)) {
+    return false;
+  }
+  igraphics::EditorWindow::Options options;
+  options.parent = reinterpret_cast<std::uintptr_t>(parent);
+  options.onResize = [this](int width, int height) { AskFrameToFollow(width, height); };
+  window = igraphics::EditorWindow::Open(*graphics, *system, std::move(options));
+  if (window == nullptr) {
+    return false;
+  }
+  idleRegistered = runLoop->registerTimer(&idleTick, kIdleIntervalMs) == kResultOk;
+  if (!idleRegistered) {
+    return false;
+  }
+  window->Show();
+  plug.AttachEditor(*graphics, *graphics);
+  editorAttached = true;
+  return true;
+}
+
+// Also undoes a partly done Open: every step checks what exists.
+void IPlugVST3View::Close() {
+  if (editorAttached) {
+    wrapper.GetPlugin().DetachEditor();
+    editorAttached = false;
+  }
+  if (idleRegistered) {
+    runLoop->unregisterTimer(&idleTick);
+    idleRegistered = false;
+  }
+  if (system != nullptr) {
+    system->DetachFromExternalLoop();
+  }
+  hostLoop.reset();
+  window.reset();
+  system.reset();
+  graphics.reset();
+  if (runLoop != nullptr) {
+    runLoop->release();
+    runLoop = nullptr;
+  }
+}
+
+tresult IPlugVST3View::removed() noexcept {
+  if (window == nullptr) {
+    return kResultFalse;
+  }
+  Close();
+  return kResultOk;
+}
+
+tresult IPlugVST3View::onWheel(float) noexcept {
+  return kResultFalse; // the editor's window receives the wheel itself
+}
+
+tresult IPlugVST3View::onKeyDown(char16, int16, int16) noexcept {
+  return kResultFalse;
+}
+
+tresult IPlugVST3View::onKeyUp(char16, int16, int16) noexcept {
+  return kResultFalse;
+}
+
+void IPlugVST3View::CurrentSize(ViewRect& rect) const {
+  // Physical pixels: the logical size times the draw and screen scales, as the window is made.
+  int width = wrapper.GetPlugin().GetEditorWidth();
+  int height = wrapper.GetPlugin().GetEditorHeight();
+  float scale = 1.F;
+  if (graphics != nullptr) {
+    width = graphics->Width();
+    height = graphics->Height();
+    scale = graphics->GetDrawScale() * graphics->GetScreenScale();
+  }
+  rect.left = 0;
+  rect.top = 0;
+  rect.right = static_cast<int32>(std::ceil(static_cast<float>(width) * scale));
+  rect.bottom = static_cast<int32>(std::ceil(static_cast<float>(height) * scale));
+}
+
+tresult IPlugVST3View::getSize(ViewRect* size) noexcept {
+  if (size == nullptr) {
+    return kInvalidArgument;
+  }
+  CurrentSize(*size);
+  return kResultOk;
+}
+
+// The editor's size is the plug-in's choice: the host's size requests leave it as it is.
+tresult IPlugVST3View::onSize(ViewRect* newSize) noexcept {
+  return newSize == nullptr ? kInvalidArgument : kResultOk;
+}
+
+tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) noexcept {
+  if (rect == nullptr) {
+    return kInvalidArgument;
+  }
+  ViewRect current{};
+  CurrentSize(current);
+  rect->right = rect->left + current.right;
+  rect->bottom = rect->top + current.bottom;
+  return kResultTrue;
+}
+
+tresult IPlugVST3View::onFocus(TBool) noexcept {
+  return kResultOk;
+}
+
+tresult IPlugVST3View::setFrame(IPlugFrame* hostFrame) noexcept {
+  frame = hostFrame;
+  return kResultOk;
+}
+
+tresult IPlugVST3View::canResize() noexcept {
+  return kResultFalse;
+}
+
+void IPlugVST3View::AskFrameToFollow(int width, int height) {
+  if (frame == nullptr) {
+    return;
+  }
+  ViewRect rect{0, 0, width, height};
+  frame->resizeView(this, &rect);
+}
+
+tresult IPlugVST3View::IdleTick::queryInterface(const TUID interfaceId, void** obj) noexcept {
+  if (obj == nullptr) {
+    return kInvalidArgument;
+  }
+  if (FUnknown::iid.matches(interfaceId) || Linux::ITimerHandler::iid.matches(interfaceId)) {
+    *obj = this;
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+void IPlugVST3View::IdleTick::onTimer() noexcept {
+  view.wrapper.IdleFromEditor();
+}
+
+} // namespace iplug
