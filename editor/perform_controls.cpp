@@ -15,34 +15,7 @@ const FlavorTheme& ThemeOf(const iplug::IControl& control) {
   return ThemeOf(dynamic_cast<const Tarragon*>(control.GetDelegate()));
 }
 
-iplug::IColor Darkened(iplug::IColor c) {
-  return {c.A, static_cast<int>(c.R * 0.7), static_cast<int>(c.G * 0.7), static_cast<int>(c.B * 0.7)};
-}
-
-void DrawPlainPlate(iplug::IGraphics& g, const iplug::IRECT& r, const FlavorTheme& row) {
-  g.FillRoundRect(Darkened(row.background), r, 10.f);
-  g.DrawRoundRect({89, row.ink.R, row.ink.G, row.ink.B}, r.GetInset(1.f), 9.f, nullptr, 2.f);
-}
-
 } // namespace
-
-PerfXYPad::PerfXYPad(Tarragon* owner, const iplug::IRECT& bounds)
-    : IControl(bounds, {fe::kParamPerfXy, fe::kParamPerfX, fe::kParamPerfY}), plugin(owner) {
-  SetDblAsSingleClick(true);
-}
-
-void PerfXYPad::Paint(iplug::IGraphics& g) {
-  DrawPlainPlate(g, mRECT, ThemeOf(plugin));
-}
-
-PerfWahStrip::PerfWahStrip(Tarragon* owner, const iplug::IRECT& bounds)
-    : IControl(bounds, {fe::kParamPerfWah, fe::kParamPerfWahPos}), plugin(owner) {
-  SetDblAsSingleClick(true);
-}
-
-void PerfWahStrip::Paint(iplug::IGraphics& g) {
-  DrawPlainPlate(g, mRECT, ThemeOf(plugin));
-}
 
 PerfHoldButton::PerfHoldButton(Tarragon* owner, const iplug::IRECT& bounds, int paramIdx,
                                const char* labelText)

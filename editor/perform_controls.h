@@ -3,29 +3,13 @@
 // The controls of the perform section: the XY pad, the wah strip, the KILL, DROP and DRY hold
 // buttons, the strike pad and the small chips (LATCH, SET, COMPACT, EXPAND, PERFORM).
 
+#include "editor/perf_wah_strip.h"
+#include "editor/perf_xy_pad.h"
 #include "framework/graphics/icontrol.h"
 
 #include <functional>
 
 class Tarragon;
-
-class PerfXYPad : public iplug::IControl {
-public:
-  PerfXYPad(Tarragon* owner, const iplug::IRECT& bounds);
-  void Paint(iplug::IGraphics& g) override;
-
-private:
-  Tarragon* plugin; // not owned
-};
-
-class PerfWahStrip : public iplug::IControl {
-public:
-  PerfWahStrip(Tarragon* owner, const iplug::IRECT& bounds);
-  void Paint(iplug::IGraphics& g) override;
-
-private:
-  Tarragon* plugin; // not owned
-};
 
 class PerfHoldButton : public iplug::IControl {
 public:

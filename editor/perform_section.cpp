@@ -34,11 +34,32 @@ PerformRects ComputePerformRects(const iplug::IRECT& area, float strikeLimit) {
 void BuildPerformSection(iplug::IGraphics& g, Tarragon& plugin, const PerformRects& rects) {
   auto* pad = new PerfXYPad(&plugin, rects[3]);
   auto* strip = new PerfWahStrip(&plugin, rects[4]);
-  auto* padLatch = new PerfChip(rects[0], "LATCH", nullptr);
-  auto* set = new PerfChip(rects[1], "SET", nullptr);
-  auto* stripLatch = new PerfChip(rects[2], "LATCH", nullptr);
+  auto* padLatch =
+      new PerfChip(rects[0], "LATCH", [pad](PerfChip&) { pad->ToggleXYLatch(!pad->IsLatched()); });
+  auto* set = new PerfChip(rects[1], "SET", [pad](PerfChip&) { pad->CommitXYPosition(); });
+  auto* stripLatch =
+      new PerfChip(rects[2], "LATCH", [strip](PerfChip&) { strip->ToggleWahLatch(!strip->IsLatched()); });
+  const auto syncPadChips = [pad, padLatch, set] {
+    if (padLatch->IsOn() != pad->IsLatched()) {
+      padLatch->SetOn(pad->IsLatched());
+      padLatch->SetDirty(false);
+    }
+    if (set->IsEnabled() != pad->IsEngaged()) {
+      set->SetEnabled(pad->IsEngaged());
+      set->SetDirty(false);
+    }
+  };
+  const auto syncStripChip = [strip, stripLatch] {
+    if (stripLatch->IsOn() != strip->IsLatched()) {
+      stripLatch->SetOn(strip->IsLatched());
+      stripLatch->SetDirty(false);
+    }
+  };
+  pad->SetChangeCallback(syncPadChips);
+  strip->SetChangeCallback(syncStripChip);
   // A fresh pad is neither latched nor engaged, so SET starts disabled.
-  set->SetEnabled(false);
+  syncPadChips();
+  syncStripChip();
   auto* kill = new PerfHoldButton(&plugin, rects[5], fe::kParamPerfKill, "KILL");
   auto* drop = new PerfHoldButton(&plugin, rects[6], fe::kParamPerfRise, "DROP");
   auto* dry = new PerfHoldButton(&plugin, rects[7], fe::kParamPerfDry, "DRY");
@@ -54,7 +75,11 @@ void CancelPerformGestures(iplug::IGraphics* g) {
     return;
   }
   g->ForControlInGroup(kGroupPerform, [](iplug::IControl& control) {
-    if (auto* chip = dynamic_cast<PerfChip*>(&control)) {
+    if (auto* pad = dynamic_cast<PerfXYPad*>(&control)) {
+      pad->CancelXYPad();
+    } else if (auto* strip = dynamic_cast<PerfWahStrip*>(&control)) {
+      strip->CancelWahStrip();
+    } else if (auto* chip = dynamic_cast<PerfChip*>(&control)) {
       chip->ForgetPress();
     }
   });
@@ -65,7 +90,11 @@ void ResetPerformControls(iplug::IGraphics* g) {
     return;
   }
   g->ForControlInGroup(kGroupPerform, [](iplug::IControl& control) {
-    if (auto* chip = dynamic_cast<PerfChip*>(&control)) {
+    if (auto* pad = dynamic_cast<PerfXYPad*>(&control)) {
+      pad->ResetXYPad();
+    } else if (auto* strip = dynamic_cast<PerfWahStrip*>(&control)) {
+      strip->ResetWahStrip();
+    } else if (auto* chip = dynamic_cast<PerfChip*>(&control)) {
       chip->ForgetPress();
     }
   });
