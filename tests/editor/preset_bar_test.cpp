@@ -1,0 +1,470 @@
+#include "editor/factory_preset_navigation.h"
+#include "editor/preset_bar.h"
+#include "editor/user_preset_files.h"
+#include "editor_fixture.h"
+#include "framework/core/ihost.h"
+#include "framework/graphics/editor_window.h"
+#include "framework/graphics/recording_draw_context.h"
+#include "framework/platform/headless.h"
+#include "plugin/factory_presets.h"
+#include "plugin/state_chunk.h"
+#include "temp_folder.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using iplug::EMouseAction;
+using iplug::IMouseMod;
+
+// The host's side of the edits: every begin, edit and end the plug-in sends it.
+struct RecordingHost final : iplug::IHost {
+  int begins = 0;
+  int ends = 0;
+  std::vector<std::pair<int, double>> edits;
+  void BeginEdit(int) override { ++begins; }
+  void PerformEdit(int paramIdx, double normalized) override { edits.emplace_back(paramIdx, normalized); }
+  void EndEdit(int) override { ++ends; }
+  void LatencyChanged(int) override {}
+};
+
+const char* FactoryName(int index) {
+  return GetFactoryPresets()[index].name;
+}
+
+class PresetBarTest : public OpenEditor {
+protected:
+  void SetUp() override {
+    OpenEditor::SetUp();
+    dataHome.Set(presetsHome.Root().c_str());
+    plugin.SetHost(&host);
+  }
+  void TearDown() override {
+    window.reset();
+    OpenEditor::TearDown();
+  }
+
+  PresetBar& Bar() {
+    for (int i = 0; i < G().NControls(); ++i) {
+      if (auto* bar = dynamic_cast<PresetBar*>(G().GetControl(i))) {
+        return *bar;
+      }
+    }
+    throw std::logic_error("no preset bar");
+  }
+
+  // Presses come a second apart, so none of them counts as a double click.
+  void Press(float x, float y, bool left = true) {
+    now += std::chrono::seconds(1);
+    G().SetClock([this] { return now; });
+    IMouseMod mod;
+    mod.L = left;
+    mod.R = !left;
+    G().InjectMouse(EMouseAction::Down, x, y, mod);
+    G().InjectMouse(EMouseAction::Up, x, y, mod);
+  }
+  void PressPrevious() { Press(Bar().GetRECT().L + 1.f, Bar().GetRECT().MH()); }
+  void PressNext() { Press(Bar().GetRECT().R - 1.f, Bar().GetRECT().MH()); }
+  void PressName() { Press(Bar().GetRECT().MW(), Bar().GetRECT().MH()); }
+  // Keys reach the control under the pointer.
+  bool Key(int virtualKey) {
+    G().InjectMouse(EMouseAction::Move, Bar().GetRECT().MW(), Bar().GetRECT().MH(), IMouseMod{});
+    return G().InjectKey(iplug::IKeyPress("", virtualKey));
+  }
+
+  // Opens the menu and clicks the item with that text (nothing when it is not listed).
+  void ChooseFromMenu(const std::string& text) {
+    PressName();
+    ASSERT_TRUE(G().IsPopupMenuOpen());
+    for (const auto& [itemText, rect] : G().PopupMenuItemRects()) {
+      if (itemText == text) {
+        Press(rect.MW(), rect.MH());
+        return;
+      }
+    }
+    ADD_FAILURE() << "no menu item " << text;
+    DismissMenu();
+  }
+  // A click outside the open menu closes it, and its release ends the press that opened the menu.
+  void DismissMenu() {
+    Press(2.f, static_cast<float>(G().Height()) - 2.f);
+    EXPECT_FALSE(G().IsPopupMenuOpen());
+  }
+
+  void SetValues(const ParamValues& values) {
+    for (int id = 0; id < fe::kParamCount; ++id) {
+      SetPlain(id, values[static_cast<std::size_t>(id)]);
+    }
+  }
+
+  // The host gets every value as it now stands, in id order, with no gesture around them.
+  void ExpectAllValuesSentSince(std::size_t firstEdit, int sendsBefore, const std::string& label) {
+    ASSERT_EQ(host.edits.size(), firstEdit + fe::kParamCount) << label;
+    for (int id = 0; id < fe::kParamCount; ++id) {
+      const auto& [param, normalized] = host.edits[firstEdit + static_cast<std::size_t>(id)];
+      EXPECT_EQ(param, id) << label;
+      EXPECT_DOUBLE_EQ(normalized, plugin.GetParam(id)->GetNormalized()) << label << " param " << id;
+    }
+    EXPECT_EQ(plugin.gestureLog.sends, sendsBefore + fe::kParamCount) << label;
+    EXPECT_EQ(plugin.gestureLog.begins, 0) << label;
+    EXPECT_EQ(plugin.gestureLog.ends, 0) << label;
+    EXPECT_EQ(host.begins, 0) << label;
+    EXPECT_EQ(host.ends, 0) << label;
+  }
+
+  // A window around the editor, so the file prompts run a chooser; the chooser prints `answer` (empty:
+  // it is cancelled) and the request is kept.
+  void AnswerFilePrompts(const std::string& answer) {
+    if (!window) {
+      window = iplug::igraphics::EditorWindow::Open(G(), windows, {});
+      ASSERT_NE(window, nullptr);
+    }
+    G().SetFileChooser([this, answer](const platform::FilePromptRequest& request) {
+      prompts.push_back(request);
+      return answer.empty() ? std::vector<std::string>{"false"}
+                            : std::vector<std::string>{"printf", "%s\n", answer};
+    });
+  }
+
+  std::string PresetFolder() const { return presetsHome.Root() + "/Marble Works/Tilted Rake/Presets"; }
+
+  RecordingHost host;
+  iplug::IGraphics::TimePoint now{};
+  TempFolder presetsHome;
+  ScopedEnv dataHome{"XDG_DATA_HOME"};
+  platform::HeadlessSystem windows;
+  std::unique_ptr<iplug::igraphics::EditorWindow> window;
+  std::vector<platform::FilePromptRequest> prompts;
+};
+
+// A walk through the factory presets by arrows and keys: what the bar names after each step and which
+// preset the next step recalls.
+TEST_F(PresetBarTest, ArrowsAndKeysStepThroughTheFactoryPresetsFromWhatTheBarNames) {
+  Open();
+  const FactoryPreset* presets = GetFactoryPresets();
+  ParamValues almostFive = presets[5].values;
+  almostFive[fe::kParamPing] = 1.0; // PING and the perform controls never count
+  almostFive[fe::kParamPerfX] = 0.9;
+  ParamValues hostProject = presets[3].values;
+  hostProject[fe::kParamCutoff] = 777.0;
+
+  enum class Act { None, SetFive, Previous, Next, KeyLeft, KeyRight, MoveCutoff, HostLoad };
+  const struct {
+    Act act;
+    int recalled; // -1: this step recalls nothing
+    std::string shown;
+  } steps[] = {
+      {Act::None, -1, FactoryName(0)},    {Act::SetFive, -1, FactoryName(5)},
+      {Act::Next, 6, FactoryName(6)},     {Act::MoveCutoff, -1, std::string("Edited: ") + FactoryName(6)},
+      {Act::Next, 7, FactoryName(7)},     {Act::MoveCutoff, -1, std::string("Edited: ") + FactoryName(7)},
+      {Act::KeyLeft, 6, FactoryName(6)},  {Act::HostLoad, -1, "Current settings"},
+      {Act::Next, 0, FactoryName(0)},     {Act::Previous, 22, FactoryName(22)},
+      {Act::KeyRight, 0, FactoryName(0)}, {Act::HostLoad, -1, "Current settings"},
+      {Act::Previous, 0, FactoryName(0)}, {Act::KeyLeft, 22, FactoryName(22)},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto& step = steps[i];
+    const std::string label = "step " + std::to_string(i);
+    G().RunFrame();
+    ASSERT_FALSE(Bar().NeedsRedraw()) << label;
+    const std::size_t editsBefore = host.edits.size();
+    const int sendsBefore = plugin.gestureLog.sends;
+    switch (step.act) {
+    case Act::None:
+      break;
+    case Act::SetFive:
+      SetValues(almostFive);
+      break;
+    case Act::Previous:
+      PressPrevious();
+      break;
+    case Act::Next:
+      PressNext();
+      break;
+    case Act::KeyLeft:
+      EXPECT_TRUE(Key(iplug::vk::kLeft)) << label;
+      break;
+    case Act::KeyRight:
+      EXPECT_TRUE(Key(iplug::vk::kRight)) << label;
+      break;
+    case Act::MoveCutoff:
+      SetPlain(fe::kParamCutoff, 4321.0);
+      break;
+    case Act::HostLoad: {
+      iplug::IByteChunk chunk;
+      AppendStateChunk(chunk, hostProject);
+      ASSERT_GE(plugin.ReadStateChunk(chunk, 0), 0);
+      break;
+    }
+    }
+    if (step.recalled >= 0) {
+      ExpectAllValuesSentSince(editsBefore, sendsBefore, label);
+      EXPECT_EQ(plugin.lastRecalledPreset, step.recalled) << label;
+      EXPECT_EQ(FindMatchingFactoryPreset(plugin), step.recalled) << label;
+    } else {
+      EXPECT_EQ(host.edits.size(), editsBefore) << label;
+    }
+    EXPECT_EQ(Bar().PresetDisplayName(), step.shown) << label;
+    EXPECT_TRUE(Bar().NeedsRedraw() || step.act == Act::None) << label << ": a new name repaints the bar";
+    plugin.gestureLog = {};
+  }
+
+  // Other keys and other buttons are not the bar's.
+  EXPECT_FALSE(Key('A'));
+  const std::size_t editsBefore = host.edits.size();
+  Press(Bar().GetRECT().L + 1.f, Bar().GetRECT().MH(), false);
+  EXPECT_EQ(host.edits.size(), editsBefore);
+  Bar().RecallFactoryPreset(23);
+  Bar().RecallFactoryPreset(-1);
+  EXPECT_EQ(host.edits.size(), editsBefore);
+  EXPECT_EQ(plugin.lastRecalledPreset, 22);
+}
+
+TEST_F(PresetBarTest, MenuListsTheFactoryPresetsInPairsAndChecksTheCurrentOne) {
+  ParamValues almostFive = GetFactoryPresets()[5].values;
+  almostFive[fe::kParamPing] = 1.0;
+  SetValues(almostFive);
+  Open();
+  PressName();
+  ASSERT_TRUE(G().IsPopupMenuOpen());
+  const iplug::IPopupMenu& menu = Bar().PresetMenu();
+
+  std::vector<std::string> shape; // "-" separator, "#" title, "~" disabled, "*" checked
+  for (int i = 0; i < menu.NItems(); ++i) {
+    const auto* item = menu.GetItem(i);
+    if (item->GetIsSeparator()) {
+      shape.push_back("-");
+      continue;
+    }
+    const std::string mark = item->GetIsTitle()    ? "#"
+                             : !item->GetEnabled() ? "~"
+                             : item->GetChecked()  ? "*"
+                                                   : "";
+    shape.push_back(mark + item->GetText() + "@" + std::to_string(item->GetTag()));
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < kFactoryPresetCount; ++i) {
+    if (i % 2 == 1) {
+      expected.push_back("-");
+    }
+    expected.push_back((i == 5 ? "*" : "") + std::string(FactoryName(i)) + "@" + std::to_string(i));
+  }
+  for (const char* tail :
+       {"-", "#USER@-1", "~(none saved yet)@-1", "-", "Save preset...@23", "Load preset...@24"}) {
+    expected.push_back(tail);
+  }
+  EXPECT_EQ(shape, expected);
+
+  // A disabled entry and a dismissal change nothing; a factory entry recalls its preset.
+  const std::size_t editsBefore = host.edits.size();
+  for (const auto& [text, rect] : G().PopupMenuItemRects()) {
+    if (text == "(none saved yet)") {
+      Press(rect.MW(), rect.MH());
+    }
+  }
+  DismissMenu();
+  EXPECT_EQ(host.edits.size(), editsBefore);
+  EXPECT_EQ(Bar().PresetDisplayName(), FactoryName(5));
+  ChooseFromMenu(FactoryName(12));
+  ExpectAllValuesSentSince(editsBefore, 0, "menu recall");
+  EXPECT_EQ(Bar().PresetDisplayName(), FactoryName(12));
+}
+
+TEST_F(PresetBarTest, SavedPresetIsProposedByNameWrittenAndNamedByTheBar) {
+  Open();
+  const struct {
+    int recall; // factory preset recalled first, -1 none
+    bool edit;  // CUTOFF moved afterwards
+    const char* proposed;
+  } cases[] = {
+      {-1, true, "Current settings.trpreset"},
+      {1, true, "Edited- CREAM - Velvet Ladder.trpreset"},
+      {4, false, "ACID - Silver Wire.trpreset"},
+  };
+  const std::string target = PresetFolder() + "/Pad.trpreset";
+  AnswerFilePrompts(target);
+  for (const auto& c : cases) {
+    if (c.recall >= 0) {
+      Bar().RecallFactoryPreset(c.recall);
+    }
+    if (c.edit) {
+      SetPlain(fe::kParamCutoff, 1234.5);
+    }
+    SetPlain(fe::kParamPerfWah, 0.8); // perform controls are not saved
+    prompts.clear();
+    plugin.gestureLog = {};
+    ChooseFromMenu("Save preset...");
+    ASSERT_EQ(prompts.size(), 1u) << c.proposed;
+    EXPECT_EQ(prompts[0].mode, platform::FilePromptRequest::Mode::Save);
+    EXPECT_EQ(prompts[0].folder, PresetFolder());
+    EXPECT_EQ(prompts[0].defaultName, c.proposed);
+    EXPECT_EQ(prompts[0].extension, "trpreset");
+    EXPECT_EQ(plugin.gestureLog.sends, 0) << "saving tells the host nothing";
+
+    ParamValues saved{};
+    for (int id = 0; id < fe::kParamCount; ++id) {
+      saved[static_cast<std::size_t>(id)] = plugin.GetParam(id)->Value();
+    }
+    ResetPerformValues(saved);
+    iplug::IByteChunk expected;
+    AppendStateChunk(expected, saved);
+    const std::optional<iplug::IByteChunk> written = ReadUserPresetBytes(target);
+    ASSERT_TRUE(written) << c.proposed;
+    ASSERT_EQ(written->Size(), 340);
+    EXPECT_EQ(std::memcmp(written->GetData(), expected.GetData(), 340), 0) << c.proposed;
+    EXPECT_FALSE(std::filesystem::exists(target + ".writing"));
+    EXPECT_EQ(Bar().PresetDisplayName(), "Pad");
+    EXPECT_EQ(plugin.lastRecalledPreset, -1);
+  }
+}
+
+TEST_F(PresetBarTest, LoadedUserPresetSetsTheSoundTellsTheHostAndKeepsItsNameWhileUnchanged) {
+  Open();
+  TempFolder files;
+  ParamValues sound = GetFactoryPresets()[14].values;
+  sound[fe::kParamCutoff] = 3210.0;
+  sound[fe::kParamPing] = 1.0;
+  iplug::IByteChunk chunk;
+  AppendStateChunk(chunk, sound);
+  std::filesystem::create_directories(PresetFolder());
+  {
+    std::ofstream out(PresetFolder() + "/Growl.trpreset", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(chunk.GetData()), chunk.Size());
+  }
+  std::string oneValue(12, '\0');
+  std::memcpy(oneValue.data(), chunk.GetData(), 12); // the magic and FLAVOR
+  const std::string shortFile = files.Write("Short.trpreset", oneValue);
+  const std::string badFile = files.Write("Bad.trpreset", std::string(341, '\0'));
+
+  SetPlain(fe::kParamPerfKill, 1.0);
+  ChooseFromMenu("Growl");
+  ExpectAllValuesSentSince(0, 0, "load from the menu");
+  for (int id = 0; id < fe::kParamCount; ++id) {
+    const double want = id == fe::kParamPing || id >= fe::kParamPerfXy
+                            ? fe::kParamSpecs[static_cast<std::size_t>(id)].defaultValue
+                            : sound[static_cast<std::size_t>(id)];
+    EXPECT_TRUE(PresetValueMatches(plugin.GetParam(id)->Value(), want)) << "param " << id;
+  }
+  EXPECT_EQ(Bar().PresetDisplayName(), "Growl");
+  EXPECT_EQ(plugin.lastRecalledPreset, -1);
+
+  // The name and the check mark follow the sound: off when CUTOFF moves, back within the tolerance.
+  const struct {
+    double cutoff;
+    const char* shown;
+    bool checked;
+  } edits[] = {
+      {3300.0, "Current settings", false},
+      {3210.0 * (1.0 + 0.9e-6), "Growl", true},
+      {GetFactoryPresets()[14].values[fe::kParamCutoff], FactoryName(14), false},
+      {3210.0, "Growl", true},
+  };
+  for (const auto& e : edits) {
+    SetPlain(fe::kParamCutoff, e.cutoff);
+    EXPECT_EQ(Bar().PresetDisplayName(), e.shown) << e.cutoff;
+    PressName();
+    const iplug::IPopupMenu& menu = Bar().PresetMenu();
+    bool growlChecked = false;
+    for (int i = 0; i < menu.NItems(); ++i) {
+      if (menu.GetItem(i)->GetText() == "Growl") {
+        EXPECT_EQ(menu.GetItem(i)->GetTag(), PresetBar::kTagFirstUserPreset);
+        growlChecked = menu.GetItem(i)->GetChecked();
+      }
+    }
+    EXPECT_EQ(growlChecked, e.checked) << e.cutoff;
+    DismissMenu();
+  }
+
+  // The load prompt: a short valid file loads; a cancelled prompt and a rejected file change nothing.
+  const struct {
+    std::string answer;
+    bool loads;
+    const char* shown;
+  } loads[] = {{"", false, "Growl"}, {badFile, false, "Growl"}, {shortFile, true, "Short"}};
+  for (const auto& l : loads) {
+    AnswerFilePrompts(l.answer);
+    prompts.clear();
+    plugin.gestureLog = {};
+    const std::size_t editsBefore = host.edits.size();
+    ChooseFromMenu("Load preset...");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].mode, platform::FilePromptRequest::Mode::Open);
+    EXPECT_EQ(prompts[0].folder, PresetFolder());
+    if (l.loads) {
+      ExpectAllValuesSentSince(editsBefore, 0, l.answer);
+    } else {
+      EXPECT_EQ(host.edits.size(), editsBefore) << l.answer;
+      EXPECT_EQ(plugin.gestureLog.sends, 0) << l.answer;
+    }
+    EXPECT_EQ(Bar().PresetDisplayName(), l.shown) << l.answer;
+  }
+  EXPECT_EQ(plugin.GetParam(fe::kParamFlavor)->Value(), sound[fe::kParamFlavor]);
+  EXPECT_EQ(plugin.GetParam(fe::kParamCutoff)->Value(), fe::kParamSpecs[fe::kParamCutoff].defaultValue);
+
+  // A factory recall ends the user preset.
+  Bar().RecallFactoryPreset(2);
+  EXPECT_FALSE(Bar().IsUserPresetActive());
+  EXPECT_EQ(Bar().PresetDisplayName(), FactoryName(2));
+}
+
+TEST_F(PresetBarTest, NameTooWideForItsZoneIsCutWithDots) {
+  Open();
+  iplug::RecordingDrawContext recorder(&G().Fonts());
+  const iplug::IRECT r = Bar().GetRECT();
+  const iplug::IRECT zone{r.L + 36.f, r.T, r.R - 36.f, r.B};
+  const struct {
+    std::string name;
+    bool whole;
+  } cases[] = {
+      {"Pad", true},
+      {"A user preset name far too long to stand in the bar whole", false},
+      {std::string(60, 'W'), false},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 40; ++i) {
+           s += "\xC3\xA9"; // é
+         }
+         return s;
+       }(),
+       false},
+  };
+  for (const auto& c : cases) {
+    Bar().AdoptUserPreset(c.name);
+    recorder.Clear();
+    G().SetDrawContext(&recorder);
+    Bar().Paint(G());
+    G().SetDrawContext(nullptr);
+    const std::vector<iplug::DrawCall> texts = recorder.CallsNamed("DrawText");
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string& drawn = texts[0].text;
+    EXPECT_EQ(texts[0].args, (std::vector<float>{zone.L, zone.T, zone.R, zone.B}));
+    EXPECT_EQ(texts[0].style.font, "Jost-Regular");
+    EXPECT_FLOAT_EQ(texts[0].style.size, 13.f);
+    if (c.whole) {
+      EXPECT_EQ(drawn, c.name);
+      continue;
+    }
+    ASSERT_GT(drawn.size(), 3u) << c.name;
+    ASSERT_EQ(drawn.substr(drawn.size() - 3), "...") << c.name;
+    const std::string kept = drawn.substr(0, drawn.size() - 3);
+    EXPECT_EQ(c.name.compare(0, kept.size(), kept), 0) << c.name;
+    iplug::IRECT box;
+    EXPECT_LE(G().MeasureText(texts[0].style, drawn.c_str(), box), zone.W()) << c.name;
+    // The longest cut that fits: one more character would not.
+    std::size_t next = kept.size() + 1;
+    while (next < c.name.size() && (static_cast<unsigned char>(c.name[next]) & 0xC0) == 0x80) {
+      ++next; // whole characters only
+    }
+    const std::string longer = c.name.substr(0, next) + "...";
+    EXPECT_GT(G().MeasureText(texts[0].style, longer.c_str(), box), zone.W()) << c.name;
+    EXPECT_NE(static_cast<unsigned char>(c.name[kept.size()]) & 0xC0, 0x80)
+        << "a character was split: " << drawn;
+  }
+}
+
+} // namespace
