@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -24,8 +25,9 @@ struct Audio {
   std::vector<float> interleaved;
 };
 
+// ctest runs each test in its own process, several at once: the process id keeps their files apart.
 std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "tarragon_render_" + name;
+  return testing::TempDir() + "tarragon_render_" + std::to_string(getpid()) + "_" + name;
 }
 
 bool WriteWav(const std::string& path, const Audio& audio) {
