@@ -1,9 +1,11 @@
 // The Tarragon.vst3 module: its one class, the factory that creates it and the Linux entry points.
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "editor/editor_hooks.h"
 #include "plugin/Tarragon.h"
+#include "uidriver/port/tarragon_port.h"
 #include "vst3/CPluginFactory.h"
 #include "vst3/IPlugVST3.h"
 #include "vst3/ModuleEntry.h"
@@ -52,7 +54,9 @@ FUnknown* CreatePluginInstance(void*) noexcept {
   try {
     // Every instance reads the editor hooks when it is built, so they are in place before the first one.
     static const bool editorRegistered = [] {
-      SetTarragonEditorHooks(MakeEditorHooks());
+      TarragonEditorHooks hooks = MakeEditorHooks();
+      hooks.startDriver = StartTarragonDriver;
+      SetTarragonEditorHooks(std::move(hooks));
       return true;
     }();
     (void)editorRegistered;
