@@ -5,9 +5,8 @@
 
 #include "editor/perf_wah_strip.h"
 #include "editor/perf_xy_pad.h"
+#include "editor/perform_chip.h"
 #include "framework/graphics/icontrol.h"
-
-#include <functional>
 
 class Tarragon;
 
@@ -30,31 +29,4 @@ public:
 
 private:
   Tarragon* plugin; // not owned
-};
-
-class PerfChip : public iplug::IControl {
-public:
-  using ReleaseCallback = std::function<void(PerfChip&)>;
-
-  PerfChip(const iplug::IRECT& bounds, const char* labelText, ReleaseCallback releaseCallback);
-
-  void HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
-  void HandleMouseUp(float x, float y, const iplug::IMouseMod& mod) override;
-  void HandleTouchCancel(float x, float y, const iplug::IMouseMod& mod) override;
-  void Paint(iplug::IGraphics& g) override;
-
-  [[nodiscard]] const char* Label() const { return label; }
-  [[nodiscard]] bool IsOn() const { return on; }
-  void SetOn(bool value) { on = value; }
-  [[nodiscard]] bool IsEnabled() const { return enabled; }
-  void SetEnabled(bool value) { enabled = value; }
-  // Forgets a press without running the callback.
-  void ForgetPress() { pressActive = false; }
-
-private:
-  const char* label; // not owned
-  ReleaseCallback onRelease;
-  bool on = false;
-  bool enabled = true;
-  bool pressActive = false;
 };
