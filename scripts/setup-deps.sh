@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libharfbuzz-dev libpng-dev libx11-dev libxtst-dev libstb-dev
   librtaudio-dev librtmidi-dev nlohmann-json3-dev libsndfile1-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev locales
   # real peers: audio server, X server, a VST3 host, audio and image analysis
   jackd2 xvfb xauth x11-utils x11-apps xdotool imagemagick sox ardour
 )

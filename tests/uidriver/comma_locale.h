@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -24,7 +25,10 @@ public:
       }
     }
     static const bool generated = [] {
-      const auto dir = std::filesystem::path(::testing::TempDir()) / "mwui-locales";
+      // One folder per process: ctest runs test processes side by side, and one of them must never load a
+      // locale that another is still writing.
+      const auto dir =
+          std::filesystem::path(::testing::TempDir()) / ("mwui-locales-" + std::to_string(getpid()));
       std::filesystem::create_directories(dir);
       const std::string command =
           "localedef -i de_DE -f ISO-8859-1 '" + (dir / "de_DE").string() + "' >/dev/null 2>&1";
