@@ -79,6 +79,10 @@ void CancelPerformGestures(iplug::IGraphics* g) {
       pad->CancelXYPad();
     } else if (auto* strip = dynamic_cast<PerfWahStrip*>(&control)) {
       strip->CancelWahStrip();
+    } else if (auto* hold = dynamic_cast<PerfHoldButton*>(&control)) {
+      hold->CancelHoldButton();
+    } else if (auto* strike = dynamic_cast<PerfStrikePad*>(&control)) {
+      strike->CancelStrikeTouches();
     } else if (auto* chip = dynamic_cast<PerfChip*>(&control)) {
       chip->ForgetPress();
     }
@@ -94,6 +98,10 @@ void ResetPerformControls(iplug::IGraphics* g) {
       pad->ResetXYPad();
     } else if (auto* strip = dynamic_cast<PerfWahStrip*>(&control)) {
       strip->ResetWahStrip();
+    } else if (auto* hold = dynamic_cast<PerfHoldButton*>(&control)) {
+      hold->ResetHoldButton();
+    } else if (auto* strike = dynamic_cast<PerfStrikePad*>(&control)) {
+      strike->CancelStrikeTouches();
     } else if (auto* chip = dynamic_cast<PerfChip*>(&control)) {
       chip->ForgetPress();
     }

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "editor/perform_controls.h"
+#include "editor/perform_section.h"
 #include "framework/graphics/recording_draw_context.h"
 
 #include <chrono>
@@ -154,6 +155,7 @@ TEST_F(PerformPress, HoldResetLeavesNothingOnAndEveryGestureClosed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     PerfHoldButton* button = FindControl<PerfHoldButton>(G(), c.label);
+    const GestureLog start = plugin.gestureLog;
     if (c.shift) {
       Press(*button, {.L = true, .S = true});
       Release(*button);
@@ -165,13 +167,41 @@ TEST_F(PerformPress, HoldResetLeavesNothingOnAndEveryGestureClosed) {
     EXPECT_FALSE(button->IsLatched());
     EXPECT_FALSE(button->IsHoldLit());
     EXPECT_EQ(Value(button->GetParamIdx()), 0.0);
-    EXPECT_EQ(plugin.gestureLog.begins, plugin.gestureLog.ends);
+    EXPECT_EQ(plugin.gestureLog.begins - start.begins, plugin.gestureLog.ends - start.ends);
     if (c.pressed) {
       // The framework's release after a reset finds nothing to do.
       const GestureLog before = plugin.gestureLog;
       Release(*button);
       EXPECT_EQ(plugin.gestureLog.sends, before.sends);
     }
+  }
+}
+
+TEST_F(PerformPress, SectionCancelAndResetReachTheHoldButtonsAndTheStrikePad) {
+  struct Case {
+    const char* name;
+    void (*end)(iplug::IGraphics*);
+    double latchedValueAfter; // a latch survives a cancel but not a reset
+  };
+  const Case cases[] = {{"cancel", CancelPerformGestures, 1.0}, {"reset", ResetPerformControls, 0.0}};
+  PerfHoldButton* kill = FindControl<PerfHoldButton>(G(), "KILL");
+  PerfHoldButton* dry = FindControl<PerfHoldButton>(G(), "DRY");
+  PerfStrikePad* pad = FindControl<PerfStrikePad>(G());
+  const iplug::IRECT r = pad->GetRECT();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Press(*dry, {.L = true, .S = true});
+    Release(*dry);
+    Press(*kill);
+    pad->HandleMouseDown(r.MW(), r.MH(), {.L = true, .touchId = 7});
+    c.end(&G());
+    EXPECT_EQ(Value(fe::kParamPerfKill), 0.0);
+    EXPECT_EQ(Value(fe::kParamPerfDry), c.latchedValueAfter);
+    EXPECT_EQ(dry->IsLatched(), c.latchedValueAfter >= 0.5);
+    EXPECT_EQ(pad->ActiveTouchCount(), 0);
+    EXPECT_EQ(Value(fe::kParamPerfStrike), 0.0);
+    Release(*kill);
+    dry->ResetHoldButton();
   }
 }
 
