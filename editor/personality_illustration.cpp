@@ -4,30 +4,11 @@
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 #include "plugin/Tarragon.h"
+#include "resources/illustration_cuts.h"
 
 #include <cmath>
 
 namespace {
-
-// Per illustration slot: source cuts in units of a 460x640 picture, destination cuts in plate pixels.
-struct SliceCuts {
-  std::array<float, 4> sx, sy, dx, dy;
-};
-
-constexpr SliceCuts kWhole = {{0, 1, 459, 460}, {0, 1, 639, 640}, {0, 1, 459, 460}, {0, 1, 651, 652}};
-constexpr std::array<SliceCuts, kFlavorCount> kSliceCuts = {{
-    {{0, 1, 459, 460}, {0, 170, 615, 640}, {0, 1, 459, 460}, {0, 174, 597, 652}},
-    {{0, 1, 459, 460}, {0, 140, 550, 640}, {0, 1, 459, 460}, {0, 179, 610, 652}},
-    {{0, 70, 397, 460}, {0, 138, 561, 640}, {0, 190, 444, 460}, {0, 184, 598, 652}},
-    {{0, 70, 390, 460}, {0, 120, 560, 640}, {0, 170, 436, 460}, {0, 214, 592, 652}},
-    {{0, 1, 459, 460}, {0, 130, 600, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
-    {{0, 1, 459, 460}, {0, 490, 580, 640}, {0, 1, 459, 460}, {0, 557, 597, 652}},
-    kWhole,
-    {{0, 1, 459, 460}, {0, 60, 580, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
-    kWhole,
-    kWhole,
-    kWhole,
-}};
 
 int RoundHalfAway(float v) {
   return static_cast<int>(std::round(v));
@@ -36,7 +17,7 @@ int RoundHalfAway(float v) {
 } // namespace
 
 void DrawIllustration(iplug::IGraphics& g, int slot, const iplug::IBitmap& bitmap) {
-  const SliceCuts& cuts = kSliceCuts[static_cast<std::size_t>(slot)];
+  const res::SliceCuts& cuts = res::kIllustrationCuts[static_cast<std::size_t>(slot)];
   const auto bw = static_cast<float>(bitmap.W());
   const auto bh = static_cast<float>(bitmap.H());
   for (std::size_t r = 0; r < 3; ++r) {

@@ -1,5 +1,6 @@
 #include "art_painters.h"
 #include "motifs.h"
+#include "resources/illustration_cuts.h"
 
 #include <algorithm>
 #include <array>
@@ -12,30 +13,12 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The editor cuts each printed picture into nine pieces and stretches them onto the 460x652 plate so
 // that their parts meet the controls. The face is therefore drawn in plate coordinates and then
-// warped into the picture with the same cuts, so that the editor's stretch undoes the warp exactly.
-struct SliceCuts {
-  std::array<double, 4> sx, sy, dx, dy;
-};
-
+// warped into the picture with the same cuts (res::kIllustrationCuts), so that the editor's stretch
+// undoes the warp exactly.
 constexpr std::array<int, kFlavorCount> kSlotOfFlavor = {0, 1, 3, 4, 5, 6, 7, 2, 8, 9, 10};
 
-constexpr SliceCuts kPlain = {{0, 1, 459, 460}, {0, 1, 639, 640}, {0, 1, 459, 460}, {0, 1, 651, 652}};
-constexpr std::array<SliceCuts, kFlavorCount> kSlotCuts = {{
-    {{0, 1, 459, 460}, {0, 170, 615, 640}, {0, 1, 459, 460}, {0, 174, 597, 652}},
-    {{0, 1, 459, 460}, {0, 140, 550, 640}, {0, 1, 459, 460}, {0, 179, 610, 652}},
-    {{0, 70, 397, 460}, {0, 138, 561, 640}, {0, 190, 444, 460}, {0, 184, 598, 652}},
-    {{0, 70, 390, 460}, {0, 120, 560, 640}, {0, 170, 436, 460}, {0, 214, 592, 652}},
-    {{0, 1, 459, 460}, {0, 130, 600, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
-    {{0, 1, 459, 460}, {0, 490, 580, 640}, {0, 1, 459, 460}, {0, 557, 597, 652}},
-    kPlain,
-    {{0, 1, 459, 460}, {0, 60, 580, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
-    kPlain,
-    kPlain,
-    kPlain,
-}};
-
 // Piecewise-linear map of a picture coordinate (in units of 460 or 640) onto the plate.
-double MapForward(double v, const std::array<double, 4>& src, const std::array<double, 4>& dst) {
+double MapForward(double v, const std::array<float, 4>& src, const std::array<float, 4>& dst) {
   for (int i = 0; i < 3; ++i) {
     if (v <= src[i + 1] || i == 2) {
       const double t = (v - src[i]) / (src[i + 1] - src[i]);
@@ -75,7 +58,7 @@ Texel Sample(const unsigned char* data, int stride, int w, int h, double x, doub
 
 // Fills the picture from the plate-space face: each picture pixel averages 3x3 samples of the plate
 // area it will be stretched over.
-void WarpIntoPicture(const Image& face, Image& picture, const SliceCuts& cuts) {
+void WarpIntoPicture(const Image& face, Image& picture, const res::SliceCuts& cuts) {
   cairo_surface_flush(face.Surface());
   const unsigned char* data = cairo_image_surface_get_data(face.Surface());
   const int stride = cairo_image_surface_get_stride(face.Surface());
@@ -309,7 +292,7 @@ EdgeRamps PaintPrinted(Image& printed, const FlavorPalette& pal, int flavorIndex
   PaintFace(layer.Cr(), pal, flavorIndex, dual);
   PrintLayer(face, layer, seed + 3);
   const int slot = kSlotOfFlavor[static_cast<std::size_t>(flavorIndex)];
-  WarpIntoPicture(face, printed, kSlotCuts[static_cast<std::size_t>(slot)]);
+  WarpIntoPicture(face, printed, res::kIllustrationCuts[static_cast<std::size_t>(slot)]);
   return MeasureEdges(face);
 }
 

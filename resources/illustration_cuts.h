@@ -1,0 +1,37 @@
+#pragma once
+
+// The cuts that lay each printed picture over the 460x652 plate in nine pieces, by illustration slot.
+// The art generator draws each face in plate coordinates and warps it into the picture through these
+// cuts; the editor's illustration painter stretches the picture back through the same cuts, so the two
+// must read this one table.
+
+#include <array>
+#include <cstddef>
+
+namespace res {
+
+struct SliceCuts {
+  std::array<float, 4> sx, sy; // in units of a 460x640 picture
+  std::array<float, 4> dx, dy; // in plate pixels
+};
+
+inline constexpr SliceCuts kWholePicture = {
+    {0, 1, 459, 460}, {0, 1, 639, 640}, {0, 1, 459, 460}, {0, 1, 651, 652}};
+
+inline constexpr std::size_t kIllustrationSlotCount = 11;
+
+inline constexpr std::array<SliceCuts, kIllustrationSlotCount> kIllustrationCuts = {{
+    {{0, 1, 459, 460}, {0, 170, 615, 640}, {0, 1, 459, 460}, {0, 174, 597, 652}},
+    {{0, 1, 459, 460}, {0, 140, 550, 640}, {0, 1, 459, 460}, {0, 179, 610, 652}},
+    {{0, 70, 397, 460}, {0, 138, 561, 640}, {0, 190, 444, 460}, {0, 184, 598, 652}},
+    {{0, 70, 390, 460}, {0, 120, 560, 640}, {0, 170, 436, 460}, {0, 214, 592, 652}},
+    {{0, 1, 459, 460}, {0, 130, 600, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
+    {{0, 1, 459, 460}, {0, 490, 580, 640}, {0, 1, 459, 460}, {0, 557, 597, 652}},
+    kWholePicture,
+    {{0, 1, 459, 460}, {0, 60, 580, 640}, {0, 1, 459, 460}, {0, 172, 592, 652}},
+    kWholePicture,
+    kWholePicture,
+    kWholePicture,
+}};
+
+} // namespace res
