@@ -1,9 +1,19 @@
 #pragma once
 
+#include "engine/lanes.h"
+
 namespace fe {
 
 // The [7/6] Pade approximant of tanh: equal to tanh to about 1e-12 at 1, and +-0.99999938 at +-4.97, so the
-// hard limit beyond that point steps by less than 1e-6. Inline because every shaper calls it per sample.
+// hard limit beyond that point steps by less than 1e-6.
+template <class T>
+[[nodiscard]] inline T PadeTanh(T x) {
+  const T s = x * x;
+  return x * (135135.0 + s * (17325.0 + s * (378.0 + s))) /
+         (135135.0 + s * (62370.0 + s * (3150.0 + 28.0 * s)));
+}
+
+// Inline because every shaper calls it per sample.
 [[nodiscard]] inline double FastTanh(double x) {
   if (x < -4.97) {
     return -1.0;
@@ -11,9 +21,12 @@ namespace fe {
   if (x > 4.97) {
     return 1.0;
   }
-  const double s = x * x;
-  return x * (135135.0 + s * (17325.0 + s * (378.0 + s))) /
-         (135135.0 + s * (62370.0 + s * (3150.0 + 28.0 * s)));
+  return PadeTanh(x);
+}
+
+// The same per lane: the limits are selected after the approximant, not branched around it.
+[[nodiscard]] inline Lanes FastTanh(Lanes x) {
+  return Select(x < -4.97, -1.0, Select(x > 4.97, 1.0, PadeTanh(x)));
 }
 
 } // namespace fe

@@ -12,6 +12,7 @@
 #include "engine/fast_tanh.h"
 
 #include <algorithm>
+#include <concepts>
 #include <memory>
 
 namespace fe {
@@ -59,6 +60,16 @@ protected:
   Flavor() = default;
   Flavor(const Flavor&) = default;
   Flavor& operator=(const Flavor&) = default;
+};
+
+// True for a class that can step the left and right instances of a stereo pair together, one lane each:
+//   static Lanes TickPair(F& left, F& right, Lanes x);  // lane by lane exactly left.Tick, right.Tick
+//   static Lanes ShapeOf(Lanes x);                      // lane by lane exactly Shape
+// The stereo renderer then calls these once per oversampled sample instead of the scalar pair.
+template <class F>
+inline constexpr bool kTicksInPairs = requires(F& instance, Lanes x) {
+  { F::TickPair(instance, instance, x) } -> std::same_as<Lanes>;
+  { F::ShapeOf(x) } -> std::same_as<Lanes>;
 };
 
 // A new instance for a flavor number; any number outside 0..10 gives CREAM. Set-up thread only (Prepare).

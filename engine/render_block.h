@@ -296,19 +296,29 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
         ditherLeft = render_detail::NextDither(ditherLeft);
         const double noiseLeft = render_detail::DitherValue(ditherLeft);
         const double xLeft = (preGain * workLeft[q]) * 0.5;
-        const double shapedLeft = liveLeft.Shape(xLeft);
-        const double yLeft = liveLeft.Tick((shapedLeft + shapedLeft) * makeup + noiseLeft);
         double noiseRight = 0.0;
         double xRight = 0.0;
         if constexpr (kStereo) {
           ditherRight = render_detail::NextDither(ditherRight);
           noiseRight = render_detail::DitherValue(ditherRight);
           xRight = (preGain * workRight[q]) * 0.5;
-          const double shapedRight = liveRight.Shape(xRight);
-          const double yRight = liveRight.Tick((shapedRight + shapedRight) * makeup + noiseRight);
-          workRight[q] = liveDcRight.Process(yRight);
         }
-        workLeft[q] = liveDcLeft.Process(yLeft);
+        if constexpr (kStereo && kTicksInPairs<F>) {
+          const Lanes shaped = F::ShapeOf(Lanes::Of(xLeft, xRight));
+          const Lanes y =
+              F::TickPair(liveLeft, liveRight, (shaped + shaped) * makeup + Lanes::Of(noiseLeft, noiseRight));
+          workRight[q] = liveDcRight.Process(y.Right());
+          workLeft[q] = liveDcLeft.Process(y.Left());
+        } else {
+          const double shapedLeft = liveLeft.Shape(xLeft);
+          const double yLeft = liveLeft.Tick((shapedLeft + shapedLeft) * makeup + noiseLeft);
+          if constexpr (kStereo) {
+            const double shapedRight = liveRight.Shape(xRight);
+            const double yRight = liveRight.Tick((shapedRight + shapedRight) * makeup + noiseRight);
+            workRight[q] = liveDcRight.Process(yRight);
+          }
+          workLeft[q] = liveDcLeft.Process(yLeft);
+        }
         if constexpr (kFading) {
           const double fadedY = fadingLeft->Tick(2.0 * fadingLeft->Shape(xLeft) * fadingMakeup + noiseLeft);
           fadedLeft[q] = fadingDcLeft.Process(fadedY);

@@ -18,20 +18,16 @@ double DualStageHz(double stageHz, double modulatedHz, double mainHz, double rat
 
 } // namespace
 
-void ScreamFilter::ScreamStage::Init(double cutoffHz, double feedback, double rateHz) {
-  pre = 0.0;
-  s1 = 0.0;
-  s2 = 0.0;
-  loopGain = 1.0;
-  g = WarpedCutoff(cutoffHz, rateHz);
-  gStep = 0.0;
-  k = feedback;
-  kStep = 0.0;
+void ScreamFilter::InitStage(ScreamStage& stage, double cutoffHz, double feedback, double rateHz) {
+  stage = ScreamStage{};
+  stage.g = WarpedCutoff(cutoffHz, rateHz);
+  stage.k = feedback;
 }
 
-void ScreamFilter::ScreamStage::Retarget(double cutoffHz, double feedback, double rateHz, int interval) {
-  gStep = RampIncrement(WarpedCutoff(cutoffHz, rateHz), g, interval);
-  kStep = RampIncrement(feedback, k, interval);
+void ScreamFilter::RetargetStage(ScreamStage& stage, double cutoffHz, double feedback, double rateHz,
+                                 int interval) {
+  stage.gStep = RampIncrement(WarpedCutoff(cutoffHz, rateHz), stage.g, interval);
+  stage.kStep = RampIncrement(feedback, stage.k, interval);
 }
 
 ScreamFilter::StageTargets ScreamFilter::Targets() const {
@@ -52,17 +48,15 @@ ScreamFilter::StageTargets ScreamFilter::Targets() const {
 }
 
 void ScreamFilter::Reset() {
-  highStage.highPass = true;
-  lowStage.highPass = false;
   const StageTargets targets = Targets();
-  highStage.Init(targets.highPassHz, targets.highPassFeedback, rate);
-  lowStage.Init(targets.lowPassHz, targets.lowPassFeedback, rate);
+  InitStage(highStage, targets.highPassHz, targets.highPassFeedback, rate);
+  InitStage(lowStage, targets.lowPassHz, targets.lowPassFeedback, rate);
 }
 
 void ScreamFilter::Update() {
   const StageTargets targets = Targets();
-  highStage.Retarget(targets.highPassHz, targets.highPassFeedback, rate, controlInterval);
-  lowStage.Retarget(targets.lowPassHz, targets.lowPassFeedback, rate, controlInterval);
+  RetargetStage(highStage, targets.highPassHz, targets.highPassFeedback, rate, controlInterval);
+  RetargetStage(lowStage, targets.lowPassHz, targets.lowPassFeedback, rate, controlInterval);
 }
 
 void ScreamFilter::SetParam(int id, double value) {

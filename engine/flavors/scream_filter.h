@@ -11,7 +11,11 @@ namespace fe {
 class ScreamFilter final : public Flavor {
 public:
   void Reset() override;
-  double Tick(double x) override { return lowStage.Tick(highStage.Tick(x)); }
+  double Tick(double x) override { return StageTick<false>(lowStage, StageTick<true>(highStage, x)); }
+  // Both channels' instances at once, lane by lane the same as Tick.
+  static Lanes TickPair(ScreamFilter& left, ScreamFilter& right, Lanes x);
+  template <class T>
+  static T ShapeOf(T x);
   void Update() override;
   void SetParam(int id, double value) override;
   [[nodiscard]] const char* Name() const override { return "SCREAM"; }
@@ -19,24 +23,31 @@ public:
 
 private:
   // Feedback nonlinearity input: positive excursions weigh 2.6, negative ones 2.
-  static double Asymmetric(double v) { return v >= 0.0 ? 2.6 * v : 2.0 * v; }
+  template <class T>
+  static T Asymmetric(T v) {
+    return Select(v >= 0.0, 2.6 * v, 2.0 * v);
+  }
 
-  // One stage; Tick solves its feedback loop with the loop gain of the previous sample.
-  struct ScreamStage {
-    double pre = 0.0;
-    double s1 = 0.0;
-    double s2 = 0.0;
-    double loopGain = 1.0;
-    double g = 0.0;
-    double gStep = 0.0;
-    double k = 0.0;
-    double kStep = 0.0;
-    bool highPass = false;
-
-    void Init(double cutoffHz, double feedback, double rateHz);
-    void Retarget(double cutoffHz, double feedback, double rateHz, int interval);
-    double Tick(double x);
+  // One stage's state; Tick solves its feedback loop with the loop gain of the previous sample. A
+  // template over the number type, so the pair of a stereo channel runs the same maths in lanes.
+  template <class T>
+  struct StageState {
+    T pre = 0.0;
+    T s1 = 0.0;
+    T s2 = 0.0;
+    T loopGain = 1.0;
+    T g = 0.0;
+    T gStep = 0.0;
+    T k = 0.0;
+    T kStep = 0.0;
   };
+  using ScreamStage = StageState<double>;
+
+  static void InitStage(ScreamStage& stage, double cutoffHz, double feedback, double rateHz);
+  static void RetargetStage(ScreamStage& stage, double cutoffHz, double feedback, double rateHz,
+                            int interval);
+  template <bool kHighPass, class T>
+  static T StageTick(StageState<T>& stage, T x);
 
   struct StageTargets {
     double highPassHz;
@@ -52,60 +63,78 @@ private:
   double lpCutoff = 2000.0;
   double hpRes = 0.35;
   double lpRes = 0.35;
-  ScreamStage highStage{.highPass = true};
+  ScreamStage highStage;
   ScreamStage lowStage;
 };
 
-inline double ScreamFilter::Shape(double x) {
-  return x >= 0.0 ? FastTanh(2.2 * x) / 2.2 : FastTanh(1.1 * x) / 1.1;
+template <class T>
+inline T ScreamFilter::ShapeOf(T x) {
+  // Exactly FastTanh(2.2 x) / 2.2 for x >= 0 and FastTanh(1.1 x) / 1.1 below.
+  const T scale = Select(x >= 0.0, 2.2, 1.1);
+  return FastTanh(scale * x) / scale;
 }
 
-inline double ScreamFilter::ScreamStage::Tick(double x) {
-  g += gStep;
-  const double G = g / (1.0 + g);
-  const double m = 1.0 - G;
-  k += kStep;
-  const double kNow = k;
-  const double r = loopGain;
+inline double ScreamFilter::Shape(double x) {
+  return ShapeOf(x);
+}
 
-  const double e = (x - pre) * G;
-  const double p = pre + e;
-  pre = p + e;
+template <bool kHighPass, class T>
+[[gnu::always_inline]] inline T ScreamFilter::StageTick(StageState<T>& stage, T x) {
+  stage.g += stage.gStep;
+  const T g = stage.g;
+  const T G = g / (1.0 + g);
+  const T m = 1.0 - G;
+  stage.k += stage.kStep;
+  const T kNow = stage.k;
+  const T r = stage.loopGain;
 
-  double a1 = s1;
-  double a2 = s2;
-  if (!highPass) {
+  const T e = (x - stage.pre) * G;
+  const T p = stage.pre + e;
+  stage.pre = p + e;
+
+  T a1 = stage.s1;
+  T a2 = stage.s2;
+  if constexpr (!kHighPass) {
     // Estimate of the band signal y1 - y2 that feeds back, from the linearised loop.
-    const double est = ((p * G + a1 * m - kNow * r * G * m * a2) / (1.0 - kNow * r * G * m)) * m - a2 * m;
-    const double v = 2.5 * FastTanh(0.4 * (FastTanh(Asymmetric(est)) * 0.5 * kNow + p));
-    double delta = (v - a1) * G;
-    const double y1 = a1 + delta;
+    const T est = ((p * G + a1 * m - kNow * r * G * m * a2) / (1.0 - kNow * r * G * m)) * m - a2 * m;
+    const T v = 2.5 * FastTanh(0.4 * (FastTanh(Asymmetric(est)) * 0.5 * kNow + p));
+    T delta = (v - a1) * G;
+    const T y1 = a1 + delta;
     a1 = y1 + delta;
     delta = (y1 - a2) * G;
-    const double y2 = a2 + delta;
+    const T y2 = a2 + delta;
     a2 = y2 + delta;
-    s1 = a1;
-    s2 = a2;
-    const double d = y1 - y2;
-    loopGain = (d > 1e-9 || d < -1e-9) ? FastTanh(Asymmetric(d)) * 0.5 / d : 1.0;
+    stage.s1 = a1;
+    stage.s2 = a2;
+    const T d = y1 - y2;
+    stage.loopGain = Select(d > 1e-9 || d < -1e-9, FastTanh(Asymmetric(d)) * 0.5 / d, 1.0);
     return y1;
+  } else {
+    // The input's high part drives the stage; the second integrator's output is what feeds back.
+    const T h = x - p;
+    const T est = G * (kNow * r * m * m * a2 + h * m - a1 * m) / (1.0 - kNow * r * m * G) + a2 * m;
+    const T v = 2.5 * FastTanh(0.4 * (h + FastTanh(Asymmetric(est)) * 0.5 * kNow));
+    T delta = (v - a1) * G;
+    const T y1 = a1 + delta;
+    a1 = y1 + delta;
+    const T out = v - y1;
+    delta = (out - a2) * G;
+    const T y2 = a2 + delta;
+    a2 = y2 + delta;
+    stage.s1 = a1;
+    stage.s2 = a2;
+    stage.loopGain = Select(y2 > 1e-9 || y2 < -1e-9, FastTanh(Asymmetric(y2)) * 0.5 / y2, 1.0);
+    return out;
   }
+}
 
-  // The input's high part drives the stage; the second integrator's output is what feeds back.
-  const double h = x - p;
-  const double est = G * (kNow * r * m * m * a2 + h * m - a1 * m) / (1.0 - kNow * r * m * G) + a2 * m;
-  const double v = 2.5 * FastTanh(0.4 * (h + FastTanh(Asymmetric(est)) * 0.5 * kNow));
-  double delta = (v - a1) * G;
-  const double y1 = a1 + delta;
-  a1 = y1 + delta;
-  const double out = v - y1;
-  delta = (out - a2) * G;
-  const double y2 = a2 + delta;
-  a2 = y2 + delta;
-  s1 = a1;
-  s2 = a2;
-  loopGain = (y2 > 1e-9 || y2 < -1e-9) ? FastTanh(Asymmetric(y2)) * 0.5 / y2 : 1.0;
-  return out;
+inline Lanes ScreamFilter::TickPair(ScreamFilter& left, ScreamFilter& right, Lanes x) {
+  StageState<Lanes> high = LoadPair(left.highStage, right.highStage);
+  StageState<Lanes> low = LoadPair(left.lowStage, right.lowStage);
+  const Lanes y = StageTick<false>(low, StageTick<true>(high, x));
+  StorePair(high, left.highStage, right.highStage);
+  StorePair(low, left.lowStage, right.lowStage);
+  return y;
 }
 
 } // namespace fe
