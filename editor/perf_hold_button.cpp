@@ -91,7 +91,7 @@ void PerfHoldButton::CancelHoldButton() {
     SetDirty(true);
   }
   barProgress = 0.0;
-  // No release follows a cancelled press, so the gesture the framework opened is closed here.
+  // The framework will not close the gesture it opened for a cancelled press, so it is closed here.
   if (plugin != nullptr) {
     EndControlGestures(*this, *plugin);
   }

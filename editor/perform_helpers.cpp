@@ -25,6 +25,11 @@ void SetParamFromUI(Tarragon& plugin, int paramId, double plainValue, bool refre
 }
 
 void EndControlGestures(const iplug::IControl& control, Tarragon& plugin) {
+  // A press still held (a group cancel or reset comes from elsewhere) must not reach the control again,
+  // nor have the framework end these gestures a second time at its release.
+  if (iplug::IGraphics* ui = control.GetUI()) {
+    ui->ReleaseCapture(control);
+  }
   for (int i = 0; i < control.NVals(); ++i) {
     const int paramId = control.GetParamIdx(i);
     if (paramId >= 0) {

@@ -16,8 +16,9 @@ class Tarragon;
 // the gesture log; with refreshControls the controls bound to the parameter show it. UI thread.
 void SetParamFromUI(Tarragon& plugin, int paramId, double plainValue, bool refreshControls);
 
-// Ends the host gesture of every bound parameter of the control, counting each end. Only for gestures the
-// framework opened and will not close (cancelled touches, group cancel and reset). UI thread.
+// Ends the host gesture of every bound parameter of the control, counting each end, and releases the
+// framework's capture of a press still held on it. Only for gestures the framework opened and will then not
+// close (cancelled touches, group cancel and reset). UI thread.
 void EndControlGestures(const iplug::IControl& control, Tarragon& plugin);
 
 // TWIN with its dual mode on / SCREAM with its dual mode on. UI thread.

@@ -186,6 +186,9 @@ public:
   bool InjectChar(const std::string& utf8);
   void InjectTouchCancel(float x, float y, const IMouseMod& mod);
   IControl* GetCapturedControl(std::uint64_t touchId = 0) const;
+  // Forgets every press held on the control, for a control that has ended the press and its gestures
+  // itself: the press's later drags and release reach nobody and end no gesture a second time. UI thread.
+  void ReleaseCapture(const IControl& control);
 
   // --- frames -----------------------------------------------------------------------------------------
   // Repaints what became dirty since the last frame; returns the repainted area (empty when nothing).

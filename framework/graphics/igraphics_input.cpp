@@ -215,6 +215,10 @@ void IGraphics::InjectTouchCancel(float x, float y, const IMouseMod& mod) {
   control->HandleTouchCancel(x, y, mod);
 }
 
+void IGraphics::ReleaseCapture(const IControl& control) {
+  std::erase_if(mCaptures, [&control](const auto& entry) { return entry.second.control == &control; });
+}
+
 IControl* IGraphics::GetCapturedControl(std::uint64_t touchId) const {
   auto it = mCaptures.find(touchId);
   return it == mCaptures.end() ? nullptr : it->second.control;

@@ -173,6 +173,7 @@ TEST_F(PerformPress, HoldResetLeavesNothingOnAndEveryGestureClosed) {
       const GestureLog before = plugin.gestureLog;
       Release(*button);
       EXPECT_EQ(plugin.gestureLog.sends, before.sends);
+      EXPECT_EQ(plugin.gestureLog.ends, before.ends);
     }
   }
 }

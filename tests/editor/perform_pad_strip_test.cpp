@@ -169,9 +169,10 @@ TEST_F(PerformSurfaces, EveryWayOfEndingAPressClosesItsGestures) {
     if (c.padControl) {
       EXPECT_TRUE(pad->IsGliding()) << c.name;
     }
-    // Whatever ended the press, the framework's capture is released so the next press is taken.
+    // The mouse's own release after any other ending closes nothing a second time.
     if (c.ending != 0) {
       Mouse(iplug::EMouseAction::Up, x, y);
+      EXPECT_EQ(Delta(Log(), before), c.expected) << c.name << ", after the release";
     }
   }
 }
