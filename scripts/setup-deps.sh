@@ -13,6 +13,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev locales
   # real peers: audio server, X server, a VST3 host, audio and image analysis
   jackd2 xvfb xauth x11-utils x11-apps xdotool imagemagick sox ardour
+  # the desktop's file chooser behind the preset files' save and load prompts
+  zenity
 )
 
 missing=()
