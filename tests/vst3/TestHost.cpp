@@ -209,8 +209,18 @@ tresult ComponentHandler::queryInterface(const TUID interfaceId, void** obj) noe
   return Answer(this, interfaceId, obj);
 }
 
+tresult ComponentHandler::beginEdit(ParamID id) noexcept {
+  begins.push_back(id);
+  return kResultOk;
+}
+
 tresult ComponentHandler::performEdit(ParamID id, ParamValue value) noexcept {
   edits.emplace_back(id, value);
+  return kResultOk;
+}
+
+tresult ComponentHandler::endEdit(ParamID id) noexcept {
+  ends.push_back(id);
   return kResultOk;
 }
 

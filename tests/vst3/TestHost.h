@@ -113,13 +113,15 @@ class ComponentHandler final : public IComponentHandler {
 public:
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
   VST3TEST_REFCOUNT
-  tresult beginEdit(ParamID) noexcept override { return kResultOk; }
+  tresult beginEdit(ParamID id) noexcept override;
   tresult performEdit(ParamID id, ParamValue value) noexcept override;
-  tresult endEdit(ParamID) noexcept override { return kResultOk; }
+  tresult endEdit(ParamID id) noexcept override;
   tresult restartComponent(int32 flags) noexcept override;
 
   std::vector<int32> restarts;
+  std::vector<ParamID> begins;
   std::vector<std::pair<ParamID, ParamValue>> edits;
+  std::vector<ParamID> ends;
 };
 
 // A run loop whose timers fire when the test says so.

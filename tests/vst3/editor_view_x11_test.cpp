@@ -1,7 +1,9 @@
 // The Tarragon editor view embedded the way a Linux host embeds it: a parent X11 window of the host's,
-// a frame offering a polled run loop, attached() and removed(). Needs an X server (run under xvfb-run).
+// a frame offering a polled run loop, attached() and removed(); the pointer (through the XTest extension)
+// drags a knob and presses COMPACT, as a user would. Needs an X server (run under xvfb-run).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -72,6 +74,7 @@ public:
   std::vector<Linux::ITimerHandler*> timers;
 };
 
+// Follows the view's size requests the way hosts do: the host's window takes the size, then onSize.
 class LoopFrame final : public IPlugFrame {
 public:
   explicit LoopFrame(PolledLoop& hostLoop) : loop(hostLoop) {}
@@ -84,9 +87,13 @@ public:
     return kNoInterface;
   }
   VST3TEST_REFCOUNT
-  tresult resizeView(IPlugView*, ViewRect*) noexcept override { return kResultOk; }
+  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override {
+    requests.push_back(*rect);
+    return view->onSize(rect);
+  }
 
   PolledLoop& loop;
+  std::vector<ViewRect> requests;
 };
 
 unsigned ChildCount(Display* display, Window parent, Window* first) {
@@ -102,6 +109,30 @@ unsigned ChildCount(Display* display, Window parent, Window* first) {
     XFree(children);
   }
   return count;
+}
+
+// A left-button press at one point, moved to another in steps and released there; the host's loop runs
+// between the events so the editor sees each one as it comes.
+void Drag(Display* display, PolledLoop& loop, int fromX, int fromY, int toX, int toY) {
+  XTestFakeMotionEvent(display, -1, fromX, fromY, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XFlush(display);
+  loop.RunFor(std::chrono::milliseconds(60));
+  for (int step = 1; step <= 4; ++step) {
+    XTestFakeMotionEvent(display, -1, fromX + (toX - fromX) * step / 4, fromY + (toY - fromY) * step / 4,
+                         CurrentTime);
+    XFlush(display);
+    loop.RunFor(std::chrono::milliseconds(30));
+  }
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+  loop.RunFor(std::chrono::milliseconds(120));
+}
+
+int WindowWidth(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  return attributes.width;
 }
 
 } // namespace
@@ -125,8 +156,10 @@ int main() {
   constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                           'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
   IPlugView* view = nullptr;
+  ComponentHandler handler;
   {
     Instance instance(*factory, reinterpret_cast<const char*>(kClassId));
+    instance.controller->setComponentHandler(&handler);
     view = instance.controller->createView("editor");
   } // the view alone keeps the instance from here on
   Check(view != nullptr, "createView(\"editor\")");
@@ -159,6 +192,37 @@ int main() {
       XDestroyImage(image);
     }
     Check(painted > 1000, "the editor painted its window");
+
+    // The parent sits at the root's origin (no window manager), so window and screen points agree.
+    // An upward drag on the CUTOFF knob is one gesture, with its edits, reported to the host.
+    constexpr ParamID kCutoffId = 1;
+    int xtestEvent = 0;
+    int xtestError = 0;
+    int xtestMajor = 0;
+    int xtestMinor = 0;
+    Check(XTestQueryExtension(display, &xtestEvent, &xtestError, &xtestMajor, &xtestMinor) == True,
+          "the X server offers XTest");
+    Drag(display, loop, 124, 160, 124, 100);
+    Check(std::count(handler.begins.begin(), handler.begins.end(), kCutoffId) == 1, "one beginEdit(CUTOFF)");
+    Check(std::count(handler.ends.begin(), handler.ends.end(), kCutoffId) == 1, "one endEdit(CUTOFF)");
+    const auto cutoffEdits = std::count_if(handler.edits.begin(), handler.edits.end(),
+                                           [](const auto& edit) { return edit.first == kCutoffId; });
+    Check(cutoffEdits >= 1, "the drag's values reach the host as performEdit(CUTOFF)");
+    // 1200 Hz, the default, is 0.593 on the knob's exponential 20 Hz .. 20 kHz scale.
+    Check(!handler.edits.empty() && handler.edits.back().second > 0.62,
+          "dragging up raises the cutoff from its default");
+
+    // COMPACT shrinks the editor: the view asks the host to follow, and the sizes agree afterwards.
+    Drag(display, loop, 654, 27, 654, 27);
+    Check(!frame.requests.empty() && frame.requests.back().right - frame.requests.back().left == 460 &&
+              frame.requests.back().bottom - frame.requests.back().top == 652,
+          "COMPACT asks the host for 460 x 652");
+    ViewRect reported{};
+    view->getSize(&reported);
+    Check(reported.right - reported.left == 460 && reported.bottom - reported.top == 652,
+          "getSize reports the compact size");
+    XSync(display, False);
+    Check(WindowWidth(display, child) == 460, "the editor's window is 460 wide");
   }
 
   Check(view->removed() == kResultOk, "removed");
