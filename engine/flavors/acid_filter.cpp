@@ -23,21 +23,16 @@ double AcidFilter::HighPassHz() const {
 }
 
 void AcidFilter::Reset() {
-  stageState.fill(0.0);
-  highState.fill(0.0);
-  feedbackGain = 1.0;
-  g = WarpedCutoff(cutoff, rate);
-  k = FeedbackAmount(peak);
-  gHigh = WarpedCutoff(HighPassHz(), rate);
-  gStep = 0.0;
-  kStep = 0.0;
-  gHighStep = 0.0;
+  state = AcidState<double>{};
+  state.g = WarpedCutoff(cutoff, rate);
+  state.k = FeedbackAmount(peak);
+  state.gHigh = WarpedCutoff(HighPassHz(), rate);
 }
 
 void AcidFilter::Update() {
-  gStep = RampIncrement(WarpedCutoff(cutoff, rate), g, controlInterval);
-  kStep = RampIncrement(FeedbackAmount(peak), k, controlInterval);
-  gHighStep = RampIncrement(WarpedCutoff(HighPassHz(), rate), gHigh, controlInterval);
+  state.gStep = RampIncrement(WarpedCutoff(cutoff, rate), state.g, controlInterval);
+  state.kStep = RampIncrement(FeedbackAmount(peak), state.k, controlInterval);
+  state.gHighStep = RampIncrement(WarpedCutoff(HighPassHz(), rate), state.gHigh, controlInterval);
 }
 
 } // namespace fe

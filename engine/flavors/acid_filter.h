@@ -3,8 +3,6 @@
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
 
-#include <array>
-
 #include <numbers>
 
 namespace fe {
@@ -15,99 +13,127 @@ namespace fe {
 class AcidFilter final : public Flavor {
 public:
   void Reset() override;
-  double Tick(double x) override;
+  double Tick(double x) override { return TickOf(state, x); }
+  // Both channels' instances at once, lane by lane the same as Tick.
+  static Lanes TickPair(AcidFilter& left, AcidFilter& right, Lanes x);
+  template <class T>
+  static T ShapeOf(T x);
   void Update() override;
   [[nodiscard]] const char* Name() const override { return "ACID"; }
-  [[nodiscard]] double Shape(double x) override;
+  [[nodiscard]] double Shape(double x) override { return ShapeOf(x); }
   [[nodiscard]] bool ClassFlag() const override { return false; }
 
 private:
-  double HighPassHz() const;
+  // The filter state and ramped coefficients; a template over the number type, so the pair of a stereo
+  // channel runs the same maths in lanes.
+  template <class T>
+  struct AcidState {
+    T s0 = 0.0; // ladder stage integrators
+    T s1 = 0.0;
+    T s2 = 0.0;
+    T s3 = 0.0;
+    T feedbackGain = 1.0;
+    T g = 0.0;
+    T gStep = 0.0;
+    T k = 0.0;
+    T kStep = 0.0;
+    T gHigh = 0.0;
+    T gHighStep = 0.0;
+    T z1 = 0.0; // high-pass integrators
+    T z2 = 0.0;
+  };
 
-  std::array<double, 4> stageState{};
-  double feedbackGain = 1.0;
-  double g = 0.0;
-  double gStep = 0.0;
-  double k = 0.0;
-  double kStep = 0.0;
-  double gHigh = 0.0;
-  double gHighStep = 0.0;
-  std::array<double, 2> highState{};
+  double HighPassHz() const;
+  template <class T>
+  static T TickOf(AcidState<T>& acid, T x);
+
+  AcidState<double> state;
 };
 
 // Positive peaks are flattened harder than negative ones: the asymmetry adds even harmonics.
-inline double AcidFilter::Shape(double x) {
-  return x >= 0.0 ? FastTanh(1.8 * x) / 1.8 : FastTanh(1.2 * x) / 1.2;
+template <class T>
+inline T AcidFilter::ShapeOf(T x) {
+  // Exactly FastTanh(1.8 x) / 1.8 for x >= 0 and FastTanh(1.2 x) / 1.2 below.
+  const T scale = Select(x >= 0.0, 1.8, 1.2);
+  return FastTanh(scale * x) / scale;
 }
 
-inline double AcidFilter::Tick(double x) {
-  g += gStep;
-  const double G = g / (1.0 + g);
-  const double m = 1.0 - G;
-  k += kStep;
-  const double kNow = k;
+template <class T>
+[[gnu::always_inline]] inline T AcidFilter::TickOf(AcidState<T>& acid, T x) {
+  acid.g += acid.gStep;
+  const T G = acid.g / (1.0 + acid.g);
+  const T m = 1.0 - G;
+  acid.k += acid.kStep;
+  const T kNow = acid.k;
 
-  const double X = 2.0 * FastTanh(0.5 * x);
+  const T X = 2.0 * FastTanh(0.5 * x);
 
-  double s0 = stageState[0];
-  double s1 = stageState[1];
-  double s2 = stageState[2];
-  double s3 = stageState[3];
+  T s0 = acid.s0;
+  T s1 = acid.s1;
+  T s2 = acid.s2;
+  T s3 = acid.s3;
 
   // Each stage reads 1.5 x the stage before and -0.5 x the stage after; the chain is solved from the last
   // stage backwards so that every stage output is an affine function of the one before it.
-  const double a = -0.5 * G;
-  const double b = 1.5 * G;
-  const double n1 = 1.0 / (1.0 - a * G);
-  const double B1 = b * n1;
-  const double H1 = (a * m * s3 + m * s2) * n1;
-  const double n2 = 1.0 / (1.0 - a * B1);
-  const double B2 = b * n2;
-  const double H2 = (a * H1 + m * s1) * n2;
-  const double n3 = 1.0 / (1.0 - a * B2);
-  const double B3 = b * n3;
-  const double H3 = (a * H2 + m * s0) * n3;
-  const double C = 2.1 * B1 * G - 1.1 * B1;
-  const double D = C * B2 * B3;
-  const double V = 2.1 * (H1 * G + m * s3) - 1.1 * H1 + (H3 * B2 + H2) * C;
+  const T a = -0.5 * G;
+  const T b = 1.5 * G;
+  const T n1 = 1.0 / (1.0 - a * G);
+  const T B1 = b * n1;
+  const T H1 = (a * m * s3 + m * s2) * n1;
+  const T n2 = 1.0 / (1.0 - a * B1);
+  const T B2 = b * n2;
+  const T H2 = (a * H1 + m * s1) * n2;
+  const T n3 = 1.0 / (1.0 - a * B2);
+  const T B3 = b * n3;
+  const T H3 = (a * H2 + m * s0) * n3;
+  const T C = 2.1 * B1 * G - 1.1 * B1;
+  const T D = C * B2 * B3;
+  const T V = 2.1 * (H1 * G + m * s3) - 1.1 * H1 + (H3 * B2 + H2) * C;
 
   // The loop output is o = D*u + V; linearising the feedback saturation with last sample's gain predicts
   // it, and the prediction then goes through the real curve.
-  const double kr = kNow * feedbackGain;
-  const double U = (X - V * kr) / (1.0 + kr * D);
-  const double predicted = U * D + V;
-  const double u = X - kNow * FastTanh(1.15 * predicted);
+  const T kr = kNow * acid.feedbackGain;
+  const T U = (X - V * kr) / (1.0 + kr * D);
+  const T predicted = U * D + V;
+  const T u = X - kNow * FastTanh(1.15 * predicted);
 
-  const double y0 = B3 * u + H3;
+  const T y0 = B3 * u + H3;
   s0 = 2.0 * y0 - s0;
-  const double y1 = B2 * y0 + H2;
+  const T y1 = B2 * y0 + H2;
   s1 = 2.0 * y1 - s1;
-  const double y2 = B1 * y1 + H1;
+  const T y2 = B1 * y1 + H1;
   s2 = 2.0 * y2 - s2;
-  const double y3 = G * y2 + m * s3;
+  const T y3 = G * y2 + m * s3;
   s3 = 2.0 * y3 - s3;
-  stageState[0] = s0;
-  stageState[1] = s1;
-  stageState[2] = s2;
-  stageState[3] = s3;
+  acid.s0 = s0;
+  acid.s1 = s1;
+  acid.s2 = s2;
+  acid.s3 = s3;
 
-  const double o = 2.1 * y3 - 1.1 * y2;
-  feedbackGain = (o > 1e-9 || o < -1e-9) ? FastTanh(1.15 * o) / o : 1.0;
+  const T o = 2.1 * y3 - 1.1 * y2;
+  acid.feedbackGain = Select(o > 1e-9 || o < -1e-9, FastTanh(1.15 * o) / o, 1.0);
 
   // Trapezoidal state-variable high-pass with damping sqrt(2) (Butterworth).
   constexpr double kDamping = std::numbers::sqrt2;
-  gHigh += gHighStep;
-  const double gh = gHigh;
-  const double E = 1.0 / ((gh + kDamping) * gh + 1.0);
-  const double gE = gh * E;
-  const double z1 = highState[0];
-  const double z2 = highState[1];
-  const double v = y3 - z2;
-  const double band = z1 * E + v * gE;
-  const double low = gh * gE * v + (z1 * gE + z2);
-  highState[0] = 2.0 * band - z1;
-  highState[1] = 2.0 * low - z2;
+  acid.gHigh += acid.gHighStep;
+  const T gh = acid.gHigh;
+  const T E = 1.0 / ((gh + kDamping) * gh + 1.0);
+  const T gE = gh * E;
+  const T z1 = acid.z1;
+  const T z2 = acid.z2;
+  const T v = y3 - z2;
+  const T band = z1 * E + v * gE;
+  const T low = gh * gE * v + (z1 * gE + z2);
+  acid.z1 = 2.0 * band - z1;
+  acid.z2 = 2.0 * low - z2;
   return y3 - kDamping * band - low;
+}
+
+inline Lanes AcidFilter::TickPair(AcidFilter& left, AcidFilter& right, Lanes x) {
+  AcidState<Lanes> both = LoadPair(left.state, right.state);
+  const Lanes y = TickOf(both, x);
+  StorePair(both, left.state, right.state);
+  return y;
 }
 
 } // namespace fe
