@@ -27,12 +27,14 @@ void AcidFilter::Reset() {
   state.g = WarpedCutoff(cutoff, rate);
   state.k = FeedbackAmount(peak);
   state.gHigh = WarpedCutoff(HighPassHz(), rate);
+  PrepareLadder(state);
 }
 
 void AcidFilter::Update() {
   state.gStep = RampIncrement(WarpedCutoff(cutoff, rate), state.g, controlInterval);
   state.kStep = RampIncrement(FeedbackAmount(peak), state.k, controlInterval);
   state.gHighStep = RampIncrement(WarpedCutoff(HighPassHz(), rate), state.gHigh, controlInterval);
+  PrepareLadder(state);
 }
 
 } // namespace fe

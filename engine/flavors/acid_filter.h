@@ -41,9 +41,17 @@ private:
     T gHighStep = 0.0;
     T z1 = 0.0; // high-pass integrators
     T z2 = 0.0;
+    // The ladder coefficients that depend on g alone, for the coming sample's g (see PrepareLadder); the
+    // defaults are those of g = 0.
+    T G = 0.0;
+    T n1 = 1.0;
+    T n2 = 1.0;
+    T n3 = 1.0;
   };
 
   double HighPassHz() const;
+  template <class T>
+  static void PrepareLadder(AcidState<T>& acid);
   template <class T>
   static T TickOf(AcidState<T>& acid, T x);
 
@@ -58,10 +66,31 @@ inline T AcidFilter::ShapeOf(T x) {
   return FastTanh(scale * x) / scale;
 }
 
+// The coefficients' chain of four divisions depends only on g, which the ramp fixes a sample ahead. Each
+// sample computes them for the next one (and Reset and Update whenever they set g or its step), so the
+// chain runs beside the previous sample's feedback loop rather than in front of this sample's.
+template <class T>
+[[gnu::always_inline]] inline void AcidFilter::PrepareLadder(AcidState<T>& acid) {
+  const T g = acid.g + acid.gStep;
+  const T G = g / (1.0 + g);
+  const T a = -0.5 * G;
+  const T b = 1.5 * G;
+  const T n1 = 1.0 / (1.0 - a * G);
+  const T n2 = 1.0 / (1.0 - a * (b * n1));
+  acid.G = G;
+  acid.n1 = n1;
+  acid.n2 = n2;
+  acid.n3 = 1.0 / (1.0 - a * (b * n2));
+}
+
 template <class T>
 [[gnu::always_inline]] inline T AcidFilter::TickOf(AcidState<T>& acid, T x) {
   acid.g += acid.gStep;
-  const T G = acid.g / (1.0 + acid.g);
+  const T G = acid.G;
+  const T n1 = acid.n1;
+  const T n2 = acid.n2;
+  const T n3 = acid.n3;
+  PrepareLadder(acid);
   const T m = 1.0 - G;
   acid.k += acid.kStep;
   const T kNow = acid.k;
@@ -77,13 +106,10 @@ template <class T>
   // stage backwards so that every stage output is an affine function of the one before it.
   const T a = -0.5 * G;
   const T b = 1.5 * G;
-  const T n1 = 1.0 / (1.0 - a * G);
   const T B1 = b * n1;
   const T H1 = (a * m * s3 + m * s2) * n1;
-  const T n2 = 1.0 / (1.0 - a * B1);
   const T B2 = b * n2;
   const T H2 = (a * H1 + m * s1) * n2;
-  const T n3 = 1.0 / (1.0 - a * B2);
   const T B3 = b * n3;
   const T H3 = (a * H2 + m * s0) * n3;
   const T C = 2.1 * B1 * G - 1.1 * B1;
