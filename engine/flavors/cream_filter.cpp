@@ -1,6 +1,7 @@
 #include "engine/flavors/cream_filter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace fe {
@@ -21,25 +22,27 @@ std::array<double, 5> CreamFilter::MixWeights(double typeNorm) {
   return {a, -4.0 * a, 4.0 + 2.0 * a, 4.0 * a - 8.0, 4.0 - 3.0 * a};
 }
 
+CreamFilter::OutputWeights<double> CreamFilter::WeightsFor(double typeNorm) {
+  const std::array<double, 5> mix = MixWeights(typeNorm);
+  return {mix[0], mix[1], mix[2], mix[3], mix[4]};
+}
+
 double CreamFilter::Warp(double cutoffHz) const {
   const double f = cutoffHz < 1.0 ? 1.0 : std::min(0.49 * rate, cutoffHz);
   return std::tan(std::numbers::pi * f / rate);
 }
 
 void CreamFilter::Reset() {
-  stageState = {};
-  stageGain = {1, 1, 1, 1};
-  g = Warp(cutoff);
-  gStep = 0;
-  k = ResonanceCurve(peak);
-  kStep = 0;
-  mixWeights = MixWeights(type);
+  ladder = LadderState<double>{};
+  ladder.g = Warp(cutoff);
+  ladder.k = ResonanceCurve(peak);
+  weights = WeightsFor(type);
 }
 
 void CreamFilter::Update() {
-  gStep = RampIncrement(Warp(cutoff), g, controlInterval);
-  kStep = RampIncrement(ResonanceCurve(peak), k, controlInterval);
-  mixWeights = MixWeights(type);
+  ladder.gStep = RampIncrement(Warp(cutoff), ladder.g, controlInterval);
+  ladder.kStep = RampIncrement(ResonanceCurve(peak), ladder.k, controlInterval);
+  weights = WeightsFor(type);
 }
 
 } // namespace fe

@@ -2,9 +2,9 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/lanes.h"
 
 #include <array>
-#include <cmath>
 
 namespace fe {
 
@@ -14,7 +14,13 @@ namespace fe {
 class CreamFilter final : public Flavor {
 public:
   void Reset() override;
-  double Tick(double x) override;
+  double Tick(double x) override { return LadderTick(ladder, weights, x); }
+  // Both channels' instances at once, lane by lane the same as Tick.
+  static Lanes TickPair(CreamFilter& left, CreamFilter& right, Lanes x);
+  template <class T>
+  static T ShapeOf(T x) {
+    return FastTanh(x);
+  }
   void Update() override;
   [[nodiscard]] const char* Name() const override { return "CREAM"; }
 
@@ -26,47 +32,82 @@ public:
 private:
   [[nodiscard]] double Warp(double cutoffHz) const;
 
-  std::array<double, 4> stageState{};
-  std::array<double, 4> stageGain{1, 1, 1, 1};
-  double g = 0;
-  double gStep = 0;
-  double k = 0;
-  double kStep = 0;
-  std::array<double, 5> mixWeights{0, 0, 0, 0, 1};
+  // The ladder's state and ramps: stage states s, the stages' linearised gains r from the previous sample
+  // (tanh(v) / v), the warped cutoff g and the feedback k. A template over the number type, so the pair of
+  // a stereo channel runs the same maths in lanes.
+  template <class T>
+  struct LadderState {
+    T s0 = 0.0;
+    T s1 = 0.0;
+    T s2 = 0.0;
+    T s3 = 0.0;
+    T r0 = 1.0;
+    T r1 = 1.0;
+    T r2 = 1.0;
+    T r3 = 1.0;
+    T g = 0.0;
+    T gStep = 0.0;
+    T k = 0.0;
+    T kStep = 0.0;
+  };
+  // Output weights of the input and the four stages; they change only at control ticks.
+  template <class T>
+  struct OutputWeights {
+    T input = 0.0;
+    T stage1 = 0.0;
+    T stage2 = 0.0;
+    T stage3 = 0.0;
+    T stage4 = 1.0;
+  };
+  [[nodiscard]] static OutputWeights<double> WeightsFor(double typeNorm);
+
+  // One saturating stage: its input's linearised gain for the next sample, its new state, its output.
+  template <class T>
+  [[gnu::always_inline]] static T StageTick(T& state, T& gain, T v, T bigG) {
+    const T t = FastTanh(v);
+    gain = Select(v > 1e-9 || v < -1e-9, t / v, 1.0);
+    const T delta = (t - state) * bigG;
+    const T y = state + delta;
+    state = y + delta;
+    return y;
+  }
+  template <class T>
+  static T LadderTick(LadderState<T>& st, const OutputWeights<T>& w, T x);
+
+  LadderState<double> ladder;
+  OutputWeights<double> weights;
 };
 
-// Inline so the block renderer, which calls the concrete class, can fold it into its per-sample loop.
-inline double CreamFilter::Tick(double x) {
-  k += kStep;
-  g += gStep;
-  const double bigG = g / (1.0 + g);
-  const double m = 1.0 - bigG;
-  const double r0 = stageGain[0];
-  const double r1 = stageGain[1];
-  const double r2 = stageGain[2];
-  const double r3 = stageGain[3];
-  const double s0 = stageState[0];
-  const double s1 = stageState[1];
-  const double s2 = stageState[2];
-  const double s3 = stageState[3];
+template <class T>
+[[gnu::always_inline]] inline T CreamFilter::LadderTick(LadderState<T>& st, const OutputWeights<T>& w, T x) {
+  st.k += st.kStep;
+  st.g += st.gStep;
+  const T k = st.k;
+  const T bigG = st.g / (1.0 + st.g);
+  const T m = 1.0 - bigG;
+  const T r0 = st.r0;
+  const T r1 = st.r1;
+  const T r2 = st.r2;
+  const T r3 = st.r3;
 
   // Output of the fourth stage for zero input, through the linearised stage gains.
-  const double zeroInputOut = (bigG * r2) * (bigG * r1) * (bigG * r3) * (s0 * m) +
-                              s1 * m * (bigG * r3) * (bigG * r2) + s2 * m * (bigG * r3) + s3 * m;
-  const double u = (x - k * zeroInputOut) / ((bigG * r0) * k * (bigG * r1) * (bigG * r2) * (bigG * r3) + 1.0);
+  const T zeroInputOut = (bigG * r2) * (bigG * r1) * (bigG * r3) * (st.s0 * m) +
+                         st.s1 * m * (bigG * r3) * (bigG * r2) + st.s2 * m * (bigG * r3) + st.s3 * m;
+  const T u = (x - k * zeroInputOut) / ((bigG * r0) * k * (bigG * r1) * (bigG * r2) * (bigG * r3) + 1.0);
 
-  std::array<double, 4> y{};
-  double v = u;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const double t = FastTanh(v);
-    stageGain[i] = std::fabs(v) > 1e-9 ? t / v : 1.0;
-    const double delta = (t - stageState[i]) * bigG;
-    y[i] = stageState[i] + delta;
-    stageState[i] = y[i] + delta;
-    v = y[i];
-  }
-  const std::array<double, 5>& w = mixWeights;
-  return y[0] * w[1] + u * w[0] + y[1] * w[2] + y[2] * w[3] + y[3] * w[4];
+  const T y0 = StageTick(st.s0, st.r0, u, bigG);
+  const T y1 = StageTick(st.s1, st.r1, y0, bigG);
+  const T y2 = StageTick(st.s2, st.r2, y1, bigG);
+  const T y3 = StageTick(st.s3, st.r3, y2, bigG);
+  return y0 * w.stage1 + u * w.input + y1 * w.stage2 + y2 * w.stage3 + y3 * w.stage4;
+}
+
+inline Lanes CreamFilter::TickPair(CreamFilter& left, CreamFilter& right, Lanes x) {
+  LadderState<Lanes> both = LoadPair(left.ladder, right.ladder);
+  const OutputWeights<Lanes> w = LoadPair(left.weights, right.weights);
+  const Lanes y = LadderTick(both, w, x);
+  StorePair(both, left.ladder, right.ladder);
+  return y;
 }
 
 } // namespace fe
