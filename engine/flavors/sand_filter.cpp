@@ -17,19 +17,14 @@ double DampingFor(double peakNorm) {
 } // namespace
 
 void SandFilter::Reset() {
-  stageState[0] = 0.0;
-  stageState[1] = 0.0;
-  stageGain[0] = 1.0;
-  stageGain[1] = 1.0;
-  g = WarpedCutoff(cutoff, rate);
-  damping = DampingFor(peak);
-  gStep = 0.0;
-  dampingStep = 0.0;
+  state = SvfState<double>{};
+  state.g = WarpedCutoff(cutoff, rate);
+  state.damping = DampingFor(peak);
 }
 
 void SandFilter::Update() {
-  gStep = RampIncrement(WarpedCutoff(cutoff, rate), g, controlInterval);
-  dampingStep = RampIncrement(DampingFor(peak), damping, controlInterval);
+  state.gStep = RampIncrement(WarpedCutoff(cutoff, rate), state.g, controlInterval);
+  state.dampingStep = RampIncrement(DampingFor(peak), state.damping, controlInterval);
 }
 
 } // namespace fe

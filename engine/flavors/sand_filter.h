@@ -2,9 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
-
-#include <algorithm>
-#include <array>
+#include "engine/lanes.h"
 
 namespace fe {
 
@@ -14,54 +12,89 @@ namespace fe {
 class SandFilter final : public Flavor {
 public:
   void Reset() override;
-  double Tick(double x) override;
+  double Tick(double x) override { return TickOf(state, type, x); }
+  // Both channels' instances at once, lane by lane the same as Tick.
+  static Lanes TickPair(SandFilter& left, SandFilter& right, Lanes x);
+  template <class T>
+  static T ShapeOf(T x) {
+    return Bias(x);
+  }
   void Update() override;
   [[nodiscard]] const char* Name() const override { return "SAND"; }
   [[nodiscard]] double Shape(double x) override { return Bias(x); }
   [[nodiscard]] bool ClassFlag() const override { return false; }
 
   // tanh curve whose centre is moved by 0.0125, shifted back so that it passes through 0 exactly.
-  static double Bias(double v) {
+  template <class T>
+  static T Bias(T v) {
     constexpr double kSlope = 1.5;
     constexpr double kOffset = 0.0125;
-    return FastTanh(kSlope * (v + kOffset)) / kSlope - FastTanh(kSlope * kOffset) / kSlope;
+    // The shift back is a plain double, broadcast to both lanes in the pair path.
+    const double shiftBack = FastTanh(kSlope * kOffset) / kSlope;
+    return FastTanh(kSlope * (v + kOffset)) / kSlope - shiftBack;
   }
 
 private:
-  std::array<double, 2> stageState{};
-  std::array<double, 2> stageGain{1, 1};
-  double g = 0.0;
-  double gStep = 0.0;
-  double damping = 0.0;
-  double dampingStep = 0.0;
+  // The integrators, their inputs' linearised gains from the previous sample (Bias(v) / v), and the ramped
+  // cutoff and damping. A template over the number type, so the pair of a stereo channel runs the same
+  // maths in lanes.
+  template <class T>
+  struct SvfState {
+    T s0 = 0.0;
+    T s1 = 0.0;
+    T r0 = 1.0;
+    T r1 = 1.0;
+    T g = 0.0;
+    T gStep = 0.0;
+    T damping = 0.0;
+    T dampingStep = 0.0;
+  };
+
+  // std::min(a, b) over the number type: b only where it is smaller.
+  template <class T>
+  static T Smaller(T a, T b) {
+    return Select(b < a, b, a);
+  }
+  template <class T>
+  static T TickOf(SvfState<T>& svf, T typeNorm, T x);
+
+  SvfState<double> state;
 };
 
-inline double SandFilter::Tick(double x) {
-  damping += dampingStep;
-  g += gStep;
-  const double D = damping;
-  const double gNow = g;
-  double s0 = stageState[0];
-  double s1 = stageState[1];
-  const double gr0 = gNow * stageGain[0];
-  const double gr1 = gNow * stageGain[1];
+template <class T>
+[[gnu::always_inline]] inline T SandFilter::TickOf(SvfState<T>& svf, T typeNorm, T x) {
+  svf.damping += svf.dampingStep;
+  svf.g += svf.gStep;
+  const T D = svf.damping;
+  const T gNow = svf.g;
+  T s0 = svf.s0;
+  T s1 = svf.s1;
+  const T gr0 = gNow * svf.r0;
+  const T gr1 = gNow * svf.r1;
 
   // The loop is solved with each integrator's saturation replaced by its gain at the previous sample.
-  const double h = (x - (D + gr1) * s0 - s1) / (D * gr0 + 1.0 + gr1 * gr0);
-  const double a = Bias(h);
-  const double band = a * gNow + s0;
+  const T h = (x - (D + gr1) * s0 - s1) / (D * gr0 + 1.0 + gr1 * gr0);
+  const T a = Bias(h);
+  const T band = a * gNow + s0;
   s0 = 2.0 * band - s0;
-  const double b = Bias(band);
-  const double low = b * gNow + s1;
+  const T b = Bias(band);
+  const T low = b * gNow + s1;
   s1 = 2.0 * low - s1;
-  stageState[0] = s0;
-  stageState[1] = s1;
-  stageGain[0] = (h > 1e-9 || h < -1e-9) ? a / h : 1.0;
-  stageGain[1] = (band > 1e-9 || band < -1e-9) ? b / band : 1.0;
+  svf.s0 = s0;
+  svf.s1 = s1;
+  svf.r0 = Select(h > 1e-9 || h < -1e-9, a / h, 1.0);
+  svf.r1 = Select(band > 1e-9 || band < -1e-9, b / band, 1.0);
 
-  const double highWeight = std::min(1.0, 2.0 * type);
-  const double lowWeight = std::min(1.0, 2.0 * (1.0 - type));
+  const T highWeight = Smaller<T>(1.0, 2.0 * typeNorm);
+  const T lowWeight = Smaller<T>(1.0, 2.0 * (1.0 - typeNorm));
   return (x - D * band - low) * highWeight + lowWeight * low;
+}
+
+inline Lanes SandFilter::TickPair(SandFilter& left, SandFilter& right, Lanes x) {
+  SvfState<Lanes> both = LoadPair(left.state, right.state);
+  const Lanes y = TickOf(both, Lanes::Of(left.type, right.type), x);
+  StorePair(both, left.state, right.state);
+  return y;
 }
 
 } // namespace fe
