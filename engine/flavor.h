@@ -65,12 +65,30 @@ protected:
 // True for a class that can step the left and right instances of a stereo pair together, one lane each:
 //   static Lanes TickPair(F& left, F& right, Lanes x);  // lane by lane exactly left.Tick, right.Tick
 //   static Lanes ShapeOf(Lanes x);                      // lane by lane exactly Shape
+// A class whose shaper reads its own members gives, in place of ShapeOf,
+//   static Lanes ShapePair(const F& left, const F& right, Lanes x);
 // The stereo renderer then calls these once per oversampled sample instead of the scalar pair.
+template <class F>
+inline constexpr bool kShapesInPairs = requires(const F& instance, Lanes x) {
+  { F::ShapePair(instance, instance, x) } -> std::same_as<Lanes>;
+};
 template <class F>
 inline constexpr bool kTicksInPairs = requires(F& instance, Lanes x) {
   { F::TickPair(instance, instance, x) } -> std::same_as<Lanes>;
+}
+&&(kShapesInPairs<F> || requires(Lanes x) {
   { F::ShapeOf(x) } -> std::same_as<Lanes>;
-};
+});
+
+// Lane by lane exactly left.Shape and right.Shape, for a class with kTicksInPairs.
+template <class F>
+[[nodiscard, gnu::always_inline]] inline Lanes ShapeOfPair(const F& left, const F& right, Lanes x) {
+  if constexpr (kShapesInPairs<F>) {
+    return F::ShapePair(left, right, x);
+  } else {
+    return F::ShapeOf(x);
+  }
+}
 
 // A new instance for a flavor number; any number outside 0..10 gives CREAM. Set-up thread only (Prepare).
 [[nodiscard]] std::unique_ptr<Flavor> MakeFlavor(int index);

@@ -11,6 +11,7 @@
 
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -74,6 +75,14 @@ inline LaneMask operator||(LaneMask a, LaneMask b) {
 }
 inline LaneMask operator&&(LaneMask a, LaneMask b) {
   return {_mm_and_pd(a.m, b.m)};
+}
+
+// The correctly rounded square root, as std::sqrt gives it on a double.
+[[nodiscard]] inline Lanes Sqrt(Lanes a) {
+  return Lanes(_mm_sqrt_pd(a.v));
+}
+[[nodiscard]] inline double Sqrt(double a) {
+  return std::sqrt(a);
 }
 
 // cond ? whenTrue : whenFalse, lane by lane.

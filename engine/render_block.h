@@ -304,7 +304,7 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
           xRight = (preGain * workRight[q]) * 0.5;
         }
         if constexpr (kStereo && kTicksInPairs<F>) {
-          const Lanes shaped = F::ShapeOf(Lanes::Of(xLeft, xRight));
+          const Lanes shaped = ShapeOfPair(liveLeft, liveRight, Lanes::Of(xLeft, xRight));
           const Lanes y =
               F::TickPair(liveLeft, liveRight, (shaped + shaped) * makeup + Lanes::Of(noiseLeft, noiseRight));
           workRight[q] = liveDcRight.Process(y.Right());

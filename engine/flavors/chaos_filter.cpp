@@ -54,22 +54,17 @@ void ChaosFilter::SetParam(int id, double value) {
 void ChaosFilter::Reset() {
   bite = biteTarget;
   biteCoef = BiteCoefficient();
-  integrator[0] = Integrator{};
-  integrator[1] = Integrator{};
-  levelDamping = 1.0;
-  g = WarpedCutoffNow();
-  damping = DampingNow();
-  bandMix = BandWeight();
-  gStep = 0.0;
-  dampingStep = 0.0;
-  bandMixStep = 0.0;
+  state = ChaosState<double>{};
+  state.g = WarpedCutoffNow();
+  state.damping = DampingNow();
+  state.bandMix = BandWeight();
 }
 
 void ChaosFilter::Update() {
   bite += (biteTarget - bite) * biteCoef;
-  gStep = RampIncrement(WarpedCutoffNow(), g, controlInterval);
-  dampingStep = RampIncrement(DampingNow(), damping, controlInterval);
-  bandMixStep = RampIncrement(BandWeight(), bandMix, controlInterval);
+  state.gStep = RampIncrement(WarpedCutoffNow(), state.g, controlInterval);
+  state.dampingStep = RampIncrement(DampingNow(), state.damping, controlInterval);
+  state.bandMixStep = RampIncrement(BandWeight(), state.bandMix, controlInterval);
 }
 
 } // namespace fe

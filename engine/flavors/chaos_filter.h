@@ -3,9 +3,6 @@
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
 
-#include <array>
-#include <cmath>
-
 namespace fe {
 
 // CHAOS: a two-pole state-variable filter with soft-limited integrators whose damping turns negative at
@@ -17,38 +14,52 @@ public:
   ChaosFilter();
 
   void Reset() override;
-  double Tick(double x) override;
+  double Tick(double x) override { return TickOf(state, x); }
+  // Both channels' instances at once, lane by lane the same as Tick and Shape.
+  static Lanes TickPair(ChaosFilter& left, ChaosFilter& right, Lanes x);
+  static Lanes ShapePair(const ChaosFilter& left, const ChaosFilter& right, Lanes x) {
+    return ShapeWith(Lanes::Of(left.Steepness(), right.Steepness()), x);
+  }
   void Update() override;
   void SetParam(int id, double value) override;
   [[nodiscard]] const char* Name() const override { return "CHAOS"; }
   // Slope 1 at the origin whatever BITE is; the ceiling falls from 1 (BITE 0) to 1/3 (BITE 1).
-  [[nodiscard]] double Shape(double x) override {
-    const double steepness = 1.0 + 2.0 * bite;
-    return FastTanh(steepness * x) / steepness;
-  }
+  [[nodiscard]] double Shape(double x) override { return ShapeWith(Steepness(), x); }
   [[nodiscard]] int MinOversampling() const override { return 4; }
   void OnControlIntervalChanged() override;
 
 private:
-  struct Integrator {
-    double state = 0.0;
-    // Limited over unlimited value of the last output: the gain that solves the loop at the next sample.
-    double ratio = 1.0;
-
-    // Trapezoidal integrator whose output is held below 0.55 in magnitude by y = c / (1 + (c/0.55)^8)^(1/8),
-    // the eighth root taken as three square roots.
-    double Step(double v, double gain) {
-      const double a = v * gain;
-      const double c = a + state;
-      const double w = c / 0.55;
-      const double w2 = w * w;
-      const double w4 = w2 * w2;
-      const double y = c / std::sqrt(std::sqrt(std::sqrt(1.0 + w4 * w4)));
-      ratio = (c > 1e-9 || c < -1e-9) ? y / c : 1.0;
-      state = y + a;
-      return y;
-    }
+  // The filter state and ramped coefficients; a template over the number type, so the pair of a stereo
+  // channel runs the same maths in lanes.
+  template <class T>
+  struct ChaosState {
+    T bandState = 0.0; // first integrator
+    // Limited over unlimited value of an integrator's last output: the gain that solves the loop at the
+    // next sample.
+    T bandRatio = 1.0;
+    T lowState = 0.0; // second integrator
+    T lowRatio = 1.0;
+    T levelDamping = 1.0;
+    T g = 0.0;
+    T gStep = 0.0;
+    T damping = 0.0;
+    T dampingStep = 0.0;
+    T bandMix = 0.0;
+    T bandMixStep = 0.0;
   };
+
+  template <class T>
+  static T ShapeWith(T steepness, T x) {
+    return FastTanh(steepness * x) / steepness;
+  }
+  double Steepness() const { return 1.0 + 2.0 * bite; }
+
+  // Trapezoidal integrator whose output is held below 0.55 in magnitude by y = c / (1 + (c/0.55)^8)^(1/8),
+  // the eighth root taken as three square roots.
+  template <class T>
+  static T IntegratorStep(T& integratorState, T& ratio, T v, T gain);
+  template <class T>
+  static T TickOf(ChaosState<T>& chaos, T x);
 
   // Per-control-tick step of a 5 ms one-pole smoothing of BITE.
   double BiteCoefficient() const;
@@ -57,36 +68,51 @@ private:
   double DampingNow() const;
   double BandWeight() const;
 
-  std::array<Integrator, 2> integrator{};
+  ChaosState<double> state;
   double biteTarget = 0.0;
   double bite = 0.0;
   double biteCoef = 0.0;
-  double levelDamping = 1.0;
-  double g = 0.0;
-  double gStep = 0.0;
-  double damping = 0.0;
-  double dampingStep = 0.0;
-  double bandMix = 0.0;
-  double bandMixStep = 0.0;
 };
 
-inline double ChaosFilter::Tick(double x) {
-  damping += dampingStep;
-  g += gStep;
-  bandMix += bandMixStep;
-  const double gNow = g;
-  const double D = damping * levelDamping;
-  const double gr1 = gNow * integrator[0].ratio;
-  const double gr2 = gNow * integrator[1].ratio;
+template <class T>
+[[gnu::always_inline]] inline T ChaosFilter::IntegratorStep(T& integratorState, T& ratio, T v, T gain) {
+  const T a = v * gain;
+  const T c = a + integratorState;
+  const T w = c / 0.55;
+  const T w2 = w * w;
+  const T w4 = w2 * w2;
+  const T y = c / Sqrt(Sqrt(Sqrt(1.0 + w4 * w4)));
+  ratio = Select(c > 1e-9 || c < -1e-9, y / c, 1.0);
+  integratorState = y + a;
+  return y;
+}
 
-  const double h = (x - (D + gr2) * integrator[0].state - integrator[1].state) / (D * gr1 + 1.0 + gr2 * gr1);
-  const double band = integrator[0].Step(h, gNow);
-  const double low = integrator[1].Step(band, gNow);
+template <class T>
+[[gnu::always_inline]] inline T ChaosFilter::TickOf(ChaosState<T>& chaos, T x) {
+  chaos.damping += chaos.dampingStep;
+  chaos.g += chaos.gStep;
+  chaos.bandMix += chaos.bandMixStep;
+  const T gNow = chaos.g;
+  const T D = chaos.damping * chaos.levelDamping;
+  const T gr1 = gNow * chaos.bandRatio;
+  const T gr2 = gNow * chaos.lowRatio;
+
+  const T h = (x - (D + gr2) * chaos.bandState - chaos.lowState) / (D * gr1 + 1.0 + gr2 * gr1);
+  const T band = IntegratorStep(chaos.bandState, chaos.bandRatio, h, gNow);
+  const T low = IntegratorStep(chaos.lowState, chaos.lowRatio, band, gNow);
 
   // The damping grows with the band-pass level, by at most 30 %. The limiter keeps |band| below 0.55, so in
   // practice the factor stays under 1.09.
-  levelDamping = 0.3 * (band * band < 1.0 ? band * band : 1.0) + 1.0;
-  return (1.0 - bandMix) * low + bandMix * band;
+  const T bandSquared = band * band;
+  chaos.levelDamping = 0.3 * Select(bandSquared < 1.0, bandSquared, 1.0) + 1.0;
+  return (1.0 - chaos.bandMix) * low + chaos.bandMix * band;
+}
+
+inline Lanes ChaosFilter::TickPair(ChaosFilter& left, ChaosFilter& right, Lanes x) {
+  ChaosState<Lanes> both = LoadPair(left.state, right.state);
+  const Lanes y = TickOf(both, x);
+  StorePair(both, left.state, right.state);
+  return y;
 }
 
 } // namespace fe

@@ -119,7 +119,8 @@ TYPED_TEST(PairTick, EachLaneEqualsTheScalarTickBitForBit) {
         const double xRight = Input(random, sample);
         const double expectedLeft = scalarLeft.Tick(scalarLeft.Shape(xLeft));
         const double expectedRight = scalarRight.Tick(scalarRight.Shape(xRight));
-        const fe::Lanes y = F::TickPair(left, right, F::ShapeOf(fe::Lanes::Of(xLeft, xRight)));
+        const fe::Lanes y =
+            F::TickPair(left, right, fe::ShapeOfPair(left, right, fe::Lanes::Of(xLeft, xRight)));
         ASSERT_EQ(Bits(y.Left()), Bits(expectedLeft)) << "left, sample " << sample;
         ASSERT_EQ(Bits(y.Right()), Bits(expectedRight)) << "right, sample " << sample;
       }
