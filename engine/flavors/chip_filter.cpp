@@ -32,14 +32,12 @@ void ChipFilter::Update() {
 }
 
 void ChipFilter::Reset() {
-  bandState = 0.0;
-  lowState = 0.0;
   holdCount = 0;
-  lastBand = 0.0;
   Update();
-  heldG = newG;
-  heldDamping = newDamping;
-  heldGain = newGain;
+  state = ChipState<double>{};
+  state.heldG = newG;
+  state.heldDamping = newDamping;
+  state.heldGain = newGain;
 }
 
 } // namespace fe

@@ -35,53 +35,92 @@ public:
   [[nodiscard]] bool ClassFlag() const override { return false; }
 
   double Tick(double x) override {
+    TakeOverWhenDue();
+    const ChipModeWeights weights = WeightsAt(type);
+    return TickOf(state, x, weights.low, weights.band, weights.high);
+  }
+
+  // Both channels' instances at once, lane by lane the same as Tick. The take-over counters and the mode
+  // weights stay per instance; the filter maths runs in lanes.
+  static Lanes TickPair(ChipFilter& left, ChipFilter& right, Lanes x) {
+    left.TakeOverWhenDue();
+    right.TakeOverWhenDue();
+    const ChipModeWeights l = WeightsAt(left.type);
+    const ChipModeWeights r = WeightsAt(right.type);
+    ChipState<Lanes> both = LoadPair(left.state, right.state);
+    const Lanes y =
+        TickOf(both, x, Lanes::Of(l.low, r.low), Lanes::Of(l.band, r.band), Lanes::Of(l.high, r.high));
+    StorePair(both, left.state, right.state);
+    return y;
+  }
+
+  // Soft tanh for positive values, a rational curve that gives way more slowly for negative ones.
+  template <class T>
+  static T ShapeOf(T x) {
+    return Select(x >= 0.0, FastTanh(x), x / (1.0 - x));
+  }
+  [[nodiscard]] double Shape(double x) override { return x >= 0.0 ? FastTanh(x) : x / (1.0 - x); }
+
+private:
+  // The filter state and the settings in force; a template over the number type, so the pair of a stereo
+  // channel runs the same maths in lanes.
+  template <class T>
+  struct ChipState {
+    T bandState = 0.0;
+    T lowState = 0.0;
+    T lastBand = 0.0;
+    T heldG = 0.1;
+    T heldDamping = 1.4;
+    T heldGain = 1.0;
+  };
+
+  void TakeOverWhenDue() {
     if (++holdCount >= holdPeriod) {
-      heldG = newG;
-      heldDamping = newDamping;
-      heldGain = newGain;
+      state.heldG = newG;
+      state.heldDamping = newDamping;
+      state.heldGain = newGain;
       holdCount = 0;
     }
+  }
 
-    // The band output nudges the cutoff around, as the analogue stage after a chip's DAC would.
-    const double push = std::clamp(1.0 + 0.45 * FastTanh(1.5 * lastBand), 0.6, 1.45);
-    const double gE = heldG * push;
-    const double r = heldDamping;
-
-    const double a = 1.0 / ((gE + r) * gE + 1.0);
-    const double v = x - lowState;
-    const double band = bandState * a + v * (a * gE);
-    const double low = gE * (a * gE) * v + (bandState * (a * gE) + lowState);
-    lastBand = band * r;
-    bandState = 2.0 * band - bandState;
-    lowState = 2.0 * low - lowState;
-    const double high = x - band * r - low;
-
-    const double modePosition = 5.0 * type;
+  // TYPE's crossfade between two neighbouring modes.
+  static ChipModeWeights WeightsAt(double typeNorm) {
+    const double modePosition = 5.0 * typeNorm;
     const int mode = std::min(4, static_cast<int>(modePosition));
     const double fraction = modePosition - static_cast<double>(mode);
     const ChipModeWeights& from = kChipModeWeights[static_cast<std::size_t>(mode)];
     const ChipModeWeights& to = kChipModeWeights[static_cast<std::size_t>(mode) + 1];
-    const double wLow = from.low + (to.low - from.low) * fraction;
-    const double wBand = from.band + (to.band - from.band) * fraction;
-    const double wHigh = from.high + (to.high - from.high) * fraction;
-
-    // A little dry signal leaks past the filter.
-    const double y = (wBand * band * r * 1.4 + wLow * low + wHigh * high * 0.8) * heldGain + 0.05 * x;
-    return y >= 0.0 ? FastTanh(y / 1.1) * 1.1 : FastTanh(y / 0.9) * 0.9;
+    return {from.low + (to.low - from.low) * fraction, from.band + (to.band - from.band) * fraction,
+            from.high + (to.high - from.high) * fraction};
   }
 
-  // Soft tanh for positive values, a rational curve that gives way more slowly for negative ones.
-  [[nodiscard]] double Shape(double x) override { return x >= 0.0 ? FastTanh(x) : x / (1.0 - x); }
+  template <class T>
+  [[gnu::always_inline]] static T TickOf(ChipState<T>& chip, T x, T wLow, T wBand, T wHigh) {
+    // The band output nudges the cutoff around, as the analogue stage after a chip's DAC would.
+    const T pushRaw = 1.0 + 0.45 * FastTanh(1.5 * chip.lastBand);
+    const T push = Select(pushRaw < 0.6, 0.6, Select(1.45 < pushRaw, 1.45, pushRaw));
+    const T gE = chip.heldG * push;
+    const T r = chip.heldDamping;
 
-private:
-  double bandState = 0.0;
-  double lowState = 0.0;
-  double heldG = 0.1;
-  double heldDamping = 1.4;
+    const T a = 1.0 / ((gE + r) * gE + 1.0);
+    const T v = x - chip.lowState;
+    const T band = chip.bandState * a + v * (a * gE);
+    const T low = gE * (a * gE) * v + (chip.bandState * (a * gE) + chip.lowState);
+    chip.lastBand = band * r;
+    chip.bandState = 2.0 * band - chip.bandState;
+    chip.lowState = 2.0 * low - chip.lowState;
+    const T high = x - band * r - low;
+
+    // A little dry signal leaks past the filter.
+    const T y = (wBand * band * r * 1.4 + wLow * low + wHigh * high * 0.8) * chip.heldGain + 0.05 * x;
+    // Exactly FastTanh(y / 1.1) * 1.1 for y >= 0 and FastTanh(y / 0.9) * 0.9 below.
+    const T scale = Select(y >= 0.0, 1.1, 0.9);
+    return FastTanh(y / scale) * scale;
+  }
+
+  ChipState<double> state;
   double newG = 0.1;
   double newDamping = 1.4;
-  double lastBand = 0.0;
-  double heldGain = 1.0;
   double newGain = 1.0;
   int holdCount = 0;
   int holdPeriod = 960;
