@@ -76,12 +76,12 @@ private:
 
   void TakeOverWhenDue() {
     if (++holdCount >= holdPeriod) {
-      state.heldG = newG;
-      state.heldDamping = newDamping;
-      state.heldGain = newGain;
-      holdCount = 0;
+      TakeOver();
     }
   }
+  void TakeOver();
+  // The register values of the latest request.
+  void SettleRequest();
 
   // TYPE's crossfade between two neighbouring modes.
   static ChipModeWeights WeightsAt(double typeNorm) {
@@ -118,7 +118,17 @@ private:
     return FastTanh(y / scale) * scale;
   }
 
+  // The settings the latest Update asked for. Turning them into register values takes several pow, exp2
+  // and tan calls, and only the request standing at a take-over counts, so that is when they are worked out.
+  struct Request {
+    double cutoffHz;
+    double peakNorm;
+    double rateHz;
+  };
+
   ChipState<double> state;
+  Request request{};
+  bool requestPending = false;
   double newG = 0.1;
   double newDamping = 1.4;
   double newGain = 1.0;
