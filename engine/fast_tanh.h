@@ -6,11 +6,19 @@ namespace fe {
 
 // The [7/6] Pade approximant of tanh: equal to tanh to about 1e-12 at 1, and +-0.99999938 at +-4.97, so the
 // hard limit beyond that point steps by less than 1e-6.
+// The approximant is x * PadeTanhNumerator(x * x) / PadeTanhDenominator(x * x), evaluated in that order.
+template <class T>
+[[nodiscard]] inline T PadeTanhNumerator(T s) {
+  return 135135.0 + s * (17325.0 + s * (378.0 + s));
+}
+template <class T>
+[[nodiscard]] inline T PadeTanhDenominator(T s) {
+  return 135135.0 + s * (62370.0 + s * (3150.0 + 28.0 * s));
+}
 template <class T>
 [[nodiscard]] inline T PadeTanh(T x) {
   const T s = x * x;
-  return x * (135135.0 + s * (17325.0 + s * (378.0 + s))) /
-         (135135.0 + s * (62370.0 + s * (3150.0 + 28.0 * s)));
+  return x * PadeTanhNumerator(s) / PadeTanhDenominator(s);
 }
 
 // Inline because every shaper calls it per sample.

@@ -55,11 +55,17 @@ public:
   }
 
   // Soft tanh for positive values, a rational curve that gives way more slowly for negative ones.
+  // Both arms are one quotient, so the curve costs one division whichever side x is on: exactly FastTanh(x)
+  // for x >= 0 and x / (1 - x) below.
   template <class T>
   static T ShapeOf(T x) {
-    return Select(x >= 0.0, FastTanh(x), x / (1.0 - x));
+    const T s = x * x;
+    const auto positive = x >= 0.0;
+    const T quotient =
+        Select(positive, x * PadeTanhNumerator(s), x) / Select(positive, PadeTanhDenominator(s), 1.0 - x);
+    return Select(x > 4.97, 1.0, quotient);
   }
-  [[nodiscard]] double Shape(double x) override { return x >= 0.0 ? FastTanh(x) : x / (1.0 - x); }
+  [[nodiscard]] double Shape(double x) override { return ShapeOf(x); }
 
 private:
   // The filter state and the settings in force; a template over the number type, so the pair of a stereo
