@@ -88,5 +88,26 @@ TEST(ChipFilter, NewSettingsWaitForTheTwentyMillisecondTakeOver) {
   }
 }
 
+// Only the setting standing at a take-over counts: one that comes and goes within a hold period is never
+// heard, to the last bit.
+TEST(ChipFilter, ASettingWithdrawnBeforeTheTakeOverLeavesNoTrace) {
+  constexpr std::size_t kHoldSamples = 1920;
+  fe_test::FlavorRig<ChipFilter> steady(kRateHz, 500.0, 0.2, 0.0);
+  fe_test::FlavorRig<ChipFilter> swept(kRateHz, 500.0, 0.2, 0.0);
+  steady.flavor.Reset();
+  swept.flavor.Reset();
+  const std::vector<double> input = fe_test::Sine(300.0, kRateHz, static_cast<int>(3 * kHoldSamples), 0.4);
+  for (std::size_t n = 0; n < input.size(); ++n) {
+    if (n == kHoldSamples + kHoldSamples / 3) {
+      swept.flavor.cutoff = 4000.0;
+      swept.flavor.peak = 0.9;
+    } else if (n == kHoldSamples + 2 * kHoldSamples / 3) {
+      swept.flavor.cutoff = 500.0;
+      swept.flavor.peak = 0.2;
+    }
+    ASSERT_EQ(steady.Step(input[n]), swept.Step(input[n])) << n;
+  }
+}
+
 } // namespace
 } // namespace fe
