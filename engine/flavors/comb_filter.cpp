@@ -41,23 +41,23 @@ void CombFilter::ComputeCoefficients(bool now) {
   const double allpassGTarget = allpassV / (1.0 + allpassV);
 
   if (now) {
-    lineDelay = lineDelayTarget;
-    feedback = feedbackTarget;
-    dampG = dampGTarget;
-    allpassG = allpassGTarget;
-    outGain = outGainTarget;
-    lineDelayStep = 0.0;
-    feedbackStep = 0.0;
-    dampGStep = 0.0;
-    allpassGStep = 0.0;
-    outGainStep = 0.0;
+    state.lineDelay = lineDelayTarget;
+    state.feedback = feedbackTarget;
+    state.dampG = dampGTarget;
+    state.allpassG = allpassGTarget;
+    state.outGain = outGainTarget;
+    state.lineDelayStep = 0.0;
+    state.feedbackStep = 0.0;
+    state.dampGStep = 0.0;
+    state.allpassGStep = 0.0;
+    state.outGainStep = 0.0;
     return;
   }
-  lineDelayStep = RampIncrement(lineDelayTarget, lineDelay, controlInterval);
-  feedbackStep = RampIncrement(feedbackTarget, feedback, controlInterval);
-  dampGStep = RampIncrement(dampGTarget, dampG, controlInterval);
-  allpassGStep = RampIncrement(allpassGTarget, allpassG, controlInterval);
-  outGainStep = RampIncrement(outGainTarget, outGain, controlInterval);
+  state.lineDelayStep = RampIncrement(lineDelayTarget, state.lineDelay, controlInterval);
+  state.feedbackStep = RampIncrement(feedbackTarget, state.feedback, controlInterval);
+  state.dampGStep = RampIncrement(dampGTarget, state.dampG, controlInterval);
+  state.allpassGStep = RampIncrement(allpassGTarget, state.allpassG, controlInterval);
+  state.outGainStep = RampIncrement(outGainTarget, state.outGain, controlInterval);
 }
 
 void CombFilter::Reset() {
@@ -67,10 +67,7 @@ void CombFilter::Reset() {
   burstCount = 0;
   fadeCount = 0;
   burstLevel = 0.0;
-  diffuserOut = 0.0;
-  dampStateA = 0.0;
-  dampStateB = 0.0;
-  allpass.fill(0.0);
+  state = CombState<double>{};
   noiseState = 49329u;
   ComputeCoefficients(true);
 }
@@ -80,7 +77,7 @@ void CombFilter::Update() {
 }
 
 void CombFilter::Strike(double amount) {
-  burstCount = static_cast<int>(lineDelay);
+  burstCount = static_cast<int>(state.lineDelay);
   burstLevel = 0.6 * std::clamp(amount, 0.0, 1.0);
 }
 

@@ -26,12 +26,61 @@ public:
   void Strike(double amount) override;
   [[nodiscard]] const char* Name() const override { return "COMB"; }
 
-  double Tick(double x) override {
-    allpassG += allpassGStep;
-    lineDelay += lineDelayStep;
-    feedback += feedbackStep;
-    dampG += dampGStep;
+  double Tick(double x) override { return TickOf(state, x, peak, type, *this); }
+  // Both channels' instances at once, lane by lane the same as Tick.
+  static Lanes TickPair(CombFilter& left, CombFilter& right, Lanes x);
+  template <class T>
+  static T ShapeOf(T x) {
+    return FastTanh(x);
+  }
 
+private:
+  static constexpr int kLineMask = kLineLength - 1;
+  using Line = std::array<float, kLineLength>;
+
+  struct alignas(32) DelayLines {
+    Line a;
+    Line b;
+  };
+
+  // The ramped coefficients and the filter state outside the lines; a template over the number type, so
+  // the pair of a stereo channel runs the same maths in lanes.
+  template <class T>
+  struct CombState {
+    T lineDelay = 0.0;
+    T lineDelayStep = 0.0;
+    T feedback = 0.0;
+    T feedbackStep = 0.0;
+    T dampG = 0.0;
+    T dampGStep = 0.0;
+    T allpassG = 0.0;
+    T allpassGStep = 0.0;
+    T outGain = 0.0;
+    T outGainStep = 0.0;
+    T diffuserOut = 0.0;
+    T dampStateA = 0.0;
+    T dampStateB = 0.0;
+    std::array<T, 6> allpass{};
+  };
+
+  // The four line samples around a read point, `fraction` of the way from `at` to `after`.
+  template <class T>
+  struct Neighbours {
+    T before;
+    T at;
+    T after;
+    T beyond;
+    T fraction;
+  };
+  template <class T>
+  struct LineNeighbours {
+    Neighbours<T> a;
+    Neighbours<T> b;
+  };
+
+  // The scalar parts of one instance (strike burst, fade-in and the delay lines); TickOf reaches them
+  // through Input, Neighbours and Write, for one channel or (PairAccess below) for both.
+  [[gnu::always_inline]] double Input(double x) {
     if (burstCount > 0) {
       noiseState = noiseState * 1664525u + 1013904223u;
       --burstCount;
@@ -44,62 +93,54 @@ public:
       ++fadeCount;
       x = x * static_cast<double>(fadeCount) / static_cast<double>(fadeLength);
     }
+    return x;
+  }
 
-    const double yA = DampLoop(Read(lines->a, lineDelay), dampStateA);
-    const double wA = FastTanh(yA) * feedback + x;
-    const double yB = DampLoop(Read(lines->b, 0.5 * lineDelay), dampStateB);
-    const double wB = x - FastTanh(yB) * feedback;
+  // Line a read one period back, line b half a period back.
+  [[gnu::always_inline]] LineNeighbours<double> NeighboursAt(double lineDelayNow) const {
+    return {Around(lines->a, lineDelayNow), Around(lines->b, 0.5 * lineDelayNow)};
+  }
 
+  [[gnu::always_inline]] void Write(double wA, double wB) {
     const auto writeIndex = static_cast<std::size_t>(linePos);
     lines->a[writeIndex] = static_cast<float>(wA);
     lines->b[writeIndex] = static_cast<float>(wB);
     linePos = (linePos + 1) & kLineMask;
-
-    double v = FastTanh(diffuserOut) * (0.85 * peak) + x;
-    for (double& state : allpass) {
-      const double a = (v - state) * allpassG;
-      const double b = state + a;
-      state = b + a;
-      v = 2.0 * b - v;
-    }
-    diffuserOut = v;
-
-    outGain += outGainStep;
-    if (type < 0.5) {
-      return outGain * ((1.0 - 2.0 * type) * wA + 2.0 * type * wB);
-    }
-    return (2.0 * type - 1.0) * 0.5 * (diffuserOut + x) + (2.0 - 2.0 * type) * outGain * wB;
   }
 
-private:
-  static constexpr int kLineMask = kLineLength - 1;
-  using Line = std::array<float, kLineLength>;
+  template <class T, class Access>
+  static T TickOf(CombState<T>& comb, T x, T peakNow, T typeNow, Access& access);
 
-  struct alignas(32) DelayLines {
-    Line a;
-    Line b;
-  };
-
-  // Catmull-Rom interpolation between the two samples around the read point, `delay` samples back.
-  double Read(const Line& line, double delay) const {
+  // The samples around the read point `delay` samples back.
+  [[gnu::always_inline]] Neighbours<double> Around(const Line& line, double delay) const {
     const double p = static_cast<double>(linePos) - delay;
     const double floorP = std::floor(p);
     const int i = static_cast<int>(floorP);
-    const double t = p - floorP;
-    const double a = line[static_cast<std::size_t>((i - 1) & kLineMask)];
-    const double b = line[static_cast<std::size_t>(i & kLineMask)];
-    const double c = line[static_cast<std::size_t>((i + 1) & kLineMask)];
-    const double e = line[static_cast<std::size_t>((i + 2) & kLineMask)];
+    return {line[static_cast<std::size_t>((i - 1) & kLineMask)],
+            line[static_cast<std::size_t>(i & kLineMask)],
+            line[static_cast<std::size_t>((i + 1) & kLineMask)],
+            line[static_cast<std::size_t>((i + 2) & kLineMask)], p - floorP};
+  }
+
+  // Catmull-Rom interpolation between `at` and `after`.
+  template <class T>
+  static T CatmullRom(const Neighbours<T>& n) {
+    const T a = n.before;
+    const T b = n.at;
+    const T c = n.after;
+    const T e = n.beyond;
+    const T t = n.fraction;
     return ((((b - c) * 1.5 + (e - a) * 0.5) * t + (a - 2.5 * b + 2.0 * c - 0.5 * e)) * t + (c - a) * 0.5) *
                t +
            b;
   }
 
   // Trapezoidal one-pole low-pass that darkens each pass around the loop.
-  double DampLoop(double input, double& state) const {
-    const double delta = (input - state) * dampG;
-    const double y = state + delta;
-    state = y + delta;
+  template <class T>
+  static T DampLoop(T input, T& dampState, T dampGNow) {
+    const T delta = (input - dampState) * dampGNow;
+    const T y = dampState + delta;
+    dampState = y + delta;
     return y;
   }
 
@@ -110,21 +151,79 @@ private:
   int burstCount = 0;
   int fadeCount = 0;
   double burstLevel = 0.0;
-  double diffuserOut = 0.0;
-  double dampStateA = 0.0;
-  double dampStateB = 0.0;
-  std::array<double, 6> allpass{};
-  double lineDelay = 0.0;
-  double lineDelayStep = 0.0;
-  double feedback = 0.0;
-  double feedbackStep = 0.0;
-  double dampG = 0.0;
-  double dampGStep = 0.0;
-  double allpassG = 0.0;
-  double allpassGStep = 0.0;
-  double outGain = 0.0;
-  double outGainStep = 0.0;
+  CombState<double> state;
   std::uint32_t noiseState = 0x1234567u;
+
+  class PairAccess;
 };
+
+// The scalar parts of a stereo pair's two instances, one lane each.
+class CombFilter::PairAccess {
+public:
+  PairAccess(CombFilter& left, CombFilter& right) : left_(left), right_(right) {}
+
+  Lanes Input(Lanes x) { return Lanes::Of(left_.Input(x.Left()), right_.Input(x.Right())); }
+
+  LineNeighbours<Lanes> NeighboursAt(Lanes lineDelayNow) const {
+    const LineNeighbours<double> l = left_.NeighboursAt(lineDelayNow.Left());
+    const LineNeighbours<double> r = right_.NeighboursAt(lineDelayNow.Right());
+    return {Both(l.a, r.a), Both(l.b, r.b)};
+  }
+
+  void Write(Lanes wA, Lanes wB) {
+    left_.Write(wA.Left(), wB.Left());
+    right_.Write(wA.Right(), wB.Right());
+  }
+
+private:
+  static Neighbours<Lanes> Both(const Neighbours<double>& l, const Neighbours<double>& r) {
+    return {Lanes::Of(l.before, r.before), Lanes::Of(l.at, r.at), Lanes::Of(l.after, r.after),
+            Lanes::Of(l.beyond, r.beyond), Lanes::Of(l.fraction, r.fraction)};
+  }
+
+  CombFilter& left_;
+  CombFilter& right_;
+};
+
+template <class T, class Access>
+[[gnu::always_inline]] inline T CombFilter::TickOf(CombState<T>& comb, T x, T peakNow, T typeNow,
+                                                   Access& access) {
+  comb.allpassG += comb.allpassGStep;
+  comb.lineDelay += comb.lineDelayStep;
+  comb.feedback += comb.feedbackStep;
+  comb.dampG += comb.dampGStep;
+
+  const T input = access.Input(x);
+
+  // The diffuser's feedback chain is the longest of the sample: it goes first.
+  T v = FastTanh(comb.diffuserOut) * (0.85 * peakNow) + input;
+  for (T& stage : comb.allpass) {
+    const T a = (v - stage) * comb.allpassG;
+    const T b = stage + a;
+    stage = b + a;
+    v = 2.0 * b - v;
+  }
+  comb.diffuserOut = v;
+
+  const LineNeighbours<T> neighbours = access.NeighboursAt(comb.lineDelay);
+  const T yA = DampLoop(CatmullRom(neighbours.a), comb.dampStateA, comb.dampG);
+  const T wA = FastTanh(yA) * comb.feedback + input;
+  const T yB = DampLoop(CatmullRom(neighbours.b), comb.dampStateB, comb.dampG);
+  const T wB = input - FastTanh(yB) * comb.feedback;
+  access.Write(wA, wB);
+
+  comb.outGain += comb.outGainStep;
+  return Select(typeNow < 0.5, comb.outGain * ((1.0 - 2.0 * typeNow) * wA + 2.0 * typeNow * wB),
+                (2.0 * typeNow - 1.0) * 0.5 * (comb.diffuserOut + input) +
+                    (2.0 - 2.0 * typeNow) * comb.outGain * wB);
+}
+
+inline Lanes CombFilter::TickPair(CombFilter& left, CombFilter& right, Lanes x) {
+  CombState<Lanes> both = LoadPair(left.state, right.state);
+  PairAccess access(left, right);
+  const Lanes y = TickOf(both, x, Lanes::Of(left.peak, right.peak), Lanes::Of(left.type, right.type), access);
+  StorePair(both, left.state, right.state);
+  return y;
+}
 
 } // namespace fe
