@@ -32,9 +32,17 @@ template <class T>
   return PadeTanh(x);
 }
 
-// The same per lane: the limits are selected after the approximant, not branched around it.
+// The same per lane. The approximant is computed for both lanes and the limits are selected only when a
+// lane is beyond them: like the branches of the scalar form, this keeps the selects off the feedback loops'
+// critical paths in the common case.
 [[nodiscard]] inline Lanes FastTanh(Lanes x) {
-  return Select(x < -4.97, -1.0, Select(x > 4.97, 1.0, PadeTanh(x)));
+  const Lanes pade = PadeTanh(x);
+  const LaneMask below = x < -4.97;
+  const LaneMask above = x > 4.97;
+  if (!AnyLane(below || above)) [[likely]] {
+    return pade;
+  }
+  return Select(below, -1.0, Select(above, 1.0, pade));
 }
 
 } // namespace fe

@@ -85,11 +85,32 @@ inline LaneMask operator&&(LaneMask a, LaneMask b) {
   return std::sqrt(a);
 }
 
+// Whether a comparison holds in at least one lane / in both, for a branch around work that a lane rarely
+// needs.
+[[nodiscard]] inline bool AnyLane(LaneMask cond) {
+  return _mm_movemask_pd(cond.m) != 0;
+}
+[[nodiscard]] inline bool BothLanes(LaneMask cond) {
+  return _mm_movemask_pd(cond.m) == 3;
+}
+
 // cond ? whenTrue : whenFalse, lane by lane.
 [[nodiscard]] inline Lanes Select(LaneMask cond, Lanes whenTrue, Lanes whenFalse) {
   return Lanes(_mm_or_pd(_mm_and_pd(cond.m, whenTrue.v), _mm_andnot_pd(cond.m, whenFalse.v)));
 }
 [[nodiscard]] inline double Select(bool cond, double whenTrue, double whenFalse) {
+  return cond ? whenTrue : whenFalse;
+}
+
+// Select for a condition that nearly always holds in both lanes: then whenTrue passes straight through,
+// keeping the select's latency off a loop's critical path.
+[[nodiscard]] inline Lanes SelectLikely(LaneMask cond, Lanes whenTrue, Lanes whenFalse) {
+  if (BothLanes(cond)) [[likely]] {
+    return whenTrue;
+  }
+  return Select(cond, whenTrue, whenFalse);
+}
+[[nodiscard]] inline double SelectLikely(bool cond, double whenTrue, double whenFalse) {
   return cond ? whenTrue : whenFalse;
 }
 

@@ -65,7 +65,7 @@ private:
   template <class T>
   [[gnu::always_inline]] static T StageTick(T& state, T& gain, T v, T bigG) {
     const T t = FastTanh(v);
-    gain = Select(v > 1e-9 || v < -1e-9, t / v, 1.0);
+    gain = SelectLikely(v > 1e-9 || v < -1e-9, t / v, 1.0);
     const T delta = (t - state) * bigG;
     const T y = state + delta;
     state = y + delta;

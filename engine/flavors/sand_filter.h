@@ -82,8 +82,8 @@ template <class T>
   s1 = 2.0 * low - s1;
   svf.s0 = s0;
   svf.s1 = s1;
-  svf.r0 = Select(h > 1e-9 || h < -1e-9, a / h, 1.0);
-  svf.r1 = Select(band > 1e-9 || band < -1e-9, b / band, 1.0);
+  svf.r0 = SelectLikely(h > 1e-9 || h < -1e-9, a / h, 1.0);
+  svf.r1 = SelectLikely(band > 1e-9 || band < -1e-9, b / band, 1.0);
 
   const T highWeight = Smaller<T>(1.0, 2.0 * typeNorm);
   const T lowWeight = Smaller<T>(1.0, 2.0 * (1.0 - typeNorm));
