@@ -27,20 +27,25 @@ CreamFilter::OutputWeights<double> CreamFilter::WeightsFor(double typeNorm) {
   return {mix[0], mix[1], mix[2], mix[3], mix[4]};
 }
 
-double CreamFilter::Warp(double cutoffHz) const {
-  const double f = cutoffHz < 1.0 ? 1.0 : std::min(0.49 * rate, cutoffHz);
-  return std::tan(std::numbers::pi * f / rate);
+double CreamFilter::TargetG() {
+  if (cutoff != gForCutoffHz || rate != gForRateHz) {
+    gForCutoffHz = cutoff;
+    gForRateHz = rate;
+    const double f = cutoff < 1.0 ? 1.0 : std::min(0.49 * rate, cutoff);
+    gTarget = std::tan(std::numbers::pi * f / rate);
+  }
+  return gTarget;
 }
 
 void CreamFilter::Reset() {
   ladder = LadderState<double>{};
-  ladder.g = Warp(cutoff);
+  ladder.g = TargetG();
   ladder.k = ResonanceCurve(peak);
   weights = WeightsFor(type);
 }
 
 void CreamFilter::Update() {
-  ladder.gStep = RampIncrement(Warp(cutoff), ladder.g, controlInterval);
+  ladder.gStep = RampIncrement(TargetG(), ladder.g, controlInterval);
   ladder.kStep = RampIncrement(ResonanceCurve(peak), ladder.k, controlInterval);
   weights = WeightsFor(type);
 }

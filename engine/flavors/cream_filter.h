@@ -5,6 +5,7 @@
 #include "engine/lanes.h"
 
 #include <array>
+#include <limits>
 
 namespace fe {
 
@@ -30,7 +31,9 @@ public:
   [[nodiscard]] static std::array<double, 5> MixWeights(double typeNorm);
 
 private:
-  [[nodiscard]] double Warp(double cutoffHz) const;
+  // The warped cutoff for the present members; a cutoff unchanged since the last call gives the value
+  // computed then, without a tangent.
+  [[nodiscard]] double TargetG();
 
   // The ladder's state and ramps: stage states s, the stages' linearised gains r from the previous sample
   // (tanh(v) / v), the warped cutoff g and the feedback k. A template over the number type, so the pair of
@@ -76,6 +79,9 @@ private:
 
   LadderState<double> ladder;
   OutputWeights<double> weights;
+  double gForCutoffHz = std::numeric_limits<double>::quiet_NaN();
+  double gForRateHz = std::numeric_limits<double>::quiet_NaN();
+  double gTarget = 0.0;
 };
 
 template <class T>

@@ -16,15 +16,32 @@ double DampingFor(double peakNorm) {
 
 } // namespace
 
+double SandFilter::TargetG() {
+  if (cutoff != gForCutoffHz || rate != gForRateHz) {
+    gForCutoffHz = cutoff;
+    gForRateHz = rate;
+    gTarget = WarpedCutoff(cutoff, rate);
+  }
+  return gTarget;
+}
+
+double SandFilter::TargetDamping() {
+  if (peak != dampingForPeak) {
+    dampingForPeak = peak;
+    dampingTarget = DampingFor(peak);
+  }
+  return dampingTarget;
+}
+
 void SandFilter::Reset() {
   state = SvfState<double>{};
-  state.g = WarpedCutoff(cutoff, rate);
-  state.damping = DampingFor(peak);
+  state.g = TargetG();
+  state.damping = TargetDamping();
 }
 
 void SandFilter::Update() {
-  state.gStep = RampIncrement(WarpedCutoff(cutoff, rate), state.g, controlInterval);
-  state.dampingStep = RampIncrement(DampingFor(peak), state.damping, controlInterval);
+  state.gStep = RampIncrement(TargetG(), state.g, controlInterval);
+  state.dampingStep = RampIncrement(TargetDamping(), state.damping, controlInterval);
 }
 
 } // namespace fe

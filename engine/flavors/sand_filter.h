@@ -4,6 +4,8 @@
 #include "engine/flavor.h"
 #include "engine/lanes.h"
 
+#include <limits>
+
 namespace fe {
 
 // SAND: a two-pole state-variable filter solved without delay whose integrators take their input through a
@@ -58,7 +60,17 @@ private:
   template <class T>
   static T TickOf(SvfState<T>& svf, T typeNorm, T x);
 
+  // The coefficient targets for the present members; a cutoff and PEAK unchanged since the last call give
+  // the values computed then, without a tangent or a power.
+  [[nodiscard]] double TargetG();
+  [[nodiscard]] double TargetDamping();
+
   SvfState<double> state;
+  double gForCutoffHz = std::numeric_limits<double>::quiet_NaN();
+  double gForRateHz = std::numeric_limits<double>::quiet_NaN();
+  double gTarget = 0.0;
+  double dampingForPeak = std::numeric_limits<double>::quiet_NaN();
+  double dampingTarget = 0.0;
 };
 
 template <class T>
