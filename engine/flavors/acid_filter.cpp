@@ -22,18 +22,33 @@ double AcidFilter::HighPassHz() const {
   return std::exp((std::log(std::max(cutoff, 21.0)) - ln20) * type + ln20);
 }
 
+double AcidFilter::LadderTarget() {
+  if (!(cutoff == ladderTarget.cutoffHz && rate == ladderTarget.rateHz)) {
+    ladderTarget = {cutoff, 0.0, rate, WarpedCutoff(cutoff, rate)};
+  }
+  return ladderTarget.g;
+}
+
+double AcidFilter::HighPassTarget() {
+  if (!(cutoff == highPassTarget.cutoffHz && type == highPassTarget.typeNorm &&
+        rate == highPassTarget.rateHz)) {
+    highPassTarget = {cutoff, type, rate, WarpedCutoff(HighPassHz(), rate)};
+  }
+  return highPassTarget.g;
+}
+
 void AcidFilter::Reset() {
   state = AcidState<double>{};
-  state.g = WarpedCutoff(cutoff, rate);
+  state.g = LadderTarget();
   state.k = FeedbackAmount(peak);
-  state.gHigh = WarpedCutoff(HighPassHz(), rate);
+  state.gHigh = HighPassTarget();
   PrepareLadder(state);
 }
 
 void AcidFilter::Update() {
-  state.gStep = RampIncrement(WarpedCutoff(cutoff, rate), state.g, controlInterval);
+  state.gStep = RampIncrement(LadderTarget(), state.g, controlInterval);
   state.kStep = RampIncrement(FeedbackAmount(peak), state.k, controlInterval);
-  state.gHighStep = RampIncrement(WarpedCutoff(HighPassHz(), rate), state.gHigh, controlInterval);
+  state.gHighStep = RampIncrement(HighPassTarget(), state.gHigh, controlInterval);
   PrepareLadder(state);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
 
+#include <limits>
 #include <numbers>
 
 namespace fe {
@@ -49,13 +50,26 @@ private:
     T n3 = 1.0;
   };
 
+  // A coefficient target and the settings it was worked out from. While the settings hold still, a control
+  // tick reuses it rather than calling tan, log and exp again for the same result.
+  struct CachedTarget {
+    double cutoffHz = std::numeric_limits<double>::quiet_NaN();
+    double typeNorm = std::numeric_limits<double>::quiet_NaN();
+    double rateHz = std::numeric_limits<double>::quiet_NaN();
+    double g = 0.0;
+  };
+
   double HighPassHz() const;
+  double LadderTarget();
+  double HighPassTarget();
   template <class T>
   static void PrepareLadder(AcidState<T>& acid);
   template <class T>
   static T TickOf(AcidState<T>& acid, T x);
 
   AcidState<double> state;
+  CachedTarget ladderTarget;
+  CachedTarget highPassTarget;
 };
 
 // Positive peaks are flattened harder than negative ones: the asymmetry adds even harmonics.
