@@ -151,7 +151,7 @@ template <class T>
   acid.s3 = s3;
 
   const T o = 2.1 * y3 - 1.1 * y2;
-  acid.feedbackGain = Select(o > 1e-9 || o < -1e-9, FastTanh(1.15 * o) / o, 1.0);
+  acid.feedbackGain = SelectLikely(o > 1e-9 || o < -1e-9, FastTanh(1.15 * o) / o, 1.0);
 
   // Trapezoidal state-variable high-pass with damping sqrt(2) (Butterworth).
   constexpr double kDamping = std::numbers::sqrt2;

@@ -104,7 +104,8 @@ private:
   [[gnu::always_inline]] static T TickOf(ChipState<T>& chip, T x, T wLow, T wBand, T wHigh) {
     // The band output nudges the cutoff around, as the analogue stage after a chip's DAC would.
     const T pushRaw = 1.0 + 0.45 * FastTanh(1.5 * chip.lastBand);
-    const T push = Select(pushRaw < 0.6, 0.6, Select(1.45 < pushRaw, 1.45, pushRaw));
+    const T push = SelectLikely(pushRaw >= 0.6 && pushRaw <= 1.45, pushRaw,
+                                Select(pushRaw < 0.6, 0.6, Select(1.45 < pushRaw, 1.45, pushRaw)));
     const T gE = chip.heldG * push;
     const T r = chip.heldDamping;
 
