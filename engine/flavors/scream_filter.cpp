@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fe {
 namespace {
@@ -18,15 +19,14 @@ double DualStageHz(double stageHz, double modulatedHz, double mainHz, double rat
 
 } // namespace
 
-void ScreamFilter::InitStage(ScreamStage& stage, double cutoffHz, double feedback, double rateHz) {
+void ScreamFilter::InitStage(ScreamStage& stage, double g, double feedback) {
   stage = ScreamStage{};
-  stage.g = WarpedCutoff(cutoffHz, rateHz);
+  stage.g = g;
   stage.k = feedback;
 }
 
-void ScreamFilter::RetargetStage(ScreamStage& stage, double cutoffHz, double feedback, double rateHz,
-                                 int interval) {
-  stage.gStep = RampIncrement(WarpedCutoff(cutoffHz, rateHz), stage.g, interval);
+void ScreamFilter::RetargetStage(ScreamStage& stage, double g, double feedback, int interval) {
+  stage.gStep = RampIncrement(g, stage.g, interval);
   stage.kStep = RampIncrement(feedback, stage.k, interval);
 }
 
@@ -47,16 +47,29 @@ ScreamFilter::StageTargets ScreamFilter::Targets() const {
           std::exp((std::log(topHz) - lnCutoff) * lowOpening + lnCutoff), feedback * (1.0 - lowOpening)};
 }
 
+const ScreamFilter::WarpedTargets& ScreamFilter::CurrentTargets() {
+  const TargetInputs inputs{
+      dual ? 1.0 : 0.0, cutoff, mainCutoff, hpCutoff, lpCutoff, hpRes, lpRes, type, peak, rate};
+  if (!targetsValid || std::memcmp(inputs.data(), targetsFor.data(), sizeof(TargetInputs)) != 0) {
+    const StageTargets hz = Targets();
+    targets = {WarpedCutoff(hz.highPassHz, rate), hz.highPassFeedback, WarpedCutoff(hz.lowPassHz, rate),
+               hz.lowPassFeedback};
+    targetsFor = inputs;
+    targetsValid = true;
+  }
+  return targets;
+}
+
 void ScreamFilter::Reset() {
-  const StageTargets targets = Targets();
-  InitStage(highStage, targets.highPassHz, targets.highPassFeedback, rate);
-  InitStage(lowStage, targets.lowPassHz, targets.lowPassFeedback, rate);
+  const WarpedTargets& now = CurrentTargets();
+  InitStage(highStage, now.highPassG, now.highPassFeedback);
+  InitStage(lowStage, now.lowPassG, now.lowPassFeedback);
 }
 
 void ScreamFilter::Update() {
-  const StageTargets targets = Targets();
-  RetargetStage(highStage, targets.highPassHz, targets.highPassFeedback, rate, controlInterval);
-  RetargetStage(lowStage, targets.lowPassHz, targets.lowPassFeedback, rate, controlInterval);
+  const WarpedTargets& now = CurrentTargets();
+  RetargetStage(highStage, now.highPassG, now.highPassFeedback, controlInterval);
+  RetargetStage(lowStage, now.lowPassG, now.lowPassFeedback, controlInterval);
 }
 
 void ScreamFilter::SetParam(int id, double value) {

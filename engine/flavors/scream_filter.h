@@ -3,6 +3,8 @@
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
 
+#include <array>
+
 namespace fe {
 
 // SCREAM: a resonant two-pole high-pass stage followed by a resonant two-pole low-pass stage, each with a
@@ -43,9 +45,8 @@ private:
   };
   using ScreamStage = StageState<double>;
 
-  static void InitStage(ScreamStage& stage, double cutoffHz, double feedback, double rateHz);
-  static void RetargetStage(ScreamStage& stage, double cutoffHz, double feedback, double rateHz,
-                            int interval);
+  static void InitStage(ScreamStage& stage, double g, double feedback);
+  static void RetargetStage(ScreamStage& stage, double g, double feedback, int interval);
   template <bool kHighPass, class T>
   static T StageTick(StageState<T>& stage, T x);
 
@@ -56,6 +57,21 @@ private:
     double lowPassFeedback;
   };
   StageTargets Targets() const;
+
+  // The stages' coefficient targets (g warped to the rate, and the feedback). The last ones are kept with
+  // the inputs they came from and reused while every input is bit for bit the same, so the logarithms,
+  // exponentials and tangents run only when something moves.
+  struct WarpedTargets {
+    double highPassG;
+    double highPassFeedback;
+    double lowPassG;
+    double lowPassFeedback;
+  };
+  const WarpedTargets& CurrentTargets();
+  using TargetInputs = std::array<double, 10>;
+  TargetInputs targetsFor{};
+  WarpedTargets targets{};
+  bool targetsValid = false;
 
   bool dual = false;
   double mainCutoff = 1200.0;

@@ -1,8 +1,9 @@
-// CREAM and SAND keep the coefficient targets of their last control tick and reuse them while the cutoff,
-// PEAK and rate stay put; any one of those changing must be heard exactly as a fresh instance hears it.
+// CREAM, SAND and SCREAM keep the coefficient targets of their last control tick and reuse them while their
+// inputs stay put; any one of those changing must be heard exactly as a fresh instance hears it.
 
 #include "engine/flavors/cream_filter.h"
 #include "engine/flavors/sand_filter.h"
+#include "engine/flavors/scream_filter.h"
 #include "flavor_probe.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 template <class F>
 class SteadyTargets : public ::testing::Test {};
 
-using RememberingClasses = ::testing::Types<fe::CreamFilter, fe::SandFilter>;
+using RememberingClasses = ::testing::Types<fe::CreamFilter, fe::SandFilter, fe::ScreamFilter>;
 TYPED_TEST_SUITE(SteadyTargets, RememberingClasses);
 
 std::vector<std::uint64_t> RenderBits(fe::Flavor& flavor, long count) {
@@ -28,7 +29,7 @@ std::vector<std::uint64_t> RenderBits(fe::Flavor& flavor, long count) {
   return bits;
 }
 
-TYPED_TEST(SteadyTargets, AReusedInstanceHearsEachChangeOfCutoffPeakOrRate) {
+TYPED_TEST(SteadyTargets, AReusedInstanceHearsEachChangeOfCutoffPeakTypeOrRate) {
   using F = TypeParam;
   struct Change {
     const char* what;
@@ -39,7 +40,8 @@ TYPED_TEST(SteadyTargets, AReusedInstanceHearsEachChangeOfCutoffPeakOrRate) {
   const fe_test::FlavorSetting base{500.0, 0.3, 0.2};
   for (const Change& change :
        {Change{"cutoff", kBaseRateHz, {2000.0, 0.3, 0.2}}, Change{"peak", kBaseRateHz, {500.0, 0.9, 0.2}},
-        Change{"rate", fe_test::kRate4x, {500.0, 0.3, 0.2}}}) {
+        Change{"rate", fe_test::kRate4x, {500.0, 0.3, 0.2}},
+        Change{"type", kBaseRateHz, {500.0, 0.3, 0.7}}}) {
     SCOPED_TRACE(change.what);
     F reused;
     fe_test::PrepareFlavor(reused, kBaseRateHz, base);
