@@ -162,21 +162,24 @@ class CombFilter::PairAccess {
 public:
   PairAccess(CombFilter& left, CombFilter& right) : left_(left), right_(right) {}
 
-  Lanes Input(Lanes x) { return Lanes::Of(left_.Input(x.Left()), right_.Input(x.Right())); }
+  [[gnu::always_inline]] Lanes Input(Lanes x) {
+    return Lanes::Of(left_.Input(x.Left()), right_.Input(x.Right()));
+  }
 
-  LineNeighbours<Lanes> NeighboursAt(Lanes lineDelayNow) const {
+  [[gnu::always_inline]] LineNeighbours<Lanes> NeighboursAt(Lanes lineDelayNow) const {
     const LineNeighbours<double> l = left_.NeighboursAt(lineDelayNow.Left());
     const LineNeighbours<double> r = right_.NeighboursAt(lineDelayNow.Right());
     return {Both(l.a, r.a), Both(l.b, r.b)};
   }
 
-  void Write(Lanes wA, Lanes wB) {
+  [[gnu::always_inline]] void Write(Lanes wA, Lanes wB) {
     left_.Write(wA.Left(), wB.Left());
     right_.Write(wA.Right(), wB.Right());
   }
 
 private:
-  static Neighbours<Lanes> Both(const Neighbours<double>& l, const Neighbours<double>& r) {
+  [[gnu::always_inline]] static Neighbours<Lanes> Both(const Neighbours<double>& l,
+                                                       const Neighbours<double>& r) {
     return {Lanes::Of(l.before, r.before), Lanes::Of(l.at, r.at), Lanes::Of(l.after, r.after),
             Lanes::Of(l.beyond, r.beyond), Lanes::Of(l.fraction, r.fraction)};
   }
