@@ -23,14 +23,13 @@ double ChaosFilter::ResonanceExcess() const {
 }
 
 // 2 at PEAK 0, falling to -0.35 (BITE 0) or -1 (BITE 1) at PEAK 1.
-double ChaosFilter::DampingNow() const {
-  const double excess = ResonanceExcess();
+double ChaosFilter::DampingNow(double excess) const {
   const double q = 1.0 - (0.8 * peak + 0.2) * peak;
   return 2.0 * q * q - (0.65 * bite + 0.35) * excess * excess;
 }
 
-double ChaosFilter::WarpedCutoffNow() const {
-  return (1.0 + 0.035 * ResonanceExcess()) * WarpedCutoff(cutoff, rate);
+double ChaosFilter::WarpedCutoffNow(double excess) const {
+  return (1.0 + 0.035 * excess) * WarpedCutoff(cutoff, rate);
 }
 
 double ChaosFilter::BandWeight() const {
@@ -55,16 +54,19 @@ void ChaosFilter::Reset() {
   bite = biteTarget;
   biteCoef = BiteCoefficient();
   state = ChaosState<double>{};
-  state.g = WarpedCutoffNow();
-  state.damping = DampingNow();
+  const double excess = ResonanceExcess();
+  state.g = WarpedCutoffNow(excess);
+  state.damping = DampingNow(excess);
   state.bandMix = BandWeight();
+  steps = ChaosSteps<double>{};
 }
 
 void ChaosFilter::Update() {
   bite += (biteTarget - bite) * biteCoef;
-  state.gStep = RampIncrement(WarpedCutoffNow(), state.g, controlInterval);
-  state.dampingStep = RampIncrement(DampingNow(), state.damping, controlInterval);
-  state.bandMixStep = RampIncrement(BandWeight(), state.bandMix, controlInterval);
+  const double excess = ResonanceExcess();
+  steps.g = RampIncrement(WarpedCutoffNow(excess), state.g, controlInterval);
+  steps.damping = RampIncrement(DampingNow(excess), state.damping, controlInterval);
+  steps.bandMix = RampIncrement(BandWeight(), state.bandMix, controlInterval);
 }
 
 } // namespace fe

@@ -14,7 +14,7 @@ public:
   ChaosFilter();
 
   void Reset() override;
-  double Tick(double x) override { return TickOf(state, x); }
+  double Tick(double x) override { return TickOf(state, steps, x); }
   // Both channels' instances at once, lane by lane the same as Tick and Shape.
   static Lanes TickPair(ChaosFilter& left, ChaosFilter& right, Lanes x);
   static Lanes ShapePair(const ChaosFilter& left, const ChaosFilter& right, Lanes x) {
@@ -41,11 +41,15 @@ private:
     T lowRatio = 1.0;
     T levelDamping = 1.0;
     T g = 0.0;
-    T gStep = 0.0;
     T damping = 0.0;
-    T dampingStep = 0.0;
     T bandMix = 0.0;
-    T bandMixStep = 0.0;
+  };
+  // The per-sample increments of g, damping and bandMix, which a tick only reads.
+  template <class T>
+  struct ChaosSteps {
+    T g = 0.0;
+    T damping = 0.0;
+    T bandMix = 0.0;
   };
 
   template <class T>
@@ -59,16 +63,18 @@ private:
   template <class T>
   static T IntegratorStep(T& integratorState, T& ratio, T v, T gain);
   template <class T>
-  static T TickOf(ChaosState<T>& chaos, T x);
+  static T TickOf(ChaosState<T>& chaos, const ChaosSteps<T>& step, T x);
 
   // Per-control-tick step of a 5 ms one-pole smoothing of BITE.
   double BiteCoefficient() const;
   double ResonanceExcess() const;
-  double WarpedCutoffNow() const;
-  double DampingNow() const;
+  // Both from the present ResonanceExcess.
+  double WarpedCutoffNow(double excess) const;
+  double DampingNow(double excess) const;
   double BandWeight() const;
 
   ChaosState<double> state;
+  ChaosSteps<double> steps;
   double biteTarget = 0.0;
   double bite = 0.0;
   double biteCoef = 0.0;
@@ -88,10 +94,10 @@ template <class T>
 }
 
 template <class T>
-[[gnu::always_inline]] inline T ChaosFilter::TickOf(ChaosState<T>& chaos, T x) {
-  chaos.damping += chaos.dampingStep;
-  chaos.g += chaos.gStep;
-  chaos.bandMix += chaos.bandMixStep;
+[[gnu::always_inline]] inline T ChaosFilter::TickOf(ChaosState<T>& chaos, const ChaosSteps<T>& step, T x) {
+  chaos.damping += step.damping;
+  chaos.g += step.g;
+  chaos.bandMix += step.bandMix;
   const T gNow = chaos.g;
   const T D = chaos.damping * chaos.levelDamping;
   const T gr1 = gNow * chaos.bandRatio;
@@ -110,7 +116,7 @@ template <class T>
 
 inline Lanes ChaosFilter::TickPair(ChaosFilter& left, ChaosFilter& right, Lanes x) {
   ChaosState<Lanes> both = LoadPair(left.state, right.state);
-  const Lanes y = TickOf(both, x);
+  const Lanes y = TickOf(both, LoadPair(left.steps, right.steps), x);
   StorePair(both, left.state, right.state);
   return y;
 }

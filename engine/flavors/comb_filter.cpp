@@ -46,18 +46,18 @@ void CombFilter::ComputeCoefficients(bool now) {
     state.dampG = dampGTarget;
     state.allpassG = allpassGTarget;
     state.outGain = outGainTarget;
-    state.lineDelayStep = 0.0;
-    state.feedbackStep = 0.0;
-    state.dampGStep = 0.0;
-    state.allpassGStep = 0.0;
-    state.outGainStep = 0.0;
+    steps.lineDelay = 0.0;
+    steps.feedback = 0.0;
+    steps.dampG = 0.0;
+    steps.allpassG = 0.0;
+    steps.outGain = 0.0;
     return;
   }
-  state.lineDelayStep = RampIncrement(lineDelayTarget, state.lineDelay, controlInterval);
-  state.feedbackStep = RampIncrement(feedbackTarget, state.feedback, controlInterval);
-  state.dampGStep = RampIncrement(dampGTarget, state.dampG, controlInterval);
-  state.allpassGStep = RampIncrement(allpassGTarget, state.allpassG, controlInterval);
-  state.outGainStep = RampIncrement(outGainTarget, state.outGain, controlInterval);
+  steps.lineDelay = RampIncrement(lineDelayTarget, state.lineDelay, controlInterval);
+  steps.feedback = RampIncrement(feedbackTarget, state.feedback, controlInterval);
+  steps.dampG = RampIncrement(dampGTarget, state.dampG, controlInterval);
+  steps.allpassG = RampIncrement(allpassGTarget, state.allpassG, controlInterval);
+  steps.outGain = RampIncrement(outGainTarget, state.outGain, controlInterval);
 }
 
 void CombFilter::Reset() {

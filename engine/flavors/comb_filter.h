@@ -26,7 +26,7 @@ public:
   void Strike(double amount) override;
   [[nodiscard]] const char* Name() const override { return "COMB"; }
 
-  double Tick(double x) override { return TickOf(state, x, peak, type, *this); }
+  double Tick(double x) override { return TickOf(state, steps, x, peak, type, *this); }
   // Both channels' instances at once, lane by lane the same as Tick.
   static Lanes TickPair(CombFilter& left, CombFilter& right, Lanes x);
   template <class T>
@@ -48,19 +48,23 @@ private:
   template <class T>
   struct CombState {
     T lineDelay = 0.0;
-    T lineDelayStep = 0.0;
     T feedback = 0.0;
-    T feedbackStep = 0.0;
     T dampG = 0.0;
-    T dampGStep = 0.0;
     T allpassG = 0.0;
-    T allpassGStep = 0.0;
     T outGain = 0.0;
-    T outGainStep = 0.0;
     T diffuserOut = 0.0;
     T dampStateA = 0.0;
     T dampStateB = 0.0;
     std::array<T, 6> allpass{};
+  };
+  // The per-sample increments of the ramped coefficients, which a tick only reads.
+  template <class T>
+  struct CombSteps {
+    T lineDelay = 0.0;
+    T feedback = 0.0;
+    T dampG = 0.0;
+    T allpassG = 0.0;
+    T outGain = 0.0;
   };
 
   // The four line samples around a read point, `fraction` of the way from `at` to `after`.
@@ -109,7 +113,7 @@ private:
   }
 
   template <class T, class Access>
-  static T TickOf(CombState<T>& comb, T x, T peakNow, T typeNow, Access& access);
+  static T TickOf(CombState<T>& comb, const CombSteps<T>& step, T x, T peakNow, T typeNow, Access& access);
 
   // The samples around the read point `delay` samples back.
   [[gnu::always_inline]] Neighbours<double> Around(const Line& line, double delay) const {
@@ -152,6 +156,7 @@ private:
   int fadeCount = 0;
   double burstLevel = 0.0;
   CombState<double> state;
+  CombSteps<double> steps;
   std::uint32_t noiseState = 0x1234567u;
 
   class PairAccess;
@@ -189,12 +194,12 @@ private:
 };
 
 template <class T, class Access>
-[[gnu::always_inline]] inline T CombFilter::TickOf(CombState<T>& comb, T x, T peakNow, T typeNow,
-                                                   Access& access) {
-  comb.allpassG += comb.allpassGStep;
-  comb.lineDelay += comb.lineDelayStep;
-  comb.feedback += comb.feedbackStep;
-  comb.dampG += comb.dampGStep;
+[[gnu::always_inline]] inline T CombFilter::TickOf(CombState<T>& comb, const CombSteps<T>& step, T x,
+                                                   T peakNow, T typeNow, Access& access) {
+  comb.allpassG += step.allpassG;
+  comb.lineDelay += step.lineDelay;
+  comb.feedback += step.feedback;
+  comb.dampG += step.dampG;
 
   const T input = access.Input(x);
 
@@ -215,7 +220,7 @@ template <class T, class Access>
   const T wB = input - FastTanh(yB) * comb.feedback;
   access.Write(wA, wB);
 
-  comb.outGain += comb.outGainStep;
+  comb.outGain += step.outGain;
   return Select(typeNow < 0.5, comb.outGain * ((1.0 - 2.0 * typeNow) * wA + 2.0 * typeNow * wB),
                 (2.0 * typeNow - 1.0) * 0.5 * (comb.diffuserOut + input) +
                     (2.0 - 2.0 * typeNow) * comb.outGain * wB);
@@ -224,7 +229,8 @@ template <class T, class Access>
 inline Lanes CombFilter::TickPair(CombFilter& left, CombFilter& right, Lanes x) {
   CombState<Lanes> both = LoadPair(left.state, right.state);
   PairAccess access(left, right);
-  const Lanes y = TickOf(both, x, Lanes::Of(left.peak, right.peak), Lanes::Of(left.type, right.type), access);
+  const Lanes y = TickOf(both, LoadPair(left.steps, right.steps), x, Lanes::Of(left.peak, right.peak),
+                         Lanes::Of(left.type, right.type), access);
   StorePair(both, left.state, right.state);
   return y;
 }
