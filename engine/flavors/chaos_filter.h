@@ -88,7 +88,7 @@ template <class T>
   const T w2 = w * w;
   const T w4 = w2 * w2;
   const T y = c / Sqrt(Sqrt(Sqrt(1.0 + w4 * w4)));
-  ratio = Select(c > 1e-9 || c < -1e-9, y / c, 1.0);
+  ratio = SelectLikely(c > 1e-9 || c < -1e-9, y / c, 1.0);
   integratorState = y + a;
   return y;
 }
