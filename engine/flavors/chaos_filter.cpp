@@ -28,8 +28,13 @@ double ChaosFilter::DampingNow(double excess) const {
   return 2.0 * q * q - (0.65 * bite + 0.35) * excess * excess;
 }
 
-double ChaosFilter::WarpedCutoffNow(double excess) const {
-  return (1.0 + 0.035 * excess) * WarpedCutoff(cutoff, rate);
+double ChaosFilter::WarpedCutoffNow(double excess) {
+  if (cutoff != warpedForCutoffHz || rate != warpedForRateHz) {
+    warpedForCutoffHz = cutoff;
+    warpedForRateHz = rate;
+    warpedCutoff = WarpedCutoff(cutoff, rate);
+  }
+  return (1.0 + 0.035 * excess) * warpedCutoff;
 }
 
 double ChaosFilter::BandWeight() const {

@@ -3,6 +3,8 @@
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
 
+#include <limits>
+
 namespace fe {
 
 // CHAOS: a two-pole state-variable filter with soft-limited integrators whose damping turns negative at
@@ -68,8 +70,9 @@ private:
   // Per-control-tick step of a 5 ms one-pole smoothing of BITE.
   double BiteCoefficient() const;
   double ResonanceExcess() const;
-  // Both from the present ResonanceExcess.
-  double WarpedCutoffNow(double excess) const;
+  // Both from the present ResonanceExcess. The warped cutoff of a cutoff and rate unchanged since the last
+  // call is the value computed then, without a tangent.
+  double WarpedCutoffNow(double excess);
   double DampingNow(double excess) const;
   double BandWeight() const;
 
@@ -78,6 +81,9 @@ private:
   double biteTarget = 0.0;
   double bite = 0.0;
   double biteCoef = 0.0;
+  double warpedForCutoffHz = std::numeric_limits<double>::quiet_NaN();
+  double warpedForRateHz = std::numeric_limits<double>::quiet_NaN();
+  double warpedCutoff = 0.0;
 };
 
 template <class T>

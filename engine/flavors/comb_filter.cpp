@@ -1,5 +1,6 @@
 #include "engine/flavors/comb_filter.h"
 
+#include <cstring>
 #include <numbers>
 
 namespace fe {
@@ -8,7 +9,14 @@ namespace fe {
 // on the audio thread ever allocates.
 CombFilter::CombFilter() : lines(std::make_unique<DelayLines>()) {}
 
-void CombFilter::ComputeCoefficients(bool now) {
+const CombFilter::RampedCoefficients<double>& CombFilter::Targets() {
+  const std::array<double, 3> inputs{cutoff, peak, rate};
+  if (targetsValid && std::memcmp(inputs.data(), targetsFor.data(), sizeof(inputs)) == 0) {
+    return targets;
+  }
+  targetsFor = inputs;
+  targetsValid = true;
+
   const double pitchHz = cutoff < 25.0 ? 25.0 : std::min(0.2 * rate, cutoff);
 
   // The loop's damping sits a decade above the pitch, but never below 3 kHz.
@@ -40,24 +48,26 @@ void CombFilter::ComputeCoefficients(bool now) {
   const double allpassV = std::tan(std::numbers::pi * allpassHz / rate);
   const double allpassGTarget = allpassV / (1.0 + allpassV);
 
+  targets = {lineDelayTarget, feedbackTarget, dampGTarget, allpassGTarget, outGainTarget};
+  return targets;
+}
+
+void CombFilter::ComputeCoefficients(bool now) {
+  const RampedCoefficients<double>& target = Targets();
   if (now) {
-    state.lineDelay = lineDelayTarget;
-    state.feedback = feedbackTarget;
-    state.dampG = dampGTarget;
-    state.allpassG = allpassGTarget;
-    state.outGain = outGainTarget;
-    steps.lineDelay = 0.0;
-    steps.feedback = 0.0;
-    steps.dampG = 0.0;
-    steps.allpassG = 0.0;
-    steps.outGain = 0.0;
+    state.lineDelay = target.lineDelay;
+    state.feedback = target.feedback;
+    state.dampG = target.dampG;
+    state.allpassG = target.allpassG;
+    state.outGain = target.outGain;
+    steps = RampedCoefficients<double>{};
     return;
   }
-  steps.lineDelay = RampIncrement(lineDelayTarget, state.lineDelay, controlInterval);
-  steps.feedback = RampIncrement(feedbackTarget, state.feedback, controlInterval);
-  steps.dampG = RampIncrement(dampGTarget, state.dampG, controlInterval);
-  steps.allpassG = RampIncrement(allpassGTarget, state.allpassG, controlInterval);
-  steps.outGain = RampIncrement(outGainTarget, state.outGain, controlInterval);
+  steps.lineDelay = RampIncrement(target.lineDelay, state.lineDelay, controlInterval);
+  steps.feedback = RampIncrement(target.feedback, state.feedback, controlInterval);
+  steps.dampG = RampIncrement(target.dampG, state.dampG, controlInterval);
+  steps.allpassG = RampIncrement(target.allpassG, state.allpassG, controlInterval);
+  steps.outGain = RampIncrement(target.outGain, state.outGain, controlInterval);
 }
 
 void CombFilter::Reset() {

@@ -57,9 +57,10 @@ private:
     T dampStateB = 0.0;
     std::array<T, 6> allpass{};
   };
-  // The per-sample increments of the ramped coefficients, which a tick only reads.
+  // One value per ramped coefficient: their per-sample increments, which a tick only reads, or their
+  // targets.
   template <class T>
-  struct CombSteps {
+  struct RampedCoefficients {
     T lineDelay = 0.0;
     T feedback = 0.0;
     T dampG = 0.0;
@@ -113,7 +114,8 @@ private:
   }
 
   template <class T, class Access>
-  static T TickOf(CombState<T>& comb, const CombSteps<T>& step, T x, T peakNow, T typeNow, Access& access);
+  static T TickOf(CombState<T>& comb, const RampedCoefficients<T>& step, T x, T peakNow, T typeNow,
+                  Access& access);
 
   // The samples around the read point `delay` samples back.
   [[gnu::always_inline]] Neighbours<double> Around(const Line& line, double delay) const {
@@ -149,6 +151,10 @@ private:
   }
 
   void ComputeCoefficients(bool now);
+  // The targets for the present cutoff, PEAK and rate. The last ones are kept with the inputs they came
+  // from and reused while these stay bit for bit the same, so the tangent and the power run only when
+  // something moves.
+  const RampedCoefficients<double>& Targets();
 
   std::unique_ptr<DelayLines> lines;
   int linePos = 0;
@@ -156,7 +162,10 @@ private:
   int fadeCount = 0;
   double burstLevel = 0.0;
   CombState<double> state;
-  CombSteps<double> steps;
+  RampedCoefficients<double> steps;
+  RampedCoefficients<double> targets;
+  std::array<double, 3> targetsFor{};
+  bool targetsValid = false;
   std::uint32_t noiseState = 0x1234567u;
 
   class PairAccess;
@@ -194,7 +203,7 @@ private:
 };
 
 template <class T, class Access>
-[[gnu::always_inline]] inline T CombFilter::TickOf(CombState<T>& comb, const CombSteps<T>& step, T x,
+[[gnu::always_inline]] inline T CombFilter::TickOf(CombState<T>& comb, const RampedCoefficients<T>& step, T x,
                                                    T peakNow, T typeNow, Access& access) {
   comb.allpassG += step.allpassG;
   comb.lineDelay += step.lineDelay;

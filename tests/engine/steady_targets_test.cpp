@@ -1,6 +1,8 @@
-// CREAM, SAND and SCREAM keep the coefficient targets of their last control tick and reuse them while their
-// inputs stay put; any one of those changing must be heard exactly as a fresh instance hears it.
+// CREAM, SAND, SCREAM, CHAOS and COMB keep the coefficient targets of their last control tick and reuse them
+// while their inputs stay put; any one of those changing must be heard exactly as a fresh instance hears it.
 
+#include "engine/flavors/chaos_filter.h"
+#include "engine/flavors/comb_filter.h"
 #include "engine/flavors/cream_filter.h"
 #include "engine/flavors/sand_filter.h"
 #include "engine/flavors/scream_filter.h"
@@ -18,7 +20,8 @@ namespace {
 template <class F>
 class SteadyTargets : public ::testing::Test {};
 
-using RememberingClasses = ::testing::Types<fe::CreamFilter, fe::SandFilter, fe::ScreamFilter>;
+using RememberingClasses =
+    ::testing::Types<fe::CreamFilter, fe::SandFilter, fe::ScreamFilter, fe::ChaosFilter, fe::CombFilter>;
 TYPED_TEST_SUITE(SteadyTargets, RememberingClasses);
 
 std::vector<std::uint64_t> RenderBits(fe::Flavor& flavor, long count) {
