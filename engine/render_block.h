@@ -25,6 +25,21 @@ inline std::uint32_t NextDither(std::uint32_t state) {
   return state * 1664525u + 1013904223u;
 }
 
+// The generator's state after `steps` steps, in O(log steps): the recurrence is an affine map modulo 2^32,
+// and composing it with itself by squaring gives exactly the state the steps one by one would reach.
+inline std::uint32_t AdvanceDither(std::uint32_t state, int steps) {
+  std::uint32_t multiplier = 1664525u;
+  std::uint32_t increment = 1013904223u;
+  for (unsigned remaining = static_cast<unsigned>(std::max(0, steps)); remaining != 0; remaining >>= 1) {
+    if ((remaining & 1u) != 0) {
+      state = state * multiplier + increment;
+    }
+    increment = increment * multiplier + increment;
+    multiplier *= multiplier;
+  }
+  return state;
+}
+
 // The step's value in [-0.00001, 0.00001): just enough noise to keep the filters out of limit cycles.
 inline double DitherValue(std::uint32_t state) {
   return (static_cast<double>(state >> 8) * 0x1p-23 - 1.0) * 0.00001;
@@ -211,10 +226,7 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
   // The left channel takes the first n * oversampling dither steps of the call, the right one the next.
   const int oversampledFrames = n * oversampling;
   std::uint32_t ditherLeft = ditherState;
-  std::uint32_t ditherRight = ditherState;
-  for (int step = 0; step < oversampledFrames; ++step) {
-    ditherRight = render_detail::NextDither(ditherRight);
-  }
+  std::uint32_t ditherRight = render_detail::AdvanceDither(ditherState, oversampledFrames);
 
   const double oversampledCoef = smoothCoefOversampled;
   const double baseCoef = smoothCoef;
@@ -397,11 +409,7 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
   }
   if (right == nullptr) {
     // A mono call advances the generator as far as a stereo call would.
-    std::uint32_t dither = ditherState;
-    for (int step = 0; step < n * oversampling; ++step) {
-      dither = render_detail::NextDither(dither);
-    }
-    ditherState = dither;
+    ditherState = render_detail::AdvanceDither(ditherState, n * oversampling);
   }
 }
 
