@@ -73,12 +73,15 @@ inline constexpr bool kShapesInPairs = requires(const F& instance, Lanes x) {
   { F::ShapePair(instance, instance, x) } -> std::same_as<Lanes>;
 };
 template <class F>
-inline constexpr bool kTicksInPairs = requires(F& instance, Lanes x) {
-  { F::TickPair(instance, instance, x) } -> std::same_as<Lanes>;
-}
-&&(kShapesInPairs<F> || requires(Lanes x) {
+inline constexpr bool kShapesStatically = requires(Lanes x) {
   { F::ShapeOf(x) } -> std::same_as<Lanes>;
-});
+};
+template <class F>
+inline constexpr bool kHasTickPair = requires(F& instance, Lanes x) {
+  { F::TickPair(instance, instance, x) } -> std::same_as<Lanes>;
+};
+template <class F>
+inline constexpr bool kTicksInPairs = kHasTickPair<F> && (kShapesInPairs<F> || kShapesStatically<F>);
 
 // Lane by lane exactly left.Shape and right.Shape, for a class with kTicksInPairs.
 template <class F>
