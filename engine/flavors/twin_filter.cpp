@@ -1,5 +1,6 @@
 #include "engine/flavors/twin_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -43,42 +44,35 @@ TwinFilter::Targets TwinFilter::ComputeTargets() const {
 }
 
 void TwinFilter::Reset() {
-  bandA = 0.0;
-  lowA = 0.0;
-  bandB = 0.0;
-  lowB = 0.0;
-  lastBandA = 0.0;
-  lastBandB = 0.0;
+  state.bandA = 0.0;
+  state.lowA = 0.0;
+  state.bandB = 0.0;
+  state.lowB = 0.0;
+  state.lastBandA = 0.0;
+  state.lastBandB = 0.0;
 
   const Targets t = ComputeTargets();
-  gA = t.gA;
-  gB = t.gB;
-  dampA = t.dampA;
-  dampB = t.dampB;
-  rampTypeA = t.typeA;
-  rampTypeB = t.typeB;
-  rampBalance = t.balance;
-  spread = t.spread;
-  gAStep = 0.0;
-  gBStep = 0.0;
-  dampAStep = 0.0;
-  dampBStep = 0.0;
-  rampTypeAStep = 0.0;
-  rampTypeBStep = 0.0;
-  rampBalanceStep = 0.0;
-  spreadStep = 0.0;
+  state.gA = t.gA;
+  state.gB = t.gB;
+  state.dampA = t.dampA;
+  state.dampB = t.dampB;
+  state.rampTypeA = t.typeA;
+  state.rampTypeB = t.typeB;
+  state.rampBalance = t.balance;
+  state.spread = t.spread;
+  steps = TwinSteps<double>{};
 }
 
 void TwinFilter::Update() {
   const Targets t = ComputeTargets();
-  gAStep = RampIncrement(t.gA, gA, controlInterval);
-  gBStep = RampIncrement(t.gB, gB, controlInterval);
-  dampAStep = RampIncrement(t.dampA, dampA, controlInterval);
-  dampBStep = RampIncrement(t.dampB, dampB, controlInterval);
-  rampTypeAStep = RampIncrement(t.typeA, rampTypeA, controlInterval);
-  rampTypeBStep = RampIncrement(t.typeB, rampTypeB, controlInterval);
-  rampBalanceStep = RampIncrement(t.balance, rampBalance, controlInterval);
-  spreadStep = RampIncrement(t.spread, spread, controlInterval);
+  steps.gA = RampIncrement(t.gA, state.gA, controlInterval);
+  steps.gB = RampIncrement(t.gB, state.gB, controlInterval);
+  steps.dampA = RampIncrement(t.dampA, state.dampA, controlInterval);
+  steps.dampB = RampIncrement(t.dampB, state.dampB, controlInterval);
+  steps.rampTypeA = RampIncrement(t.typeA, state.rampTypeA, controlInterval);
+  steps.rampTypeB = RampIncrement(t.typeB, state.rampTypeB, controlInterval);
+  steps.rampBalance = RampIncrement(t.balance, state.rampBalance, controlInterval);
+  steps.spread = RampIncrement(t.spread, state.spread, controlInterval);
 }
 
 } // namespace fe

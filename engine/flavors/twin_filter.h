@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/lanes.h"
 #include "engine/params.h"
 
 #include <algorithm>
@@ -60,42 +61,54 @@ public:
     }
   }
 
-  double Tick(double x) override {
-    dampA += dampAStep;
-    dampB += dampBStep;
-    gA += gAStep;
-    gB += gBStep;
-
-    // Each filter damps itself harder the louder its band-pass runs, so negative base damping
-    // (PEAK near 1) rings without running away.
-    const StageOutputs a = RunStage(x, gA, 0.25 * lastBandA * lastBandA + dampA, bandA, lowA);
-    lastBandA = a.band;
-    const StageOutputs b = RunStage(x, gB, 0.25 * lastBandB * lastBandB + dampB, bandB, lowB);
-    lastBandB = b.band;
-
-    bandA = std::clamp(bandA, -kStateLimit, kStateLimit);
-    lowA = std::clamp(lowA, -kStateLimit, kStateLimit);
-    bandB = std::clamp(bandB, -kStateLimit, kStateLimit);
-    lowB = std::clamp(lowB, -kStateLimit, kStateLimit);
-
-    rampTypeA += rampTypeAStep;
-    rampTypeB += rampTypeBStep;
-    rampBalance += rampBalanceStep;
-    spread += spreadStep;
-
-    const double outA = MorphOutput(a, rampTypeA);
-    const double outB = MorphOutput(b, rampTypeB);
-    const double signedSpread = channel == 0 ? spread : -spread;
-    return (1.0 - rampBalance) * (1.0 + signedSpread) * outA + (1.0 - signedSpread) * rampBalance * outB;
+  double Tick(double x) override { return TickOf(state, steps, channel == 0, x); }
+  // Both channels' instances at once, lane by lane the same as Tick.
+  static Lanes TickPair(TwinFilter& left, TwinFilter& right, Lanes x);
+  template <class T>
+  static T ShapeOf(T x) {
+    return FastTanh(x);
   }
 
 private:
   static constexpr double kStateLimit = 4.0;
 
+  // The two filters' state and the ramped values, and the ramps' per-sample increments (set only at
+  // control ticks); templates over the number type, so the pair of a stereo channel runs the same maths in
+  // lanes.
+  template <class T>
+  struct TwinState {
+    T bandA = 0.0;
+    T lowA = 0.0;
+    T bandB = 0.0;
+    T lowB = 0.0;
+    T lastBandA = 0.0;
+    T lastBandB = 0.0;
+    T gA = 0.0;
+    T gB = 0.0;
+    T dampA = 0.0;
+    T dampB = 0.0;
+    T rampTypeA = 0.0;
+    T rampTypeB = 0.0;
+    T rampBalance = 0.0;
+    T spread = 0.0;
+  };
+  template <class T>
+  struct TwinSteps {
+    T gA = 0.0;
+    T gB = 0.0;
+    T dampA = 0.0;
+    T dampB = 0.0;
+    T rampTypeA = 0.0;
+    T rampTypeB = 0.0;
+    T rampBalance = 0.0;
+    T spread = 0.0;
+  };
+
+  template <class T>
   struct StageOutputs {
-    double band;
-    double low;
-    double high;
+    T band;
+    T low;
+    T high;
   };
 
   struct Targets {
@@ -109,27 +122,40 @@ private:
     double spread;
   };
 
-  static StageOutputs RunStage(double x, double g, double r, double& bandState, double& lowState) {
-    const double a = 1.0 / ((g + r) * g + 1.0);
-    const double v = x - lowState;
-    const double band = bandState * a + v * (g * a);
-    const double low = g * (g * a) * v + (bandState * (g * a) + lowState);
+  template <class T>
+  [[gnu::always_inline]] static StageOutputs<T> RunStage(T x, T g, T r, T& bandState, T& lowState) {
+    const T a = 1.0 / ((g + r) * g + 1.0);
+    const T v = x - lowState;
+    const T band = bandState * a + v * (g * a);
+    const T low = g * (g * a) * v + (bandState * (g * a) + lowState);
     bandState = 2.0 * band - bandState;
     lowState = 2.0 * low - lowState;
     return {band, low, x - band * r - low};
   }
 
-  // Low-pass at 0, low-pass plus high-pass at 0.5, high-pass at 1.
-  static double MorphOutput(const StageOutputs& s, double morph) {
-    return std::min(1.0, 2.0 * morph) * s.high + std::min(1.0, 2.0 * (1.0 - morph)) * s.low;
+  // std::clamp(v, -kStateLimit, kStateLimit) and std::min(1.0, v) over the number type; a single instance
+  // keeps the standard forms, which compile to predictable branches.
+  static Lanes Limited(Lanes v) {
+    return Select(v < -kStateLimit, -kStateLimit, Select(kStateLimit < v, kStateLimit, v));
   }
+  static double Limited(double v) { return std::clamp(v, -kStateLimit, kStateLimit); }
+  static Lanes AtMostOne(Lanes v) { return Select(v < 1.0, v, 1.0); }
+  static double AtMostOne(double v) { return std::min(1.0, v); }
+
+  // Low-pass at 0, low-pass plus high-pass at 0.5, high-pass at 1.
+  template <class T>
+  static T MorphOutput(const StageOutputs<T>& s, T morph) {
+    return AtMostOne(2.0 * morph) * s.high + AtMostOne(2.0 * (1.0 - morph)) * s.low;
+  }
+
+  // isLeft is a bool for one instance and a lane mask for a pair: the left channel leans toward A.
+  template <class T, class Mask>
+  static T TickOf(TwinState<T>& st, const TwinSteps<T>& step, Mask isLeft, T x);
 
   Targets ComputeTargets() const;
 
   int channel = 0;
   double spreadTarget = 0.0;
-  double spread = 0.0;
-  double spreadStep = 0.0;
   bool dual = false;
   double mainCutoff = 1200.0;
   double cutoffA = 600.0;
@@ -139,26 +165,50 @@ private:
   double typeA = 0.0;
   double typeB = 0.0;
   double balance = 0.5;
-  double dampB = 0.0;
-  double dampBStep = 0.0;
-  double rampTypeA = 0.0;
-  double rampTypeAStep = 0.0;
-  double rampTypeB = 0.0;
-  double rampTypeBStep = 0.0;
-  double rampBalance = 0.0;
-  double rampBalanceStep = 0.0;
-  double bandA = 0.0;
-  double lowA = 0.0;
-  double bandB = 0.0;
-  double lowB = 0.0;
-  double lastBandA = 0.0;
-  double lastBandB = 0.0;
-  double gA = 0.0;
-  double gAStep = 0.0;
-  double gB = 0.0;
-  double gBStep = 0.0;
-  double dampA = 0.0;
-  double dampAStep = 0.0;
+  TwinState<double> state;
+  TwinSteps<double> steps;
 };
+
+template <class T, class Mask>
+[[gnu::always_inline]] inline T TwinFilter::TickOf(TwinState<T>& st, const TwinSteps<T>& step, Mask isLeft,
+                                                   T x) {
+  st.dampA += step.dampA;
+  st.dampB += step.dampB;
+  st.gA += step.gA;
+  st.gB += step.gB;
+
+  // Each filter damps itself harder the louder its band-pass runs, so negative base damping
+  // (PEAK near 1) rings without running away.
+  const StageOutputs<T> a =
+      RunStage(x, st.gA, 0.25 * st.lastBandA * st.lastBandA + st.dampA, st.bandA, st.lowA);
+  st.lastBandA = a.band;
+  const StageOutputs<T> b =
+      RunStage(x, st.gB, 0.25 * st.lastBandB * st.lastBandB + st.dampB, st.bandB, st.lowB);
+  st.lastBandB = b.band;
+
+  st.bandA = Limited(st.bandA);
+  st.lowA = Limited(st.lowA);
+  st.bandB = Limited(st.bandB);
+  st.lowB = Limited(st.lowB);
+
+  st.rampTypeA += step.rampTypeA;
+  st.rampTypeB += step.rampTypeB;
+  st.rampBalance += step.rampBalance;
+  st.spread += step.spread;
+
+  const T outA = MorphOutput(a, st.rampTypeA);
+  const T outB = MorphOutput(b, st.rampTypeB);
+  const T signedSpread = Select(isLeft, st.spread, -st.spread);
+  return (1.0 - st.rampBalance) * (1.0 + signedSpread) * outA + (1.0 - signedSpread) * st.rampBalance * outB;
+}
+
+[[gnu::always_inline]] inline Lanes TwinFilter::TickPair(TwinFilter& left, TwinFilter& right, Lanes x) {
+  TwinState<Lanes> both = LoadPair(left.state, right.state);
+  const LaneMask isLeft =
+      Lanes::Of(static_cast<double>(left.channel), static_cast<double>(right.channel)) < 0.5;
+  const Lanes y = TickOf(both, LoadPair(left.steps, right.steps), isLeft, x);
+  StorePair(both, left.state, right.state);
+  return y;
+}
 
 } // namespace fe
