@@ -17,13 +17,19 @@ double BaseDamping(double resonance) {
   return 2.0 * (1.0 - 1.02 * std::pow(resonance, 0.5));
 }
 
+// B's cutoff over A's in single mode: 2.5 * PEAK octaves.
+double OctaveRatio(double peakNorm) {
+  return std::exp2(2.5 * peakNorm);
+}
+
 } // namespace
 
-TwinFilter::Targets TwinFilter::ComputeTargets() const {
+TwinFilter::Targets TwinFilter::ComputeTargets() {
   if (!dual) {
-    const double damp = BaseDamping(peak);
-    return {WarpTwin(cutoff, rate),
-            WarpTwin(cutoff * std::exp2(2.5 * peak), rate),
+    const double damp = recallDampA.Of(BaseDamping, peak);
+    const double octaveRatio = recallOctaveRatio.Of(OctaveRatio, peak);
+    return {recallWarpA.Of(WarpTwin, cutoff, rate),
+            recallWarpB.Of(WarpTwin, cutoff * octaveRatio, rate),
             damp,
             damp,
             type,
@@ -33,10 +39,10 @@ TwinFilter::Targets TwinFilter::ComputeTargets() const {
   }
   // Modulation of the main cutoff moves both dual cutoffs by the same ratio.
   const double modulationRatio = cutoff / std::max(mainCutoff, 20.0);
-  return {WarpTwin(cutoffA * modulationRatio, rate),
-          WarpTwin(cutoffB * modulationRatio, rate),
-          BaseDamping(resA),
-          BaseDamping(resB),
+  return {recallWarpA.Of(WarpTwin, cutoffA * modulationRatio, rate),
+          recallWarpB.Of(WarpTwin, cutoffB * modulationRatio, rate),
+          recallDampA.Of(BaseDamping, resA),
+          recallDampB.Of(BaseDamping, resB),
           typeA,
           typeB,
           balance,

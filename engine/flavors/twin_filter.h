@@ -6,6 +6,7 @@
 #include "engine/params.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace fe {
 
@@ -152,7 +153,31 @@ private:
   template <class T, class Mask>
   static T TickOf(TwinState<T>& st, const TwinSteps<T>& step, Mask isLeft, T x);
 
-  Targets ComputeTargets() const;
+  // The last arguments and result of a costly pure function of the settings. Most control ticks repeat the
+  // settings of the tick before, and the same call gives the same bits, so the libm call is skipped then.
+  struct Recalled {
+    double argument = std::numeric_limits<double>::quiet_NaN();
+    double rateHz = std::numeric_limits<double>::quiet_NaN();
+    double result = 0.0;
+
+    double Of(double (*compute)(double, double), double newArgument, double newRateHz) {
+      if (newArgument != argument || newRateHz != rateHz) {
+        argument = newArgument;
+        rateHz = newRateHz;
+        result = compute(newArgument, newRateHz);
+      }
+      return result;
+    }
+    double Of(double (*compute)(double), double newArgument) {
+      if (newArgument != argument) {
+        argument = newArgument;
+        result = compute(newArgument);
+      }
+      return result;
+    }
+  };
+
+  Targets ComputeTargets();
 
   int channel = 0;
   double spreadTarget = 0.0;
@@ -167,6 +192,11 @@ private:
   double balance = 0.5;
   TwinState<double> state;
   TwinSteps<double> steps;
+  Recalled recallWarpA;
+  Recalled recallWarpB;
+  Recalled recallDampA;
+  Recalled recallDampB;
+  Recalled recallOctaveRatio;
 };
 
 template <class T, class Mask>
