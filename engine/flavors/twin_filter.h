@@ -134,13 +134,15 @@ private:
     return {band, low, x - band * r - low};
   }
 
-  // std::clamp(v, -kStateLimit, kStateLimit) and std::min(1.0, v) over the number type; a single instance
-  // keeps the standard forms, which compile to predictable branches.
+  // std::clamp(v, -kStateLimit, kStateLimit) and std::min(1.0, v) over the number type. minpd(a, b) is
+  // a < b ? a : b and maxpd(a, b) is a > b ? a : b lane by lane (b when either is NaN), so each lane keeps
+  // exactly what the standard forms, kept for a single instance, give.
   static Lanes Limited(Lanes v) {
-    return Select(v < -kStateLimit, -kStateLimit, Select(kStateLimit < v, kStateLimit, v));
+    const __m128d upper = _mm_min_pd(_mm_set1_pd(kStateLimit), v.v);
+    return Lanes(_mm_max_pd(_mm_set1_pd(-kStateLimit), upper));
   }
   static double Limited(double v) { return std::clamp(v, -kStateLimit, kStateLimit); }
-  static Lanes AtMostOne(Lanes v) { return Select(v < 1.0, v, 1.0); }
+  static Lanes AtMostOne(Lanes v) { return Lanes(_mm_min_pd(v.v, _mm_set1_pd(1.0))); }
   static double AtMostOne(double v) { return std::min(1.0, v); }
 
   // Low-pass at 0, low-pass plus high-pass at 0.5, high-pass at 1.

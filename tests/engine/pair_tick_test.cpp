@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -128,29 +129,46 @@ TYPED_TEST(PairTick, EachLaneEqualsTheScalarTickBitForBit) {
   }
 }
 
+// Renders in calls of 512 frames (right may be empty for mono); TWIN TYPE A and B move halfway.
+void RenderMovingTwinTypes(fe::Engine& engine, std::vector<float>& left, std::vector<float>& right) {
+  const int frames = static_cast<int>(left.size());
+  for (int pos = 0; pos < frames; pos += 512) {
+    if (pos == frames / 2) {
+      engine.SetParam(fe::kParamTwinTypeA, 0.1);
+      engine.SetParam(fe::kParamTwinTypeB, 0.9);
+    }
+    const int n = std::min(512, frames - pos);
+    engine.Process(left.data() + pos, right.empty() ? nullptr : right.data() + pos, n, nullptr);
+  }
+}
+
 // Through the whole engine: a stereo call's left channel (lane path) equals a mono call on the same input
-// (scalar path), which shares its dither and modulation, for every flavor at both qualities.
+// (scalar path), which shares its dither and modulation, for every flavor at both qualities. TWIN runs in
+// dual mode with spread, and its types change halfway, so the renderer hands each oversampled sample a
+// moving TYPE A and B.
 TEST(PairTickEngine, StereoLeftChannelEqualsMonoRender) {
   for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
     for (const double processing : {0.0, 1.0}) {
       SCOPED_TRACE(testing::Message() << "flavor " << flavor << " processing " << processing);
-      const fe_test::ParamList values = {{fe::kParamFlavor, flavor}, {fe::kParamProcessing, processing},
-                                         {fe::kParamPeak, 0.9},      {fe::kParamDrive, 0.7},
-                                         {fe::kParamType, 0.3},      {fe::kParamSource, 1},
-                                         {fe::kParamMove, 0.6},      {fe::kParamCutoff, 500}};
+      const fe_test::ParamList values = {{fe::kParamFlavor, flavor},   {fe::kParamProcessing, processing},
+                                         {fe::kParamPeak, 0.9},        {fe::kParamDrive, 0.7},
+                                         {fe::kParamType, 0.3},        {fe::kParamSource, 1},
+                                         {fe::kParamMove, 0.6},        {fe::kParamCutoff, 500},
+                                         {fe::kParamTwinDual, 1},      {fe::kParamStereoSpread, 0.6},
+                                         {fe::kParamTwinBalance, 0.3}, {fe::kParamTwinTypeA, 0.8}};
       const std::vector<float> input = fe_test::Noise(4096, 5, 0.8f);
 
       fe::Engine mono;
       fe_test::PrepareWith(mono, 48000, 512, values);
       std::vector<float> monoOut = input;
       std::vector<float> none;
-      fe_test::Render(mono, monoOut, none, 512);
+      RenderMovingTwinTypes(mono, monoOut, none);
 
       fe::Engine stereo;
       fe_test::PrepareWith(stereo, 48000, 512, values);
       std::vector<float> left = input;
       std::vector<float> right = input;
-      fe_test::Render(stereo, left, right, 512);
+      RenderMovingTwinTypes(stereo, left, right);
 
       for (std::size_t i = 0; i < input.size(); ++i) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(left[i]), std::bit_cast<std::uint32_t>(monoOut[i])) << i;
