@@ -1,11 +1,13 @@
-// CREAM, SAND, SCREAM, CHAOS and COMB keep the coefficient targets of their last control tick and reuse them
-// while their inputs stay put; any one of those changing must be heard exactly as a fresh instance hears it.
+// CREAM, SAND, SCREAM, CHAOS, COMB and TWIN keep the coefficient targets of their last control tick and reuse
+// them while their inputs stay put; any one of those changing must be heard exactly as a fresh instance hears
+// it.
 
 #include "engine/flavors/chaos_filter.h"
 #include "engine/flavors/comb_filter.h"
 #include "engine/flavors/cream_filter.h"
 #include "engine/flavors/sand_filter.h"
 #include "engine/flavors/scream_filter.h"
+#include "engine/flavors/twin_filter.h"
 #include "flavor_probe.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +22,8 @@ namespace {
 template <class F>
 class SteadyTargets : public ::testing::Test {};
 
-using RememberingClasses =
-    ::testing::Types<fe::CreamFilter, fe::SandFilter, fe::ScreamFilter, fe::ChaosFilter, fe::CombFilter>;
+using RememberingClasses = ::testing::Types<fe::CreamFilter, fe::SandFilter, fe::ScreamFilter,
+                                            fe::ChaosFilter, fe::CombFilter, fe::TwinFilter>;
 TYPED_TEST_SUITE(SteadyTargets, RememberingClasses);
 
 std::vector<std::uint64_t> RenderBits(fe::Flavor& flavor, long count) {
