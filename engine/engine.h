@@ -2,6 +2,7 @@
 
 #include "engine/dc_blocker.h"
 #include "engine/dry_delay.h"
+#include "engine/exp2_memo.h"
 #include "engine/flavor.h"
 #include "engine/modulator.h"
 #include "engine/oversampler.h"
@@ -140,6 +141,8 @@ private:
   double smoothCoef = 0;
   double smoothCoefOversampled = 0;
   double smoothed[kSmoothedCount] = {};
+  // The control ticks' frequency conversions, one per smoothed slot and one for the main cutoff.
+  std::array<Exp2Memo, kSmoothedCount + 1> pushExp2{};
   double smoothedType = 0;
   double smoothedTwinTypeA = 0;
   double smoothedTwinTypeB = 0;

@@ -53,13 +53,14 @@ inline constexpr bool kTakesParams =
 
 // What a control tick hands an instance, computed once for all instances of the tick: PEAK clamped to
 // 0..1, the twelve other smoothed values (the four frequencies as Hz) and the smoothed main cutoff in Hz.
-inline void ControlPushes(const double* controlFrame, double* pushes) {
+inline void ControlPushes(const double* controlFrame, double* pushes,
+                          std::array<Exp2Memo, kSmoothedCount + 1>& exp2) {
   pushes[0] = std::clamp(controlFrame[kSlotPeak], 0.0, 1.0);
   for (int slot = 1; slot < kSmoothedCount; ++slot) {
     const double value = controlFrame[slot];
-    pushes[slot] = IsSmoothedFrequency(kSmoothedParamIds[Index(slot)]) ? std::exp2(value) : value;
+    pushes[slot] = IsSmoothedFrequency(kSmoothedParamIds[Index(slot)]) ? exp2[Index(slot)](value) : value;
   }
-  pushes[kSmoothedCount] = std::exp2(controlFrame[kSmoothedCount]);
+  pushes[kSmoothedCount] = exp2[Index(kSmoothedCount)](controlFrame[kSmoothedCount]);
 }
 
 } // namespace render_detail
@@ -285,7 +286,7 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
         if (counter == 0) {
           double pushes[kSmoothedCount + 1];
           if constexpr (render_detail::kTakesParams<F> || kFading) {
-            render_detail::ControlPushes(frame, pushes);
+            render_detail::ControlPushes(frame, pushes, pushExp2);
           } else {
             pushes[0] = std::clamp(frame[kSlotPeak], 0.0, 1.0);
           }
