@@ -8,6 +8,7 @@
 #include "uidriver/runner.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -224,5 +225,17 @@ public:
   std::unique_ptr<Runner> runner;
   Instant now = 0;
 };
+
+// The step lines of a finished run (information and done lines left out).
+inline std::vector<nlohmann::json> StepLines(const RunFixture& run) {
+  std::vector<nlohmann::json> steps;
+  for (const std::string& line : run.Lines()) {
+    nlohmann::json parsed = nlohmann::json::parse(line);
+    if (parsed.contains("step")) {
+      steps.push_back(parsed);
+    }
+  }
+  return steps;
+}
 
 } // namespace mwui::fakes

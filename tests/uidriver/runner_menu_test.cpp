@@ -7,18 +7,8 @@ namespace mwui {
 namespace {
 
 using fakes::RunFixture;
+using fakes::StepLines;
 using nlohmann::json;
-
-std::vector<json> StepLines(const RunFixture& run) {
-  std::vector<json> steps;
-  for (const std::string& line : run.Lines()) {
-    json parsed = json::parse(line);
-    if (parsed.contains("step")) {
-      steps.push_back(parsed);
-    }
-  }
-  return steps;
-}
 
 TEST(RunnerMenus, MenuStepWithoutAMenuFailsAtItsDeadline) {
   for (const auto& [timeoutSec, ms] : std::vector<std::pair<double, int>>{{10.0, 2000}, {0.5, 512}}) {

@@ -7,21 +7,10 @@ namespace mwui {
 namespace {
 
 using fakes::RunFixture;
+using fakes::StepLines;
 using nlohmann::json;
 
 const Rect kCutoffRect{10, 20, 30, 40};
-
-// The step lines of a finished run (information and done lines left out).
-std::vector<json> StepLines(const RunFixture& run) {
-  std::vector<json> steps;
-  for (const std::string& line : run.Lines()) {
-    json parsed = json::parse(line);
-    if (parsed.contains("step")) {
-      steps.push_back(parsed);
-    }
-  }
-  return steps;
-}
 
 struct InputCase {
   std::string script;
