@@ -58,6 +58,8 @@ public:
       return;
     }
     mWindow->Show();
+    // Only the dialog takes input while it runs: the main window and the editor wait for it.
+    const platform::ModalScope modal(&mWindow->GetWindow());
     (void)mSystem.Loop().RunModal([this] { return mDone; });
     mWindow->Hide();
   }

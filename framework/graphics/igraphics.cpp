@@ -330,6 +330,9 @@ void IGraphics::DismissPopupMenu() {
 void IGraphics::ClosePopup(int chosen) {
   // Take the view out first: the choice may open another popup or the text entry.
   std::unique_ptr<PopupMenuView> view = std::move(mPopup);
+  // Closed menus leave the registry before the choice runs: a prompt the choice opens must not find the
+  // menu still listed as open (the automation driver would take it for a menu to handle).
+  platform::WindowRegistry::Instance().Remove(view.get());
   InvalidateOverlay(view->Bounds());
   IPopupMenu& menu = view->Menu();
   menu.SetChosenItemIdx(chosen);
@@ -388,6 +391,28 @@ std::string IGraphics::PromptForFile(EFileAction action, const std::string& fold
   request.defaultName = defaultName;
   request.extension = extension;
   return platform::FilePrompt::Run(mWindow->Loop(), mWindow, request, mFileChooser);
+}
+
+EMsgBoxResult IGraphics::ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type) {
+  if (!mWindow) {
+    return EMsgBoxResult::Cancelled;
+  }
+  platform::MessageRequest request;
+  request.kind = type == EMsgBoxType::YesNo ? platform::MessageRequest::Kind::Question
+                                            : platform::MessageRequest::Kind::Error;
+  request.title = title;
+  request.text = text;
+  switch (platform::RunMessagePrompt(mWindow->Loop(), mWindow, request, mMessageCommand)) {
+  case platform::MessageAnswer::Ok:
+    return EMsgBoxResult::OK;
+  case platform::MessageAnswer::Yes:
+    return EMsgBoxResult::Yes;
+  case platform::MessageAnswer::No:
+    return EMsgBoxResult::No;
+  case platform::MessageAnswer::Cancelled:
+    return EMsgBoxResult::Cancelled;
+  }
+  return EMsgBoxResult::Cancelled;
 }
 
 void IGraphics::HideMouseCursor(bool hide) {

@@ -13,6 +13,7 @@
 #include "framework/graphics/resource_lookup.h"
 #include "framework/graphics/value_types.h"
 #include "framework/platform/file_prompt.h"
+#include "framework/platform/message_prompt.h"
 
 #include <chrono>
 #include <functional>
@@ -40,6 +41,8 @@ class TextEntry;
 
 enum class EMouseAction { Down, Drag, Up, Move };
 enum class EFileAction { Open, Save };
+enum class EMsgBoxType { OK, YesNo };
+enum class EMsgBoxResult { OK, Yes, No, Cancelled };
 
 // What the automation port reads about the text-entry field.
 struct TextEntryStatus {
@@ -167,11 +170,18 @@ public:
   std::vector<std::pair<std::string, IRECT>> PopupMenuItemRects() const;
   void DismissPopupMenu();
   TextEntryStatus GetTextEntryStatus() const;
-  // The modal file prompt; the loop keeps serving timers meanwhile and the automation driver can cancel
-  // it. Returns the chosen path, or "" when cancelled, without a window, or when no chooser could start.
+  // The modal file prompt; the loop keeps serving timers meanwhile, the editor takes no input, and the
+  // automation driver can cancel it. Returns the chosen path, or "" when cancelled, without a window, when
+  // no chooser could start, or when the editor's window closed meanwhile (the caller then touches nothing).
   [[nodiscard]] std::string PromptForFile(EFileAction action, const std::string& folder,
                                           const std::string& defaultName, const std::string& extension);
   void SetFileChooser(platform::ChooserCommand command) { mFileChooser = std::move(command); }
+  // A modal message window of the layer: OK shows a message (EMsgBoxResult::OK once closed), YesNo asks a
+  // question. Cancelled when nothing could be shown (no window, no message program), when the automation
+  // driver cancelled it, or when the editor's window closed meanwhile: the caller then touches nothing.
+  [[nodiscard]] EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& title,
+                                             EMsgBoxType type);
+  void SetMessageBoxCommand(platform::MessageCommand command) { mMessageCommand = std::move(command); }
   // Hides the pointer (while dragging) and shows it again.
   void HideMouseCursor(bool hide);
   bool IsCursorHidden() const { return mCursorHidden; }
@@ -262,6 +272,7 @@ private:
   std::unique_ptr<TextEntry> mTextEntry;
   bool mTextEntryAttached = false;
   platform::ChooserCommand mFileChooser = platform::ZenityCommand;
+  platform::MessageCommand mMessageCommand = platform::ZenityMessageCommand;
   bool mCursorHidden = false;
   bool mStandalone = false;
   platform::Window* mWindow = nullptr;

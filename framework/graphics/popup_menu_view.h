@@ -38,6 +38,7 @@ public:
   bool IsVisible() const override { return true; }
   std::string Title() const override { return mMenu.GetTitle(); }
   void Cancel() override;
+  void OwnerClosing() override { mOwner = nullptr; }
   std::vector<std::string> ItemTexts() const override;
   bool ChooseItem(const std::string& text, std::string& detail) override;
 

@@ -1,10 +1,8 @@
-// The modal file prompt: a chooser program runs as a child process (started without a shell) while the
-// loop keeps serving events and timers; the prompt is listed as a dialog window of its owner, so the
-// automation driver can find and cancel it. UI thread only.
+// The modal file prompt: a chooser program (zenity's file selection by default) run as a modal prompt of
+// the layer (modal_process.h). UI thread only.
 #pragma once
 
-#include "framework/platform/run_loop.h"
-#include "framework/platform/window.h"
+#include "framework/platform/modal_process.h"
 
 #include <functional>
 #include <string>
@@ -26,31 +24,13 @@ using ChooserCommand = std::function<std::vector<std::string>(const FilePromptRe
 // zenity's file selection, the chooser on a Linux desktop.
 std::vector<std::string> ZenityCommand(const FilePromptRequest& request);
 
-class FilePrompt final : public TopLevel {
+class FilePrompt {
 public:
   // Runs the chooser and serves `loop` until it ends or the prompt is cancelled. Returns the chosen path
-  // (the chooser's first output line) or "" when cancelled, failed or the chooser could not start.
+  // (the chooser's first output line) or "" when cancelled, failed, the chooser could not start, or the
+  // owner window closed meanwhile.
   [[nodiscard]] static std::string Run(RunLoop& loop, const TopLevel* owner, const FilePromptRequest& request,
                                        const ChooserCommand& command = ZenityCommand);
-
-  WindowKind Kind() const override { return WindowKind::Dialog; }
-  const TopLevel* Owner() const override { return mOwner; }
-  bool IsVisible() const override { return true; }
-  std::string Title() const override { return mTitle; }
-  void Cancel() override;
-
-private:
-  FilePrompt(const TopLevel* owner, std::string title) : mOwner(owner), mTitle(std::move(title)) {}
-  bool Poll(int timeoutMs);
-
-  const TopLevel* mOwner;
-  std::string mTitle;
-  int mPid = -1;
-  int mPipe = -1;
-  std::string mOutput;
-  bool mFinished = false;
-  bool mCancelled = false;
-  int mExitStatus = -1;
 };
 
 } // namespace platform

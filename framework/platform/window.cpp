@@ -30,6 +30,53 @@ bool WindowRegistry::IsOwnedBy(const TopLevel* window, const TopLevel* root) {
   return false;
 }
 
+void WindowRegistry::NotifyOwnerClosing(const TopLevel* owner) {
+  // Copy: a window told may close and leave the registry.
+  const std::vector<TopLevel*> windows = mWindows;
+  for (TopLevel* window : windows) {
+    if (window != owner && window->Owner() == owner &&
+        std::find(mWindows.begin(), mWindows.end(), window) != mWindows.end()) {
+      window->OwnerClosing();
+    }
+  }
+}
+
+void WindowRegistry::BeginModal(const TopLevel* modal) {
+  mModals.push_back(modal);
+}
+
+void WindowRegistry::EndModal(const TopLevel* modal) {
+  const auto it = std::find(mModals.rbegin(), mModals.rend(), modal);
+  if (it != mModals.rend()) {
+    mModals.erase(std::next(it).base());
+  }
+}
+
+bool WindowRegistry::AcceptsInput(const TopLevel* window) const {
+  return mModals.empty() || IsOwnedBy(window, mModals.back());
+}
+
+bool IsInputEvent(EventType type) {
+  switch (type) {
+  case EventType::MouseDown:
+  case EventType::MouseUp:
+  case EventType::MouseMove:
+  case EventType::Wheel:
+  case EventType::KeyDown:
+  case EventType::KeyUp:
+  case EventType::Char:
+  case EventType::TouchCancel:
+    return true;
+  case EventType::Expose:
+  case EventType::Configure:
+  case EventType::Close:
+  case EventType::Timer:
+  case EventType::User:
+    return false;
+  }
+  return false;
+}
+
 Window::Window(const WindowOptions& options) : mOptions(options) {
   if (mOptions.parent == 0) {
     WindowRegistry::Instance().Add(this);
@@ -37,6 +84,7 @@ Window::Window(const WindowOptions& options) : mOptions(options) {
 }
 
 Window::~Window() {
+  WindowRegistry::Instance().NotifyOwnerClosing(this);
   WindowRegistry::Instance().Remove(this);
 }
 
@@ -57,6 +105,9 @@ void Window::RemoveFilter(int id) {
 }
 
 bool Window::Send(const Event& event) {
+  if (IsInputEvent(event.type) && !WindowRegistry::Instance().AcceptsInput(this)) {
+    return false;
+  }
   // Copy: a filter may remove itself or others while it runs.
   const auto filters = mFilters;
   for (auto it = filters.rbegin(); it != filters.rend(); ++it) {

@@ -30,6 +30,8 @@ public:
   virtual std::string Title() const = 0;
   // Closes the window as its own cancel key would (Esc on a menu, Cancel on a dialog).
   virtual void Cancel() = 0;
+  // The owner is being destroyed: forget it, and end whatever would otherwise outlive it.
+  virtual void OwnerClosing() = 0;
 };
 
 // A popup menu shown by the layer; the driver reads and chooses its items through this.
@@ -50,10 +52,36 @@ public:
   const std::vector<TopLevel*>& List() const { return mWindows; }
   // True when `window` is `root` or owned by it, directly or through its owners.
   static bool IsOwnedBy(const TopLevel* window, const TopLevel* root);
+  // Tells every window owned by `owner` that the owner is going away.
+  void NotifyOwnerClosing(const TopLevel* owner);
+
+  // Modal prompts, innermost last. While one runs, only it and the windows it owns take pointer, wheel
+  // and key input; every other window still paints and its timers still fire.
+  void BeginModal(const TopLevel* modal);
+  void EndModal(const TopLevel* modal);
+  [[nodiscard]] bool AcceptsInput(const TopLevel* window) const;
 
 private:
   std::vector<TopLevel*> mWindows;
+  std::vector<const TopLevel*> mModals;
 };
+
+// Makes `modal` the innermost modal prompt for the scope's lifetime. UI thread.
+class ModalScope {
+public:
+  explicit ModalScope(const TopLevel* modal) : mModal(modal) {
+    WindowRegistry::Instance().BeginModal(mModal);
+  }
+  ~ModalScope() { WindowRegistry::Instance().EndModal(mModal); }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+  const TopLevel* mModal;
+};
+
+// Pointer, wheel, key and text events: the ones a modal prompt keeps from the other windows.
+[[nodiscard]] bool IsInputEvent(EventType type);
 
 struct WindowOptions {
   int width = 100; // physical pixels
@@ -96,11 +124,13 @@ public:
   std::string Title() const override { return mOptions.title; }
   bool IsVisible() const override { return mVisible; }
   void Cancel() override;
+  void OwnerClosing() override { mOptions.owner = nullptr; }
 
   void SetHandler(Handler handler) { mHandler = std::move(handler); }
   int AddFilter(Filter filter);
   void RemoveFilter(int id);
-  // Runs the event through the filters and the handler now; true when something used it.
+  // Runs the event through the filters and the handler now; true when something used it. Input events
+  // are dropped (false) while a modal prompt that this window does not own runs.
   bool Send(const Event& event);
   void Post(const Event& event) { mPosted.push_back(event); }
   // Delivers the events posted so far; true when there were any.

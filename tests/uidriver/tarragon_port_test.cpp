@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +131,67 @@ TEST(TarragonPort, ScriptAgainstTheHeadlessEditor) {
   EXPECT_EQ(lines[8]["detail"].get<std::string>().substr(0, 9), "CUTOFF 0.") << lines[8].dump();
   EXPECT_EQ(lines[17]["detail"].get<std::string>().rfind("no-match knob:nothing; visible: ", 0), 0u);
   EXPECT_EQ(lines[18]["done"], true);
+}
+
+// "Save preset..." opens the chooser from inside the menu step; the chooser stays open, so the nested ticks
+// cancel it once the step is older than the step timeout, the step fails for it, and the run goes on.
+TEST(TarragonPort, AChooserOpenedByAMenuStepIsCancelledAtTheStepTimeoutAndTheRunGoesOn) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "mwui-port-chooser";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "save.mwui") << "click id:tr-preset-name\n"
+                                      "menu \"Save preset...\"\n"
+                                      "mark after\n";
+  setenv("MWUI_SCRIPT", (dir / "save.mwui").c_str(), 1);
+  setenv("MWUI_STEP_TIMEOUT", "1", 1);
+  unsetenv("MWUI_OUT");
+  mwui::ResetDriverStartedForTesting();
+  TarragonEditorHooks hooks = MakeEditorHooks();
+  hooks.startDriver = StartTarragonDriver;
+  SetTarragonEditorHooks(std::move(hooks));
+  const std::string pidFile = (dir / "pid").string();
+  {
+    Tarragon plugin{iplug::InstanceInfo{}};
+    platform::HeadlessSystem system;
+    std::unique_ptr<iplug::IGraphics> graphics(plugin.MakeEditorGraphics());
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_TRUE(plugin.LayoutEditor(*graphics));
+    // A chooser nobody answers (it gives up by itself after 5 s, so a stalled run still ends).
+    graphics->SetFileChooser([pidFile](const platform::FilePromptRequest&) {
+      return std::vector<std::string>{"sh", "-c", "echo $$ > \"$0\"; sleep 5", pidFile};
+    });
+    auto window = iplug::igraphics::EditorWindow::Open(*graphics, system, {});
+    ASSERT_NE(window, nullptr);
+    window->Show();
+    plugin.AttachEditor(*graphics, *graphics);
+    ASSERT_TRUE(plugin.HasDriver());
+    const auto start = std::chrono::steady_clock::now();
+    system.Loop().AdvanceBy(std::chrono::milliseconds(4000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4))
+        << "the chooser was cancelled";
+    plugin.DetachEditor();
+  }
+  SetTarragonEditorHooks({});
+  unsetenv("MWUI_SCRIPT");
+  unsetenv("MWUI_STEP_TIMEOUT");
+
+  std::ifstream in(dir / "save.out" / "results.jsonl");
+  std::vector<json> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(json::parse(line));
+  }
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1]["ok"], true) << lines[1].dump();
+  EXPECT_EQ(lines[2]["ok"], false) << lines[2].dump();
+  EXPECT_EQ(lines[2]["detail"], "a modal dialog stayed open; cancelled after the step timeout");
+  EXPECT_GE(lines[2]["ms"].get<int>(), 1000);
+  EXPECT_EQ(lines[3]["ok"], true) << "the run goes on: " << lines[3].dump();
+  EXPECT_EQ(lines[4]["done"], true);
+  EXPECT_EQ(lines[4]["failed"], 1);
+  int pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
 }
 
 } // namespace

@@ -1,0 +1,195 @@
+// Modal prompts of the layer: while one runs the other windows take no input but still paint and tick,
+// and a prompt whose owner window goes away ends its program by its process id.
+#include "framework/platform/headless.h"
+#include "framework/platform/modal_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+constexpr EventType kAllTypes[] = {EventType::MouseDown, EventType::MouseUp,     EventType::MouseMove,
+                                   EventType::Wheel,     EventType::KeyDown,     EventType::KeyUp,
+                                   EventType::Char,      EventType::TouchCancel, EventType::Expose,
+                                   EventType::Configure, EventType::Close,       EventType::User};
+
+const char* Name(EventType type) {
+  switch (type) {
+  case EventType::MouseDown:
+    return "MouseDown";
+  case EventType::MouseUp:
+    return "MouseUp";
+  case EventType::MouseMove:
+    return "MouseMove";
+  case EventType::Wheel:
+    return "Wheel";
+  case EventType::KeyDown:
+    return "KeyDown";
+  case EventType::KeyUp:
+    return "KeyUp";
+  case EventType::Char:
+    return "Char";
+  case EventType::TouchCancel:
+    return "TouchCancel";
+  case EventType::Expose:
+    return "Expose";
+  case EventType::Configure:
+    return "Configure";
+  case EventType::Close:
+    return "Close";
+  case EventType::Timer:
+    return "Timer";
+  case EventType::User:
+    return "User";
+  }
+  return "?";
+}
+
+struct ModalPrompt : ::testing::Test {
+  void SetUp() override {
+    folder = std::filesystem::path(::testing::TempDir()) /
+             ("modal-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::unique_ptr<Window> MakeWindow(WindowKind kind, const TopLevel* owner = nullptr) {
+    WindowOptions options;
+    options.kind = kind;
+    options.owner = owner;
+    auto w = sys.CreateWindow(options);
+    EXPECT_TRUE(w->Realize());
+    return w;
+  }
+
+  // Which of the event types reach the window's handler.
+  static std::vector<std::string> Reaching(Window& window) {
+    std::vector<std::string> reached;
+    window.SetHandler([&reached](const Event& e) {
+      reached.push_back(Name(e.type));
+      return true;
+    });
+    for (const EventType type : kAllTypes) {
+      window.Send(MakeEvent(type));
+    }
+    window.SetHandler(nullptr);
+    return reached;
+  }
+
+  // A chooser that waits for `release` to appear (at most about 5 s), then prints a path; its process id
+  // goes to the file "pid".
+  std::vector<std::string> WaitingChooser() const {
+    return {"sh", "-c",
+            "echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; i=0; while [ ! -e \"$1\" ] && [ $i -lt 500 ]; do "
+            "sleep 0.01; i=$((i+1)); done; "
+            "echo /chosen",
+            (folder / "pid").string(), (folder / "release").string()};
+  }
+  void Release() const { std::ofstream(folder / "release") << "go"; }
+  int ChooserPid() const {
+    int pid = 0;
+    std::ifstream(folder / "pid") >> pid;
+    return pid;
+  }
+
+  HeadlessSystem sys;
+  std::filesystem::path folder;
+};
+
+const std::vector<std::string> kEverything{"MouseDown", "MouseUp",   "MouseMove", "Wheel",
+                                           "KeyDown",   "KeyUp",     "Char",      "TouchCancel",
+                                           "Expose",    "Configure", "Close",     "User"};
+const std::vector<std::string> kNoInput{"Expose", "Configure", "Close", "User"};
+
+TEST_F(ModalPrompt, OtherWindowsTakeNoInputWhileAPromptRunsButStillPaintAndTick) {
+  auto editor = MakeWindow(WindowKind::Editor);
+  auto main = MakeWindow(WindowKind::Main);
+  int ticks = 0;
+  std::vector<std::string> editorDuring;
+  std::vector<std::string> mainDuring;
+  sys.Loop().AddTimer(16ms, [&] {
+    if (++ticks == 3) {
+      editorDuring = Reaching(*editor);
+      mainDuring = Reaching(*main);
+      Release();
+    }
+  });
+  const ModalProcessResult result = ModalProcess::Run(sys.Loop(), editor.get(), "Open", WaitingChooser());
+  EXPECT_TRUE(result.completed);
+  EXPECT_EQ(result.output, "/chosen\n");
+  EXPECT_GE(ticks, 3) << "timers keep firing inside the prompt";
+  EXPECT_EQ(editorDuring, kNoInput);
+  EXPECT_EQ(mainDuring, kNoInput);
+  EXPECT_EQ(Reaching(*editor), kEverything) << "input reaches the editor again once the prompt is over";
+}
+
+TEST_F(ModalPrompt, OnlyTheInnermostModalWindowAndWhatItOwnsTakeInput) {
+  auto editor = MakeWindow(WindowKind::Editor);
+  auto dialog = MakeWindow(WindowKind::Dialog);
+  auto dialogMenu = MakeWindow(WindowKind::PopupMenu, dialog.get());
+  auto inner = MakeWindow(WindowKind::Dialog, dialog.get());
+  const struct {
+    const char* label;
+    std::vector<const TopLevel*> modals;
+    std::vector<std::string> editor, dialog, dialogMenu, inner;
+  } cases[] = {
+      {"no modal", {}, kEverything, kEverything, kEverything, kEverything},
+      {"a dialog", {dialog.get()}, kNoInput, kEverything, kEverything, kEverything},
+      {"a dialog over the dialog", {dialog.get(), inner.get()}, kNoInput, kNoInput, kNoInput, kEverything},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::unique_ptr<ModalScope>> scopes;
+    for (const TopLevel* modal : c.modals) {
+      scopes.push_back(std::make_unique<ModalScope>(modal));
+    }
+    EXPECT_EQ(Reaching(*editor), c.editor) << c.label;
+    EXPECT_EQ(Reaching(*dialog), c.dialog) << c.label;
+    EXPECT_EQ(Reaching(*dialogMenu), c.dialogMenu) << c.label;
+    EXPECT_EQ(Reaching(*inner), c.inner) << c.label;
+    while (!scopes.empty()) {
+      scopes.pop_back(); // innermost first
+    }
+  }
+}
+
+TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserByItsPidAndReportsNoChoice) {
+  auto editor = MakeWindow(WindowKind::Editor);
+  int pid = 0;
+  const TopLevel* promptOwnerAfterClose = editor.get();
+  sys.Loop().AddTimer(16ms, [&] {
+    if (!editor || !std::filesystem::exists(folder / "pid")) {
+      return;
+    }
+    pid = ChooserPid();
+    editor.reset(); // the host closes the editor's window
+    for (const TopLevel* t : WindowRegistry::Instance().List()) {
+      if (t->Kind() == WindowKind::Dialog) {
+        promptOwnerAfterClose = t->Owner();
+      }
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ModalProcessResult result = ModalProcess::Run(sys.Loop(), editor.get(), "Save", WaitingChooser());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  ASSERT_GT(pid, 0) << "the chooser ran";
+  EXPECT_FALSE(result.completed);
+  EXPECT_EQ(promptOwnerAfterClose, nullptr) << "the prompt forgets the window that went away";
+  EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
+  EXPECT_EQ(errno, ESRCH);
+  for (const TopLevel* t : WindowRegistry::Instance().List()) {
+    EXPECT_NE(t->Kind(), WindowKind::Dialog);
+  }
+  Release(); // in case the chooser outlived the test's expectations
+}
+
+} // namespace
