@@ -8,7 +8,10 @@
 #include "plugin/Tarragon.h"
 #include "plugin/factory_presets.h"
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -16,6 +19,13 @@ namespace {
 constexpr const char* kCurrentSettings = "Current settings";
 constexpr const char* kEditedPrefix = "Edited: ";
 constexpr const char* kEllipsis = "...";
+constexpr const char* kSavePresetTitle = "Save preset";
+
+// Any entry at all: a link, even a dangling one, would be replaced by the save too.
+bool EntryExists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
 
 iplug::IColor WithAlpha(const iplug::IColor& c, int alpha) {
   return {alpha, c.R, c.G, c.B};
@@ -113,19 +123,43 @@ void PresetBar::SaveUserPresetDialog() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
   }
-  const std::string path = g->PromptForFile(iplug::EFileAction::Save, folder,
-                                            DefaultPresetFileName(PresetDisplayName()), "trpreset");
-  if (!path.empty()) {
-    WriteUserPresetFile(path);
+  const std::string chosen = g->PromptForFile(iplug::EFileAction::Save, folder,
+                                              DefaultPresetFileName(PresetDisplayName()), "trpreset");
+  // Empty also when the editor closed while the chooser was open: nothing of it may be touched then.
+  if (chosen.empty()) {
+    return;
   }
+  const std::string path = WithUserPresetExtension(chosen);
+  // The chooser asked about the name as it was typed; the file this save would replace is another one.
+  if (path != chosen && EntryExists(path) &&
+      g->ShowMessageBox("The preset " + path + " already exists. Replace it?", kSavePresetTitle,
+                        iplug::EMsgBoxType::YesNo) != iplug::EMsgBoxResult::Yes) {
+    return;
+  }
+  WriteUserPresetFile(path);
 }
 
 void PresetBar::WriteUserPresetFile(const std::string& path) {
   iplug::IByteChunk chunk;
-  if (!plugin->WriteStateChunk(chunk) || !WriteUserPresetBytes(path, chunk)) {
+  if (!plugin->WriteStateChunk(chunk)) {
+    ReportSaveFailure(path, "the settings could not be stored");
+    return;
+  }
+  if (const PresetWriteResult written = WriteUserPresetBytes(path, chunk); !written) {
+    ReportSaveFailure(path, std::strerror(written.error));
     return;
   }
   AdoptUserPreset(PresetNameOfPath(path));
+}
+
+void PresetBar::ReportSaveFailure(const std::string& path, const std::string& reason) {
+  const std::string text = "The preset could not be saved as " + path + ": " + reason + ".";
+  iplug::IGraphics* g = GetUI();
+  if (g == nullptr ||
+      g->ShowMessageBox(text, kSavePresetTitle, iplug::EMsgBoxType::OK) == iplug::EMsgBoxResult::Cancelled) {
+    // No message window could be shown (or it was cancelled): the user's terminal or log still hears it.
+    std::fprintf(stderr, "Tarragon: %s\n", text.c_str());
+  }
 }
 
 void PresetBar::LoadUserPresetDialog() {

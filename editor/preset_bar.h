@@ -43,9 +43,12 @@ public:
 
   // Refreshes the list of user preset files from the folder.
   void ScanUserPresets();
-  // "Save preset...": the save prompt in the folder (created first), proposing the displayed name.
+  // "Save preset...": the save prompt in the folder (created first), proposing the displayed name; a name
+  // chosen without the extension gets it, with a question before an existing file of that name is
+  // replaced.
   void SaveUserPresetDialog();
-  // Writes the present state to path and makes it the active user preset; silent on failure.
+  // Writes the present state to path and makes it the active user preset; a save that fails says so in
+  // a message window naming the file and the reason, and leaves a file already there as it was.
   void WriteUserPresetFile(const std::string& path);
   // "Load preset...": the open prompt in the folder.
   void LoadUserPresetDialog();
@@ -67,6 +70,7 @@ private:
   // Sends every parameter's present value to the host as an edit outside a gesture (counted).
   void SendAllValuesToHost();
   void ReapplyFlavorView();
+  void ReportSaveFailure(const std::string& path, const std::string& reason);
   // The shown text cut with "..." to fit width when it is wider.
   [[nodiscard]] std::string FitText(iplug::IGraphics& g, const iplug::IText& style, const std::string& text,
                                     float width) const;

@@ -140,7 +140,14 @@ std::string DefaultPresetFileName(std::string_view displayName) {
   return name + kUserPresetExtension;
 }
 
-bool WriteUserPresetBytes(const std::string& path, const iplug::IByteChunk& chunk) {
+std::string WithUserPresetExtension(const std::string& path) {
+  const std::string_view fileName = FileNameOf(path);
+  const std::size_t dot = ExtensionDot(fileName);
+  const bool has = dot != std::string_view::npos && fileName.substr(dot) == kUserPresetExtension;
+  return has ? path : path + kUserPresetExtension;
+}
+
+PresetWriteResult WriteUserPresetBytes(const std::string& path, const iplug::IByteChunk& chunk) {
   const std::string temporary = path + ".writing";
   // A ".writing" file is ours, left by an interrupted save; whatever is there (even a link) goes, and
   // the fresh file is created exclusively, so a link placed in between makes the save fail instead of
@@ -148,14 +155,20 @@ bool WriteUserPresetBytes(const std::string& path, const iplug::IByteChunk& chun
   unlink(temporary.c_str());
   FileHandle file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (file.fd < 0) {
-    return false;
+    return {errno};
   }
   const bool written = WriteAll(file.fd, chunk.GetData(), static_cast<std::size_t>(chunk.Size()));
-  if (!file.CloseNow() || !written || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
+  int error = written ? 0 : errno;
+  if (!file.CloseNow() && error == 0) {
+    error = errno;
   }
-  return true;
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    unlink(temporary.c_str());
+  }
+  return {error};
 }
 
 std::optional<iplug::IByteChunk> ReadUserPresetBytes(const std::string& path) {

@@ -33,9 +33,19 @@ inline constexpr long kMaxUserPresetBytes = 65536;
 // digit, space, '-' or '_' becomes '-', then ".trpreset".
 [[nodiscard]] std::string DefaultPresetFileName(std::string_view displayName);
 
+// `path` itself when its file name ends in the extension exactly (case counts, as for the listing), else
+// path + ".trpreset": a name typed without it would be saved where the menu never lists it.
+[[nodiscard]] std::string WithUserPresetExtension(const std::string& path);
+
+// The outcome of a write: true when written, else the system's error number of the step that failed.
+struct PresetWriteResult {
+  int error = 0;
+  explicit operator bool() const { return error == 0; }
+};
+
 // Writes the chunk to path + ".writing" (created afresh, never through a link found there) and moves it
-// over path. False, with the temporary file removed and the target untouched, on any failure.
-[[nodiscard]] bool WriteUserPresetBytes(const std::string& path, const iplug::IByteChunk& chunk);
+// over path. On any failure the temporary file is removed and the target stays as it was.
+[[nodiscard]] PresetWriteResult WriteUserPresetBytes(const std::string& path, const iplug::IByteChunk& chunk);
 
 // The bytes of a user preset file: a regular file (links followed, opened without blocking) of 12 to
 // 65536 bytes, 4 more than a multiple of 8, starting with the state magic. Nothing otherwise.
