@@ -70,8 +70,10 @@ ModalProcessResult ModalProcess::Run(RunLoop& loop, const TopLevel* owner, std::
 }
 
 void ModalProcess::ReadAvailable() {
+  // A bounded number of reads per look: a program that writes without end must not hold the loop here.
+  constexpr int kMaxReadsPerLook = 16;
   pollfd pfd{mPipe, POLLIN, 0};
-  while (poll(&pfd, 1, 0) > 0) {
+  for (int reads = 0; reads < kMaxReadsPerLook && poll(&pfd, 1, 0) > 0; ++reads) {
     char buffer[4096];
     const ssize_t n = read(mPipe, buffer, sizeof buffer);
     if (n <= 0) {
