@@ -25,15 +25,7 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  n=$1; shift
-  while ! "$@" >/dev/null 2>&1; do
-    n=$((n - 1))
-    [ "$n" -le 0 ] && return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/wait_for.sh"
 
 start_app() {
   "$APP" > "$WORK/app.log" 2>&1 &

@@ -16,10 +16,56 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
 using nlohmann::json;
+
+// Plays a script against the real editor in a headless window for `span` of the loop's time and returns the
+// lines of its results file; `prepare` may set up the editor's graphics before the editor opens.
+std::vector<json> PlayScript(const std::string& name, const std::string& script,
+                             std::chrono::milliseconds span,
+                             const std::function<void(iplug::IGraphics&)>& prepare = {}) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("mwui-port-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / (name + ".mwui")) << script;
+  setenv("MWUI_SCRIPT", (dir / (name + ".mwui")).c_str(), 1);
+  unsetenv("MWUI_OUT");
+  mwui::ResetDriverStartedForTesting();
+  TarragonEditorHooks hooks = MakeEditorHooks();
+  hooks.startDriver = StartTarragonDriver;
+  SetTarragonEditorHooks(std::move(hooks));
+  {
+    Tarragon plugin{iplug::InstanceInfo{}};
+    platform::HeadlessSystem system;
+    std::unique_ptr<iplug::IGraphics> graphics(plugin.MakeEditorGraphics());
+    EXPECT_NE(graphics, nullptr);
+    EXPECT_TRUE(graphics && plugin.LayoutEditor(*graphics));
+    auto window = graphics ? iplug::igraphics::EditorWindow::Open(*graphics, system, {}) : nullptr;
+    EXPECT_NE(window, nullptr);
+    if (window) {
+      if (prepare) {
+        prepare(*graphics);
+      }
+      window->Show();
+      plugin.AttachEditor(*graphics, *graphics);
+      EXPECT_TRUE(plugin.HasDriver());
+      system.Loop().AdvanceBy(span);
+      plugin.DetachEditor();
+      EXPECT_FALSE(plugin.HasDriver());
+    }
+  }
+  SetTarragonEditorHooks({});
+  unsetenv("MWUI_SCRIPT");
+  std::ifstream in(dir / (name + ".out") / "results.jsonl");
+  std::vector<json> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(json::parse(line));
+  }
+  return lines;
+}
 
 TEST(TarragonPort, NameKeysTextAndSurfacesWithoutAnEditor) {
   EXPECT_EQ(ParamNameKey("PERF WAH POS"), "PERFWAHPOS");
@@ -52,55 +98,25 @@ TEST(TarragonPort, NameKeysTextAndSurfacesWithoutAnEditor) {
 }
 
 TEST(TarragonPort, ScriptAgainstTheHeadlessEditor) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "mwui-port-e2e";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "editor.mwui") << "expect-visible id:tr-flip\n"
-                                        "expect-visible param:CUTOFF\n"
-                                        "expect-hidden param:PERFXY\n"
-                                        "expect-hidden knob:nothing#2\n"
-                                        "snapshot\n"
-                                        "drag param:CUTOFF 0 40\n"
-                                        "expect-gesture\n"
-                                        "expect-param CUTOFF changed\n"
-                                        "open flavor-twin\n"
-                                        "expect-param FLAVOR == 0.7\n"
-                                        "open flavor-twin\n"
-                                        "close flavor-twin\n"
-                                        "open back\n"
-                                        "expect-hidden param:CUTOFF\n"
-                                        "close back\n"
-                                        "expect-visible \"knob:cutoff A\"\n"
-                                        "click knob:nothing\n";
-  setenv("MWUI_SCRIPT", (dir / "editor.mwui").c_str(), 1);
-  unsetenv("MWUI_OUT");
-  mwui::ResetDriverStartedForTesting();
-  TarragonEditorHooks hooks = MakeEditorHooks();
-  hooks.startDriver = StartTarragonDriver;
-  SetTarragonEditorHooks(std::move(hooks));
-  {
-    Tarragon plugin{iplug::InstanceInfo{}};
-    platform::HeadlessSystem system;
-    std::unique_ptr<iplug::IGraphics> graphics(plugin.MakeEditorGraphics());
-    ASSERT_NE(graphics, nullptr);
-    ASSERT_TRUE(plugin.LayoutEditor(*graphics));
-    auto window = iplug::igraphics::EditorWindow::Open(*graphics, system, {});
-    ASSERT_NE(window, nullptr);
-    window->Show();
-    plugin.AttachEditor(*graphics, *graphics);
-    ASSERT_TRUE(plugin.HasDriver());
-    system.Loop().AdvanceBy(std::chrono::milliseconds(6000));
-    plugin.DetachEditor();
-    EXPECT_FALSE(plugin.HasDriver());
-  }
-  SetTarragonEditorHooks({});
-  unsetenv("MWUI_SCRIPT");
-
-  std::ifstream in(dir / "editor.out" / "results.jsonl");
-  std::vector<json> lines;
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(json::parse(line));
-  }
+  const std::vector<json> lines = PlayScript("editor",
+                                             "expect-visible id:tr-flip\n"
+                                             "expect-visible param:CUTOFF\n"
+                                             "expect-hidden param:PERFXY\n"
+                                             "expect-hidden knob:nothing#2\n"
+                                             "snapshot\n"
+                                             "drag param:CUTOFF 0 40\n"
+                                             "expect-gesture\n"
+                                             "expect-param CUTOFF changed\n"
+                                             "open flavor-twin\n"
+                                             "expect-param FLAVOR == 0.7\n"
+                                             "open flavor-twin\n"
+                                             "close flavor-twin\n"
+                                             "open back\n"
+                                             "expect-hidden param:CUTOFF\n"
+                                             "close back\n"
+                                             "expect-visible \"knob:cutoff A\"\n"
+                                             "click knob:nothing\n",
+                                             std::chrono::milliseconds(6000));
   ASSERT_EQ(lines.size(), 19u);
   const std::vector<std::pair<json, std::string>> expected{
       {true, ""},
@@ -136,50 +152,21 @@ TEST(TarragonPort, ScriptAgainstTheHeadlessEditor) {
 // "Save preset..." opens the chooser from inside the menu step; the chooser stays open, so the nested ticks
 // cancel it once the step is older than the step timeout, the step fails for it, and the run goes on.
 TEST(TarragonPort, AChooserOpenedByAMenuStepIsCancelledAtTheStepTimeoutAndTheRunGoesOn) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "mwui-port-chooser";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "save.mwui") << "click id:tr-preset-name\n"
-                                      "menu \"Save preset...\"\n"
-                                      "mark after\n";
-  setenv("MWUI_SCRIPT", (dir / "save.mwui").c_str(), 1);
+  const std::string pidFile =
+      (std::filesystem::path(::testing::TempDir()) / "mwui-port-chooser.pid").string();
+  std::filesystem::remove(pidFile);
   setenv("MWUI_STEP_TIMEOUT", "1", 1);
-  unsetenv("MWUI_OUT");
-  mwui::ResetDriverStartedForTesting();
-  TarragonEditorHooks hooks = MakeEditorHooks();
-  hooks.startDriver = StartTarragonDriver;
-  SetTarragonEditorHooks(std::move(hooks));
-  const std::string pidFile = (dir / "pid").string();
-  {
-    Tarragon plugin{iplug::InstanceInfo{}};
-    platform::HeadlessSystem system;
-    std::unique_ptr<iplug::IGraphics> graphics(plugin.MakeEditorGraphics());
-    ASSERT_NE(graphics, nullptr);
-    ASSERT_TRUE(plugin.LayoutEditor(*graphics));
-    // A chooser nobody answers (it gives up by itself after 5 s, so a stalled run still ends).
-    graphics->SetFileChooser([pidFile](const platform::FilePromptRequest&) {
-      return std::vector<std::string>{"sh", "-c", "echo $$ > \"$0\"; sleep 5", pidFile};
-    });
-    auto window = iplug::igraphics::EditorWindow::Open(*graphics, system, {});
-    ASSERT_NE(window, nullptr);
-    window->Show();
-    plugin.AttachEditor(*graphics, *graphics);
-    ASSERT_TRUE(plugin.HasDriver());
-    const auto start = std::chrono::steady_clock::now();
-    system.Loop().AdvanceBy(std::chrono::milliseconds(4000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4))
-        << "the chooser was cancelled";
-    plugin.DetachEditor();
-  }
-  SetTarragonEditorHooks({});
-  unsetenv("MWUI_SCRIPT");
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<json> lines =
+      PlayScript("save", "click id:tr-preset-name\nmenu \"Save preset...\"\nmark after\n",
+                 std::chrono::milliseconds(4000), [pidFile](iplug::IGraphics& graphics) {
+                   // A chooser nobody answers (it gives up by itself after 5 s, so a stalled run still ends).
+                   graphics.SetFileChooser([pidFile](const platform::FilePromptRequest&) {
+                     return std::vector<std::string>{"sh", "-c", "echo $$ > \"$0\"; sleep 5", pidFile};
+                   });
+                 });
   unsetenv("MWUI_STEP_TIMEOUT");
-
-  std::ifstream in(dir / "save.out" / "results.jsonl");
-  std::vector<json> lines;
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(json::parse(line));
-  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "the chooser was cancelled";
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[1]["ok"], true) << lines[1].dump();
   EXPECT_EQ(lines[2]["ok"], false) << lines[2].dump();
