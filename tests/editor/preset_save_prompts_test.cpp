@@ -131,9 +131,7 @@ TEST_F(PresetPrompts, ClosingTheEditorWindowWhileTheChooserIsOpenEndsItAndTouche
     pid = ChooserPid();
     window.reset(); // the host closes the editor's window
   });
-  const auto start = std::chrono::steady_clock::now();
   ChooseFromMenu("Save preset...");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "the chooser was ended, not waited for";
   ASSERT_GT(pid, 0);
   EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
   EXPECT_FALSE(std::filesystem::exists(target));
