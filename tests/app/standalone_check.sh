@@ -5,47 +5,18 @@
 # Usage: standalone_check.sh <path of Tarragon>
 set -u
 APP=$1
-WORK=$(mktemp -d)
-export JACK_DEFAULT_SERVER="tarragon-check-$$"
-export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-JACKD_PID= APP_PID= SEQ_PID=
-
-cleanup() {
-  for pid in $SEQ_PID $APP_PID $JACKD_PID; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- app log"; cat "$WORK/app.log" 2>/dev/null
-  exit 1
-}
-
-. "$(dirname "$0")/wait_for.sh"
+. "$(dirname "$0")/check_common.sh"
+APP_PID= SEQ_PID=
 
 start_app() {
   "$APP" > "$WORK/app.log" 2>&1 &
   APP_PID=$!
+  PIDS="$PIDS $APP_PID"
   wait_for 100 sh -c 'jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear"
   wait_for 50 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
 }
 
-# Waits for the app to exit by itself within 5 s and checks its exit status.
-expect_clean_exit() {
-  wait_for 50 sh -c "! kill -0 $APP_PID" || fail "still running 5 s after $1"
-  wait "$APP_PID"
-  status=$?
-  APP_PID=
-  [ "$status" -eq 0 ] || fail "exit status $status after $1"
-}
-
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
-JACKD_PID=$!
-jack_wait -w -t 10 > /dev/null 2>&1 || fail "jackd did not start"
+start_jackd
 
 start_app
 ports=$(jack_lsp -c)
@@ -61,6 +32,7 @@ jack_lsp -t Tarragon-midi:midi_in | grep -q midi || fail "the MIDI input is not 
 
 jack_midiseq seq 4800 0 60 1200 2400 64 1200 > /dev/null 2>&1 &
 SEQ_PID=$!
+PIDS="$PIDS $SEQ_PID"
 wait_for 50 jack_connect seq:out Tarragon-midi:midi_in || fail "cannot connect the sequencer"
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the program died while receiving notes"
@@ -73,13 +45,13 @@ grep -q "already running" "$WORK/second.log" || fail "the second start did not s
 kill -0 "$APP_PID" 2>/dev/null || fail "the first copy ended when the second started"
 
 xdotool mousemove 400 300 key ctrl+q
-expect_clean_exit "Ctrl+Q"
-kill "$SEQ_PID" 2>/dev/null; wait "$SEQ_PID" 2>/dev/null; SEQ_PID=
+expect_clean_exit "$APP_PID" "Ctrl+Q"
+kill "$SEQ_PID" 2>/dev/null; wait "$SEQ_PID" 2>/dev/null
 
 # Again, quitting through File > Quit (the menu opens below the bar: Preferences..., a separator, Quit).
 start_app
 xdotool mousemove 30 12 click 1
 sleep 0.3
 xdotool mousemove 40 63 click 1
-expect_clean_exit "File > Quit"
+expect_clean_exit "$APP_PID" "File > Quit"
 echo "PASS"

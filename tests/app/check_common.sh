@@ -1,0 +1,45 @@
+# Shared by the standalone program's checks (sourced, not run): a private work folder, settings and
+# runtime folders inside it, a JACK server name of its own, and the helpers below. The including script
+# sets APP and may add process ids to PIDS; everything listed there is ended on exit,
+# the latest first.
+WORK=$(mktemp -d)
+export JACK_DEFAULT_SERVER="tarragon-check-$$"
+export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+PIDS=
+
+cleanup() {
+  latestFirst=
+  for pid in $PIDS; do
+    latestFirst="$pid $latestFirst"
+  done
+  for pid in $latestFirst; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- app log"; cat "$WORK/app.log" 2>/dev/null
+  exit 1
+}
+
+. "$(dirname "$0")/wait_for.sh"
+
+# Waits for process $1 to exit by itself within 5 s and checks that its status was 0 ($2 names the cause).
+expect_clean_exit() {
+  wait_for 50 sh -c "! kill -0 $1" || fail "still running 5 s after $2"
+  wait "$1"
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after $2"
+}
+
+start_jackd() {
+  jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
+  JACKD_PID=$!
+  PIDS="$PIDS $JACKD_PID"
+  jack_wait -w -t 10 > /dev/null 2>&1 || fail "jackd did not start"
+}
