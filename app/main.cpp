@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/app/IPlugAPPHost.h"
+#include "framework/app/standard_streams.h"
 #include "plugin/Tarragon.h"
 
 #ifdef TARRAGON_HAS_EDITOR
@@ -25,6 +26,9 @@ std::unique_ptr<iplug::Plugin> CreateTarragon(const iplug::InstanceInfo& info) {
 } // namespace
 
 int main() {
+  if (!iplug::OpenClosedStandardStreams()) {
+    return 1; // no /dev/null: later output could land in any file or connection the program opens
+  }
 #ifdef TARRAGON_HAS_EDITOR
   TarragonEditorHooks hooks = MakeEditorHooks();
 #ifdef TARRAGON_HAS_AUTOMATION

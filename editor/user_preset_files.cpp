@@ -1,5 +1,6 @@
 #include "editor/user_preset_files.h"
 
+#include "framework/core/replace_file.h"
 #include "plugin/state_chunk.h"
 
 #include <algorithm>
@@ -33,21 +34,6 @@ std::string_view FileNameOf(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 bool ReadAll(int fd, std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t got = read(fd, data, size);
@@ -74,12 +60,6 @@ struct FileHandle {
   }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
-  // Closes now and reports whether the close succeeded (a late write error shows up here).
-  bool CloseNow() {
-    const int result = close(fd);
-    fd = -1;
-    return result == 0;
-  }
 };
 
 } // namespace
@@ -148,27 +128,7 @@ std::string WithUserPresetExtension(const std::string& path) {
 }
 
 PresetWriteResult WriteUserPresetBytes(const std::string& path, const iplug::IByteChunk& chunk) {
-  const std::string temporary = path + ".writing";
-  // A ".writing" file is ours, left by an interrupted save; whatever is there (even a link) goes, and
-  // the fresh file is created exclusively, so a link placed in between makes the save fail instead of
-  // writing through it.
-  unlink(temporary.c_str());
-  FileHandle file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (file.fd < 0) {
-    return {errno};
-  }
-  const bool written = WriteAll(file.fd, chunk.GetData(), static_cast<std::size_t>(chunk.Size()));
-  int error = written ? 0 : errno;
-  if (!file.CloseNow() && error == 0) {
-    error = errno;
-  }
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    unlink(temporary.c_str());
-  }
-  return {error};
+  return {iplug::ReplaceFile(path, chunk.GetData(), static_cast<std::size_t>(chunk.Size()), 0644)};
 }
 
 std::optional<iplug::IByteChunk> ReadUserPresetBytes(const std::string& path) {

@@ -13,16 +13,23 @@ namespace mwui {
 
 namespace {
 
-// Opens the results file for writing, truncating it. Links are not followed, and an advisory lock tells
-// other writers that the file is taken while the run lasts.
+// Opens the results file for writing, truncating it. Only a regular file is taken: the open does not
+// wait for a FIFO's reader (a FIFO without one fails at once, one with a reader is refused), links are
+// not followed, and an advisory lock tells other writers that the file is taken while the run lasts.
 std::FILE* OpenResultsFile(const std::string& outDir) {
   const std::string path = (std::filesystem::path(outDir) / "results.jsonl").string();
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     return nullptr;
   }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
   static_cast<void>(flock(fd, LOCK_EX | LOCK_NB));
-  std::FILE* file = fdopen(fd, "wb");
+  std::FILE* file = ftruncate(fd, 0) == 0 ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
     close(fd);
   }

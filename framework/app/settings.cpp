@@ -1,8 +1,9 @@
 #include "framework/app/settings.h"
 
+#include "framework/core/replace_file.h"
+
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -180,32 +181,9 @@ bool SaveSettings(const std::string& folder, const AppSettings& settings) {
   if (!MakeFolders(folder)) {
     return false;
   }
-  const std::string target = folder + "/" + kFileName;
-  const std::string temporary = target + ".writing";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    return false;
-  }
   const std::string text = FormatSettings(settings);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFile(folder + "/" + kFileName, reinterpret_cast<const std::uint8_t*>(text.data()),
+                     text.size(), 0600) == 0;
 }
 
 } // namespace iplug

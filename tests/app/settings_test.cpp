@@ -1,9 +1,16 @@
 #include "framework/app/settings.h"
+#include "framework/app/teardown.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace iplug {
@@ -69,6 +76,45 @@ TEST_F(SettingsFileTest, MissingUnreadableOrOversizedFilesGiveDefaults) {
     big << "[audio]\nbuffer_size = 128\n" << std::string(kMaxSettingsBytes, ';');
   }
   EXPECT_EQ(LoadSettings(folder).audio.bufferSize, 512);
+}
+
+// What stands under the temporary name (left by a crash, or planted) is neither waited on nor written
+// through: the save replaces it with a file of its own.
+TEST_F(SettingsFileTest, WhateverStandsAtTheTemporaryNameNeitherBlocksTheSaveNorIsWrittenThrough) {
+  const std::string temporary = folder + "/settings.ini.writing";
+  const fs::path victim = root / "victim";
+  const struct {
+    const char* label;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a FIFO without a reader", [&] { ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0); }},
+      {"a link to another file", [&] { fs::create_symlink(victim, temporary); }},
+      {"half a file from an interrupted save", [&] { std::ofstream(temporary) << "[audio]\ndri"; }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root);
+    ASSERT_TRUE(MakeFolders(folder));
+    std::ofstream(victim) << "keep me";
+    c.plant();
+    auto saved = std::make_shared<std::atomic<bool>>(false);
+    const std::string where = folder;
+    const bool returned = RunWithTimeLimit([saved, where] { saved->store(SaveSettings(where, Unusual())); },
+                                           std::chrono::seconds(5));
+    if (!returned) {
+      // Free the stuck writer by opening the FIFO's other end until it is done, so the test can end.
+      const int release = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      ::close(release);
+    }
+    EXPECT_TRUE(returned) << c.label;
+    EXPECT_TRUE(saved->load()) << c.label;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/settings.ini"))) << c.label;
+    EXPECT_EQ(LoadSettings(folder), Unusual()) << c.label;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.label;
+    std::string victimText;
+    std::getline(std::ifstream(victim), victimText);
+    EXPECT_EQ(victimText, "keep me") << c.label;
+  }
 }
 
 TEST_F(SettingsFileTest, SaveFailsWithoutTouchingAnythingWhenTheFolderCannotBeMade) {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace mwui {
@@ -187,6 +191,55 @@ TEST(Runner, ResultsStayValidJsonWhateverBytesTheScriptHolds) {
     EXPECT_TRUE(nlohmann::json::accept(line)) << line;
   }
   EXPECT_EQ(nlohmann::json::parse(lines[2])["step"], "mark \xEF\xBF\xBD(\xF0\x9F\x98\x80\\\"x\"");
+}
+
+// A FIFO under the results file's name neither holds the driver's start until someone reads it nor
+// receives the lines: the run goes on without a file.
+TEST(Runner, AResultsFifoIsNeitherWaitedOnNorWrittenTo) {
+  for (const bool withReader : {false, true}) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "mwui-results-fifo";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "out");
+    std::ofstream(dir / "s.mwui") << "mark a\n";
+    const std::string fifo = (dir / "out" / "results.jsonl").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = withReader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+
+    fakes::FakePort port;
+    fakes::FakeInput input;
+    RunnerSettings settings;
+    settings.startDelaySec = 0.0;
+    settings.echo = false;
+    std::unique_ptr<Runner> runner;
+    std::atomic<bool> constructed{false};
+    std::thread starting([&] {
+      runner = std::make_unique<Runner>(
+          &port, &input, ScriptPaths{(dir / "s.mwui").string(), (dir / "out").string(), false}, settings, 0);
+      constructed.store(true);
+    });
+    for (int i = 0; i < 500 && !constructed.load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool inTime = constructed.load();
+    // A stuck open is released by a reader, which stays until the runner is gone, so the test can end.
+    const int release = inTime ? -1 : open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    starting.join();
+    EXPECT_TRUE(inTime) << "reader: " << withReader;
+    for (Instant now = 0; !runner->Finished() && now < 2'000'000'000; now += 16'000'000) {
+      runner->OnTick(now, false);
+    }
+    EXPECT_TRUE(runner->Finished()) << "reader: " << withReader;
+    if (reader >= 0) {
+      char buffer[64];
+      EXPECT_LE(read(reader, buffer, sizeof buffer), 0) << "lines reached the FIFO";
+      close(reader);
+    }
+    runner.reset();
+    if (release >= 0) {
+      close(release);
+    }
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST(StdoutEcho, ClosedOrFullPipesNeitherKillNorBlock) {
