@@ -67,6 +67,8 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
   (void)audio->Start(settings);
 
   std::unique_ptr<X11Helper> helper = X11Helper::Open();
+  std::unique_ptr<MainWindow> window;
+  bool audioLost = false; // since the last loss no Start has brought audio back
   bool inDialog = false;
   MainWindow::Actions actions;
   actions.quit = [&system] { system->Quit(); };
@@ -77,7 +79,11 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
     inDialog = true;
     RunPreferencesDialog(*system, settings, SystemCatalog(), [&](const AppSettings& chosen) {
       settings = chosen;
-      (void)audio->Start(settings);
+      const bool running = audio->Start(settings);
+      if (audioLost && window) {
+        audioLost = !running;
+        window->ShowAudioStopped(running ? "" : "no audio output device could be opened");
+      }
       if (folder && !SaveSettings(*folder, settings)) {
         std::fprintf(stderr, "Tarragon: the settings could not be saved in %s.\n", folder->c_str());
       }
@@ -92,13 +98,18 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
     RunAboutDialog(*system, AboutLines(app->Plug()));
     inDialog = false;
   };
-  std::unique_ptr<MainWindow> window = MainWindow::Open(*system, app->Plug(), helper.get(), actions);
+  window = MainWindow::Open(*system, app->Plug(), helper.get(), actions);
   const int exitCode = window ? 0 : 1;
   if (!window) {
     std::fprintf(stderr, "Tarragon: the main window could not be created.\n");
   } else {
     const platform::TimerId idle = system->Loop().AddTimer(kIdleInterval, [&] {
       app->Plug().OnIdleTick();
+      if (const std::optional<std::string> why = audio->TakeServerLoss()) {
+        std::fprintf(stderr, "Tarragon: audio stopped: %s\n", why->c_str());
+        audioLost = true;
+        window->ShowAudioStopped(*why);
+      }
       if (instance.TakeRaiseRequests()) {
         window->Raise();
       }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "framework/app/IPlugAPP.h"
+#include "framework/app/jack_midi_input.h"
 
 namespace iplug {
 
@@ -196,6 +198,12 @@ bool AudioHost::OpenAudio(const std::string& driverType, const AudioSettings& se
 void AudioHost::OpenMidi(const std::string& driverType, const MidiSettings& settings) {
   mMidiChannel.store(settings.inputChannel);
   for (const RtMidi::Api api : {MidiApiFor(driverType), RtMidi::UNIX_JACK, RtMidi::LINUX_ALSA}) {
+    if (api == RtMidi::UNIX_JACK) {
+      if (OpenJackMidi(settings)) {
+        return;
+      }
+      continue;
+    }
     try {
       auto port = std::make_unique<RtMidiIn>(api, std::string(kClientName) + "-midi");
       port->ignoreTypes(true, true, true);
@@ -218,7 +226,23 @@ void AudioHost::OpenMidi(const std::string& driverType, const MidiSettings& sett
   std::fprintf(stderr, "Tarragon: no MIDI input could be opened.\n");
 }
 
+bool AudioHost::OpenJackMidi(const MidiSettings& settings) {
+  std::unique_ptr<JackMidiInput> input = JackMidiInput::Open(
+      std::string(kClientName) + "-midi", kMidiPortName, &AudioHost::JackMidiReceived, this);
+  if (!input) {
+    return false;
+  }
+  const std::vector<std::string> sources = input->Sources();
+  const int index = ChooseMidiPort(sources, settings.inputDevice);
+  // Without a source named (or found, or connectable) our port waits for a keyboard or sequencer.
+  const bool connected = index >= 0 && input->ConnectFrom(sources[static_cast<std::size_t>(index)]);
+  mActive.midiInput = connected ? settings.inputDevice : std::string(kMidiPortName);
+  mJackMidi = std::move(input);
+  return true;
+}
+
 void AudioHost::Stop() {
+  const bool serverLost = mJackMidi && mJackMidi->ServerLost();
   if (mMidiIn) {
     try {
       mMidiIn->cancelCallback();
@@ -227,19 +251,47 @@ void AudioHost::Stop() {
     }
     mMidiIn.reset();
   }
+  mJackMidi.reset();
   if (mAudio) {
-    try {
-      if (mAudio->isStreamRunning()) {
-        mAudio->stopStream();
-      }
-      if (mAudio->isStreamOpen()) {
-        mAudio->closeStream();
-      }
-    } catch (const std::exception&) {
+    // A stream whose server went away is closed by RtAudio's own thread; closing it here as well would
+    // race with that thread. One that is still open after the wait is left alone, never called again.
+    const auto deadline = std::chrono::steady_clock::now() + kLostStreamCloseLimit;
+    while (serverLost && !StreamClosedByDriver() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    mAudio.reset();
+    if (serverLost && !StreamClosedByDriver()) {
+      (void)mAudio.release();
+    } else {
+      try {
+        if (mAudio->isStreamRunning()) {
+          mAudio->stopStream();
+        }
+        if (mAudio->isStreamOpen()) {
+          mAudio->closeStream();
+        }
+      } catch (const std::exception&) {
+      }
+      mAudio.reset();
+    }
   }
   mActive.audioRunning = false;
+}
+
+bool AudioHost::StreamClosedByDriver() const {
+  return mAudio && !mAudio->isStreamOpen();
+}
+
+std::optional<std::string> AudioHost::TakeServerLoss() {
+  if (!mActive.audioRunning) {
+    return std::nullopt;
+  }
+  const bool midiLost = mJackMidi && mJackMidi->ServerLost();
+  if (!midiLost && !StreamClosedByDriver()) {
+    return std::nullopt;
+  }
+  std::string reason = midiLost ? mJackMidi->LossReason() : std::string();
+  Stop();
+  return reason.empty() ? std::string("the audio server stopped") : reason;
 }
 
 int AudioHost::AudioCallback(void* output, void* input, unsigned int frames, double, unsigned int,
@@ -253,6 +305,11 @@ int AudioHost::AudioCallback(void* output, void* input, unsigned int frames, dou
   double* inputs[2] = {in, inputChannels > 1 ? in + n : in};
   self->mApp.ProcessBlock(inputs, outputs, static_cast<int>(frames), inputChannels);
   return 0;
+}
+
+void AudioHost::JackMidiReceived(const unsigned char* bytes, std::size_t size, void* user) {
+  auto* self = static_cast<AudioHost*>(user);
+  self->mApp.ReceiveMidi(bytes, size, self->mMidiChannel.load(std::memory_order_relaxed));
 }
 
 void AudioHost::MidiCallback(double, std::vector<unsigned char>* message, void* user) {

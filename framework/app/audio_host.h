@@ -3,10 +3,14 @@
 // The standalone program's devices: one duplex RtAudio stream (JACK, PulseAudio or ALSA, chosen by the
 // driver type) whose callback runs the plug-in through IPlugAPP, and one RtMidi input port whose messages
 // reach the plug-in at the next block. Opening follows the settings and falls back (another device,
-// channel pair, rate or driver type) when what they name is not there.
+// channel pair, rate or driver type) when what they name is not there. On JACK the MIDI input is a
+// client of our own that hears the server shut it down; after that nothing calls into the dead clients
+// but their close, and the next Start opens everything afresh.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@ class RtMidiIn;
 namespace iplug {
 
 class IPlugAPP;
+class JackMidiInput;
 
 // What is open right now.
 struct ActiveDevices {
@@ -37,6 +42,8 @@ public:
   // The JACK client name of the audio stream; the MIDI input is a client of this name plus "-midi".
   static constexpr const char* kClientName = "Tarragon";
   static constexpr const char* kMidiPortName = "midi_in";
+  // How long Stop waits, after the server went away, for RtAudio's own thread to close the stream.
+  static constexpr std::chrono::milliseconds kLostStreamCloseLimit{2000};
 
   explicit AudioHost(IPlugAPP& app);
   ~AudioHost();
@@ -57,6 +64,9 @@ public:
   [[nodiscard]] bool Start(const AppSettings& settings);
   // Stops and closes the stream and the MIDI port. UI thread, or the worker that tears the host down.
   void Stop();
+  // When the audio server has gone away since the last call while audio ran: stops what ran on it and
+  // says why; nothing otherwise. UI thread (the idle tick).
+  [[nodiscard]] std::optional<std::string> TakeServerLoss();
 
   [[nodiscard]] const ActiveDevices& Active() const { return mActive; }
 
@@ -64,12 +74,16 @@ private:
   static int AudioCallback(void* output, void* input, unsigned int frames, double streamTime,
                            unsigned int status, void* user);
   static void MidiCallback(double timeStamp, std::vector<unsigned char>* message, void* user);
+  static void JackMidiReceived(const unsigned char* bytes, std::size_t size, void* user);
+  [[nodiscard]] bool OpenJackMidi(const MidiSettings& settings);
+  [[nodiscard]] bool StreamClosedByDriver() const;
   [[nodiscard]] bool OpenAudio(const std::string& driverType, const AudioSettings& settings);
   void OpenMidi(const std::string& driverType, const MidiSettings& settings);
 
   IPlugAPP& mApp;
   std::unique_ptr<RtAudio> mAudio;
   std::unique_ptr<RtMidiIn> mMidiIn;
+  std::unique_ptr<JackMidiInput> mJackMidi;
   std::atomic<int> mMidiChannel{0};
   int mInputChannels = 0;
   ActiveDevices mActive;

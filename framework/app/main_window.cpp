@@ -177,4 +177,12 @@ void MainWindow::Raise() {
   }
 }
 
+void MainWindow::ShowAudioStopped(const std::string& why) {
+  if (mHelper != nullptr) {
+    mHelper->SetTitle(mFrame->NativeHandle(), why.empty()
+                                                  ? std::string(kTitle)
+                                                  : std::string(kTitle) + " (audio stopped: " + why + ")");
+  }
+}
+
 } // namespace iplug

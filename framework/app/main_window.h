@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "framework/core/iplugbase.h"
 #include "framework/graphics/editor_window.h"
@@ -44,6 +45,9 @@ public:
 
   // Brings the window to the front. UI thread.
   void Raise();
+  // Says in the title that audio stopped and why ("Tarragon (audio stopped: <why>)"); an empty text
+  // gives the plain title back. UI thread.
+  void ShowAudioStopped(const std::string& why);
   // The editor's graphics (the plug-in's, or the empty stand-in). UI thread.
   [[nodiscard]] igraphics::IGraphics& EditorGraphics() const { return *mEditorGraphics; }
   [[nodiscard]] platform::Window& TopWindow() const { return *mFrame; }

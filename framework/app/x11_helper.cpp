@@ -1,5 +1,6 @@
 #include "framework/app/x11_helper.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <chrono>
 #include <thread>
@@ -81,6 +82,17 @@ void X11Helper::Raise(std::uintptr_t window) {
   activate.xclient.data.l[0] = 2; // from a pager-like source: window managers honour it
   activate.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+  XSync(d, False);
+}
+
+void X11Helper::SetTitle(std::uintptr_t window, const std::string& title) {
+  Display* d = mNative->display;
+  const auto id = static_cast<::Window>(window);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title.c_str());
+  const int length = static_cast<int>(title.size());
+  XChangeProperty(d, id, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                  PropModeReplace, bytes, length);
+  XChangeProperty(d, id, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
   XSync(d, False);
 }
 

@@ -1,0 +1,88 @@
+#include "framework/app/jack_midi_input.h"
+
+#include <cstring>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+namespace iplug {
+
+std::unique_ptr<JackMidiInput> JackMidiInput::Open(const std::string& clientName, const std::string& portName,
+                                                   Receive receive, void* user) {
+  std::unique_ptr<JackMidiInput> input(new JackMidiInput(receive, user));
+  input->mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+  if (input->mClient == nullptr) {
+    return nullptr;
+  }
+  jack_on_info_shutdown(
+      input->mClient,
+      [](jack_status_t code, const char* reason, void* self) {
+        ShutDown(static_cast<int>(code), reason, self);
+      },
+      input.get());
+  if (jack_set_process_callback(
+          input->mClient, [](jack_nframes_t frames, void* self) { return Process(frames, self); },
+          input.get()) != 0) {
+    return nullptr;
+  }
+  input->mPort =
+      jack_port_register(input->mClient, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  if (input->mPort == nullptr || jack_activate(input->mClient) != 0) {
+    return nullptr;
+  }
+  return input;
+}
+
+JackMidiInput::~JackMidiInput() {
+  if (mClient != nullptr) {
+    // Closing takes the port along, and is the one call that is safe on a client whose server is gone.
+    jack_client_close(mClient);
+  }
+}
+
+std::vector<std::string> JackMidiInput::Sources() const {
+  std::vector<std::string> names;
+  if (ServerLost()) {
+    return names;
+  }
+  const char** ports = jack_get_ports(mClient, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  if (ports == nullptr) {
+    return names;
+  }
+  for (const char** port = ports; *port != nullptr; ++port) {
+    names.emplace_back(*port);
+  }
+  jack_free(ports);
+  return names;
+}
+
+bool JackMidiInput::ConnectFrom(const std::string& source) {
+  return !ServerLost() && jack_connect(mClient, source.c_str(), jack_port_name(mPort)) == 0;
+}
+
+std::string JackMidiInput::LossReason() const {
+  return ServerLost() ? std::string(mReason) : std::string();
+}
+
+int JackMidiInput::Process(unsigned int frames, void* self) {
+  auto* input = static_cast<JackMidiInput*>(self);
+  void* buffer = jack_port_get_buffer(input->mPort, frames);
+  const jack_nframes_t count = jack_midi_get_event_count(buffer);
+  for (jack_nframes_t i = 0; i < count; ++i) {
+    jack_midi_event_t event;
+    if (jack_midi_event_get(&event, buffer, i) == 0) {
+      input->mReceive(event.buffer, event.size, input->mUser);
+    }
+  }
+  return 0;
+}
+
+void JackMidiInput::ShutDown(int, const char* reason, void* self) {
+  // Runs on a thread of libjack, like a signal handler: copy the text, then publish the flag.
+  auto* input = static_cast<JackMidiInput*>(self);
+  if (!input->ServerLost()) {
+    std::strncpy(input->mReason, reason != nullptr ? reason : "", sizeof(input->mReason) - 1);
+    input->mLost.store(true, std::memory_order_release);
+  }
+}
+
+} // namespace iplug

@@ -1,0 +1,56 @@
+#pragma once
+
+// The standalone program's MIDI input on a JACK server: a client of its own with one MIDI input port,
+// optionally connected to a source port. It hears when the server shuts the client down (the server
+// stopped, or dropped the client) and from then on calls nothing of the client but its close: libjack
+// crashes when a port of a client whose server is gone is unregistered, as RtMidi's JACK input does
+// when it closes.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _jack_client;
+struct _jack_port;
+
+namespace iplug {
+
+class JackMidiInput {
+public:
+  // Called on JACK's process thread with each MIDI event's bytes; must be real-time safe.
+  using Receive = void (*)(const unsigned char* bytes, std::size_t size, void* user);
+
+  // Opens the client and its input port and starts it; null when the server cannot be reached or the
+  // port cannot be made. UI thread.
+  [[nodiscard]] static std::unique_ptr<JackMidiInput>
+  Open(const std::string& clientName, const std::string& portName, Receive receive, void* user);
+  // Closes the client (its port goes with it). UI thread.
+  ~JackMidiInput();
+  JackMidiInput(const JackMidiInput&) = delete;
+  JackMidiInput& operator=(const JackMidiInput&) = delete;
+
+  // The MIDI output ports of the server that could feed this input. UI thread.
+  [[nodiscard]] std::vector<std::string> Sources() const;
+  // Connects the source port to our input; false when that fails. UI thread.
+  [[nodiscard]] bool ConnectFrom(const std::string& source);
+
+  // True once the server has shut this client down. Any thread.
+  [[nodiscard]] bool ServerLost() const { return mLost.load(std::memory_order_acquire); }
+  // What the server said when it shut the client down; empty before. Any thread.
+  [[nodiscard]] std::string LossReason() const;
+
+private:
+  JackMidiInput(Receive receive, void* user) : mReceive(receive), mUser(user) {}
+  static int Process(unsigned int frames, void* self);
+  static void ShutDown(int code, const char* reason, void* self);
+
+  _jack_client* mClient = nullptr;
+  _jack_port* mPort = nullptr;
+  Receive mReceive;
+  void* mUser;
+  std::atomic<bool> mLost{false};
+  char mReason[256] = {}; // written once by the shutdown callback before mLost is set
+};
+
+} // namespace iplug
