@@ -17,6 +17,15 @@ cleanup() {
   for pid in $latestFirst; do
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
+  if [ -n "${JACKD_KILLED:-}" ]; then
+    # A killed server leaves its entry in JACK's machine-wide registry (8 places); a server of the same
+    # name takes it back and frees it when it ends normally.
+    jackd --no-realtime -d dummy -r 48000 -p 256 > /dev/null 2>&1 &
+    reclaim=$!
+    jack_wait -w -t 5 > /dev/null 2>&1
+    kill "$reclaim" 2>/dev/null && wait "$reclaim" 2>/dev/null
+    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
+  fi
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
 trap cleanup EXIT

@@ -40,6 +40,7 @@ wait_ports "first start"
 wait_for 50 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
 
 for signal in TERM KILL; do
+  [ "$signal" = KILL ] && JACKD_KILLED=1
   kill -s "$signal" "$JACKD_PID"
   wait "$JACKD_PID" 2>/dev/null
   wait_for 50 xdotool search --name '^Tarragon [(]audio stopped: .+[)]$' \
