@@ -1,11 +1,12 @@
 #pragma once
 
 // The standalone program's devices: one duplex RtAudio stream (JACK, PulseAudio or ALSA, chosen by the
-// driver type) whose callback runs the plug-in through IPlugAPP, and one RtMidi input port whose messages
+// driver type) whose callback runs the plug-in through IPlugAPP, and one MIDI input port whose messages
 // reach the plug-in at the next block. Opening follows the settings and falls back (another device,
 // channel pair, rate or driver type) when what they name is not there. On JACK the MIDI input is a
-// client of our own that hears the server shut it down; after that nothing calls into the dead clients
-// but their close, and the next Start opens everything afresh.
+// client of our own that hears the server shut it down (RtMidi's would not); after that nothing calls
+// into the dead clients but their close, and the next Start opens everything afresh. The ALSA
+// sequencer's MIDI input goes through RtMidi.
 
 #include <atomic>
 #include <chrono>
