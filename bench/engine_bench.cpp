@@ -1,8 +1,12 @@
 // Throughput of fe::Engine::Process as the plug-in drives it: every parameter sent once per call,
 // then one Process call. Counters: frames per second and the multiple of real time at 48 kHz.
-// After the run a table says whether the speed targets are met.
+// Beside it, each flavor's tick alone: its stereo pair stepped over the oversampled input with nothing
+// else in the loop, the bound its per-sample recurrence sets. After the run a table says whether the
+// speed targets are met.
 
 #include "engine/engine.h"
+#include "engine/flavors/all_flavors.h"
+#include "engine/makeup_gains.h"
 #include "engine/params.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +20,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,10 +206,97 @@ void BM_WorstCall(benchmark::State& state) {
   state.counters["raw_slowest_call_us"] = rawWorst;
 }
 
-void BM_Prepare(benchmark::State& state) {
+// The flavor classes by FlavorId.
+using FlavorClasses = std::tuple<fe::CreamFilter, fe::AcidFilter, fe::SandFilter, fe::ScreamFilter,
+                                 fe::LiquidFilter, fe::ChaosFilter, fe::GateFilter, fe::TwinFilter,
+                                 fe::CombFilter, fe::WahFilter, fe::ChipFilter>;
+static_assert(std::tuple_size_v<FlavorClasses> == fe::kFlavorCount);
+
+// A flavor's stereo pair with every parameter at its default, stepped over 512 frames of oversampled
+// input exactly as the renderer feeds it (drive shaper, makeup gain), with nothing else in the loop: no
+// oversampler, smoothing, control tick, dither or DC blocker.
+template <class F>
+void BM_TickAlone(benchmark::State& state, int flavor, int factor) {
+  EnableFlushToZero();
+  F left;
+  F right;
+  F* const pair[2] = {&left, &right};
+  for (int channel = 0; channel < 2; ++channel) {
+    F& instance = *pair[channel];
+    instance.SetChannel(channel);
+    instance.cutoff = fe::kParamSpecs[fe::kParamCutoff].defaultValue;
+    instance.peak = fe::kParamSpecs[fe::kParamPeak].defaultValue;
+    instance.type = fe::kParamSpecs[fe::kParamType].defaultValue;
+    for (int id = 0; id < fe::kParamCount; ++id) {
+      instance.SetParam(id, fe::kParamSpecs[static_cast<std::size_t>(id)].defaultValue);
+    }
+    instance.rate = factor * kRate;
+    instance.OnSampleRateChanged();
+    instance.controlInterval = 8;
+    instance.OnControlIntervalChanged();
+    instance.Reset();
+  }
+  const double drive = fe::kParamSpecs[fe::kParamDrive].defaultValue;
+  const double preGain = 1.0 + 31.0 * drive;
+  const fe::MakeupGainRow& gains = fe::MakeupGains()[static_cast<std::size_t>(flavor)];
+  const double steps = 32.0 * drive;
+  const auto step = static_cast<std::size_t>(steps);
+  const double makeup = gains[step] + (gains[step + 1] - gains[step]) * (steps - static_cast<double>(step));
+  const int samples = kBlock * factor;
+  const std::vector<float> noiseLeft = Noise(static_cast<std::size_t>(samples), 5);
+  const std::vector<float> noiseRight = Noise(static_cast<std::size_t>(samples), 6);
+  std::vector<double> inLeft(static_cast<std::size_t>(samples));
+  std::vector<double> inRight(static_cast<std::size_t>(samples));
+  for (std::size_t q = 0; q < inLeft.size(); ++q) {
+    const double shapedLeft = left.Shape((preGain * noiseLeft[q]) * 0.5);
+    const double shapedRight = right.Shape((preGain * noiseRight[q]) * 0.5);
+    inLeft[q] = (shapedLeft + shapedLeft) * makeup;
+    inRight[q] = (shapedRight + shapedRight) * makeup;
+  }
+  std::vector<double> outLeft(inLeft.size());
+  std::vector<double> outRight(inRight.size());
+  for (auto _ : state) {
+    for (std::size_t q = 0; q < inLeft.size(); ++q) {
+      if constexpr (fe::kTicksInPairs<F>) {
+        const fe::Lanes y = F::TickPair(left, right, fe::Lanes::Of(inLeft[q], inRight[q]));
+        outLeft[q] = y.Left();
+        outRight[q] = y.Right();
+      } else {
+        outLeft[q] = left.Tick(inLeft[q]);
+        outRight[q] = right.Tick(inRight[q]);
+      }
+    }
+    benchmark::DoNotOptimize(outLeft.data());
+    benchmark::DoNotOptimize(outRight.data());
+  }
+  SetRateCounters(state, kBlock);
+}
+
+template <std::size_t... Flavor>
+void RegisterTickAlone(int flavor, int factor, const std::string& name, std::index_sequence<Flavor...>) {
+  ((static_cast<int>(Flavor) == flavor
+        ? static_cast<void>(benchmark::RegisterBenchmark(
+              name.c_str(), BM_TickAlone<std::tuple_element_t<Flavor, FlavorClasses>>, flavor, factor))
+        : static_cast<void>(0)),
+   ...);
+}
+
+// Prepare again at the rate and block size in use, as a host does at every activation and deactivation.
+void BM_PrepareAgain(benchmark::State& state) {
   EnableFlushToZero();
   fe::Engine engine;
+  engine.Prepare(kRate, kBlock);
   for (auto _ : state) {
+    engine.Prepare(kRate, kBlock);
+    benchmark::ClobberMemory();
+  }
+}
+
+// Prepare a new engine, or one whose rate changes: buffers sized, flavor instances created.
+void BM_PrepareNew(benchmark::State& state) {
+  EnableFlushToZero();
+  for (auto _ : state) {
+    fe::Engine engine;
     engine.Prepare(kRate, kBlock);
     benchmark::ClobberMemory();
   }
@@ -224,6 +317,8 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("Process/" + FlavorLabel(flavor, factor, stereo)).c_str(), BM_Scenario,
                                      flavor, factor, stereo, Scenario::kPlain);
       }
+      RegisterTickAlone(flavor, factor, "TickAlone/" + FlavorLabel(flavor, factor, true),
+                        std::make_index_sequence<fe::kFlavorCount>{});
     }
   }
   for (Scenario s : {Scenario::kFastLfo, Scenario::kPerformHeld, Scenario::kPeakDrive}) {
@@ -238,13 +333,15 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("Block4096/CREAM/4x/stereo", BM_CallSize, 4096, 4096);
   benchmark::RegisterBenchmark("Calls8Frames/CREAM/4x/stereo", BM_CallSize, kBlock, 8);
   benchmark::RegisterBenchmark("WorstCall512/all/quality-switch", BM_WorstCall)->Iterations(1);
-  benchmark::RegisterBenchmark("Prepare/48k/512", BM_Prepare)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Prepare/again/48k/512", BM_PrepareAgain)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Prepare/new/48k/512", BM_PrepareNew)->Unit(benchmark::kMillisecond);
 }
 
 // Collects the real-time multiples so the targets can be checked after the run.
 class TargetReporter : public benchmark::ConsoleReporter {
 public:
   std::map<std::string, double> realtime;
+  std::map<std::string, double> prepareMs;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -253,9 +350,20 @@ public:
       if (run.run_type == Run::RT_Iteration && found != run.counters.end()) {
         realtime[run.benchmark_name()] = found->second.value;
       }
+      if (run.run_type == Run::RT_Iteration && run.benchmark_name().rfind("Prepare/", 0) == 0) {
+        prepareMs[run.benchmark_name()] =
+            1e3 * run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
     }
   }
 };
+
+constexpr double kTickRatioTarget = 1.2;
+
+// Nanoseconds per base-rate frame from a multiple of real time at 48 kHz.
+double NanosecondsPerFrame(double realtime) {
+  return 1e9 / (realtime * kRate);
+}
 
 void PrintTargets(const TargetReporter& reporter) {
   std::printf("\nTargets (48 kHz, 512-frame calls, stereo):\n");
@@ -278,6 +386,26 @@ void PrintTargets(const TargetReporter& reporter) {
     allMet = allMet && met;
     std::printf("  worst single 512-frame call  %8.1f us (target < 1000 us) %s\n", g_worstCallMicroseconds,
                 met ? "met" : "NOT MET");
+  }
+  std::printf(
+      "\nEngine against its flavor's tick alone (ns per 48 kHz stereo frame; target ratio <= %.1f):\n",
+      kTickRatioTarget);
+  for (int factor : {4, 2}) {
+    for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+      const std::string label = FlavorLabel(flavor, factor, true);
+      const auto engine = reporter.realtime.find("Process/" + label);
+      const auto tick = reporter.realtime.find("TickAlone/" + label);
+      if (engine == reporter.realtime.end() || tick == reporter.realtime.end()) {
+        continue;
+      }
+      const double engineNs = NanosecondsPerFrame(engine->second);
+      const double tickNs = NanosecondsPerFrame(tick->second);
+      const double ratio = engineNs / tickNs;
+      const bool met = ratio <= kTickRatioTarget;
+      allMet = allMet && met;
+      std::printf("  %-24s engine %7.1f ns  tick alone %7.1f ns  ratio %5.2f %s\n", label.c_str(), engineNs,
+                  tickNs, ratio, met ? "met" : "NOT MET");
+    }
   }
   std::printf("%s\n", allMet ? "All measured targets met." : "Some targets NOT met.");
 }

@@ -4,6 +4,7 @@
 #include "engine/dry_delay.h"
 #include "engine/exp2_memo.h"
 #include "engine/flavor.h"
+#include "engine/makeup_gains.h"
 #include "engine/modulator.h"
 #include "engine/oversampler.h"
 #include "engine/params.h"
@@ -50,8 +51,9 @@ public:
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Set-up thread. Sizes everything for the rate and the largest block, re-creates the 22 flavor
-  // instances, resets the parameters to their defaults and ends in Reset.
+  // Set-up thread. Sizes everything for the rate and the largest block and creates the 22 flavor
+  // instances (both only when the rate or the block size changed: another Prepare at the same ones
+  // allocates nothing), brings every instance and parameter back to its default and ends in Reset.
   void Prepare(double sampleRate, int maxBlockFrames);
   // Audio or set-up thread: back to the silent starting state, without allocating.
   void Reset();
@@ -79,13 +81,15 @@ public:
 private:
   static constexpr int kInstanceCount = 2 * kFlavorCount;
   static constexpr int kControlFrameSize = kSmoothedCount + 1;
-  static constexpr int kMakeupSteps = 33;
 
   void ApplySettings(const CoreSettings& settings);
   void PushFlavorParams(Flavor& instance);
   void SwitchFlavor(int newFlavor);
   void SetOversampling();
-  void MeasureMakeupGains();
+  // Prepare's two halves: sizing the buffers and creating the instances for `rate` and `maxBlock`, and
+  // everything else, which allocates nothing.
+  void SizeAndCreate();
+  void Restart();
   // Process for at most maxBlock frames, once prepared.
   void ProcessPiece(float* left, float* right, int frames, const float* cutoffOffsets);
   void ApplyFadeGains(float* left, float* right, int len) const;
@@ -149,7 +153,7 @@ private:
   double smoothedDrive = 0;
   double smoothedMix = 1;
   double smoothedOutputGain = 1;
-  double makeupGain[kFlavorCount][kMakeupSteps] = {};
+  MakeupGainTable makeupGain{};
   std::uint32_t ditherState = 0x1234567;
   int controlInterval = 8;
   int controlCounter = 0;

@@ -1,10 +1,10 @@
 #include "engine/engine.h"
+#include "engine/makeup_gains.h"
 #include "engine/one_pole.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 
 namespace fe {
 
@@ -23,17 +23,42 @@ Engine::~Engine() = default;
 void Engine::Prepare(double sampleRate, int maxBlockFrames) {
   // A rate that is not finite and positive counts as 48 kHz; the clamp keeps lengths such as the 10 ms
   // crossfade within int and the DC blocker's pole inside the unit circle.
-  rate = std::isfinite(sampleRate) && sampleRate > 0 ? std::clamp(sampleRate, kMinRateHz, kMaxRateHz)
-                                                     : kDefaultRateHz;
-  maxBlock = maxBlockFrames >= 1 ? std::min(maxBlockFrames, kMaxBlockFrames) : 64;
+  const double newRate = std::isfinite(sampleRate) && sampleRate > 0
+                             ? std::clamp(sampleRate, kMinRateHz, kMaxRateHz)
+                             : kDefaultRateHz;
+  const int newMaxBlock = maxBlockFrames >= 1 ? std::min(maxBlockFrames, kMaxBlockFrames) : 64;
+  // Hosts prepare again at the same rate and block size on every activation and deactivation: then the
+  // buffers and flavor instances in place serve again, and only a new rate or block size allocates.
+  if (instances[0] == nullptr || newRate != rate || newMaxBlock != maxBlock) {
+    rate = newRate;
+    maxBlock = newMaxBlock;
+    SizeAndCreate();
+  }
+  Restart();
+}
 
+void Engine::SizeAndCreate() {
   for (int channel = 0; channel < 2; ++channel) {
     inputs[Size(channel)].assign(Size(maxBlock), 0.0);
     outputs[Size(channel)].assign(Size(maxBlock), 0.0);
   }
   cutoffTrack.assign(Size(maxBlock), 0.0);
   controlFrames.assign(Size(kControlFrameSize * maxBlock), 0.0);
+  fadingOut.assign(Size(maxBlock), 0.0);
+  for (int channel = 0; channel < 2; ++channel) {
+    liveOversamplers[Size(channel)].Prepare(factor, maxBlock);
+    fadingOversamplers[Size(channel)].Prepare(factor, maxBlock);
+  }
+  for (int f = 0; f < kFlavorCount; ++f) {
+    for (int channel = 0; channel < 2; ++channel) {
+      std::unique_ptr<Flavor>& slot = instances[Size(2 * f + channel)];
+      slot = MakeFlavor(f);
+      slot->SetChannel(channel);
+    }
+  }
+}
 
+void Engine::Restart() {
   cutoffCoef = OnePoleCoef(0.005, rate);
   smoothCoef = OnePoleCoef(0.01, rate);
 
@@ -54,30 +79,27 @@ void Engine::Prepare(double sampleRate, int maxBlockFrames) {
   modulator.keyTrack = 1;
   modulator.SetPingSense(kParamSpecs[kParamPingSense].defaultValue);
 
-  for (int f = 0; f < kFlavorCount; ++f) {
-    for (int channel = 0; channel < 2; ++channel) {
-      std::unique_ptr<Flavor>& slot = instances[Size(2 * f + channel)];
-      slot = MakeFlavor(f);
-      Flavor& instance = *slot;
-      instance.SetChannel(channel);
-      instance.cutoff = cutoff;
-      instance.peak = std::clamp(peak, 0.0, 1.0);
-      instance.type = std::clamp(type, 0.0, 1.0);
-      for (int id = 0; id < kParamCount; ++id) {
-        instance.SetParam(id, params[id]);
-      }
+  // Every instance takes the defaults; SetOversampling below resets its state, so an instance that has
+  // run before starts again exactly as a new one.
+  for (const std::unique_ptr<Flavor>& slot : instances) {
+    Flavor& instance = *slot;
+    instance.cutoff = cutoff;
+    instance.peak = std::clamp(peak, 0.0, 1.0);
+    instance.type = std::clamp(type, 0.0, 1.0);
+    for (int id = 0; id < kParamCount; ++id) {
+      instance.SetParam(id, params[id]);
     }
   }
-  MeasureMakeupGains();
+  makeupGain = MakeupGains();
 
   smoothedCutoffLog2 = std::log2(std::clamp(cutoff, 10.0, 20000.0));
   for (int channel = 0; channel < 2; ++channel) {
-    liveOversamplers[Size(channel)].Prepare(factor, maxBlock);
-    fadingOversamplers[Size(channel)].Prepare(factor, maxBlock);
+    for (Oversampler* chain : {&liveOversamplers[Size(channel)], &fadingOversamplers[Size(channel)]}) {
+      chain->SetFactor(factor);
+      chain->Clear();
+    }
   }
   current = {instances[Size(2 * flavor)].get(), instances[Size(2 * flavor + 1)].get()};
-
-  fadingOut.assign(Size(maxBlock), 0.0);
 
   xfadeLen = std::max(1, static_cast<int>(RoundHalfAwayFromZero(0.01 * rate)));
   fadeLen = std::max(1, static_cast<int>(RoundHalfAwayFromZero(0.005 * rate)));
@@ -86,26 +108,6 @@ void Engine::Prepare(double sampleRate, int maxBlockFrames) {
   pendingFactor = factor;
   SetOversampling();
   Reset();
-}
-
-void Engine::MeasureMakeupGains() {
-  // Each drive step's gain brings a sine of amplitude 0.25, driven and shaped, back to the RMS it had.
-  constexpr int kPoints = 1024;
-  const double referenceRms = 0.25 / std::numbers::sqrt2;
-  for (int f = 0; f < kFlavorCount; ++f) {
-    Flavor& shaper = *instances[Size(2 * f)];
-    for (int step = 0; step < kMakeupSteps; ++step) {
-      const double preGain = 1.0 + 31.0 * step / 32.0;
-      double sum = 0.0;
-      for (int k = 0; k < kPoints; ++k) {
-        const double x = 0.125 * preGain * std::sin(2.0 * std::numbers::pi * k / kPoints);
-        const double y = 2.0 * shaper.Shape(x);
-        sum += y * y;
-      }
-      const double rms = std::sqrt(sum / kPoints);
-      makeupGain[f][step] = rms > 1e-9 ? referenceRms / rms : 1.0;
-    }
-  }
 }
 
 void Engine::Reset() {

@@ -70,7 +70,7 @@ inline double Engine::MakeupGain(int flavorIndex, double driveNorm) const {
   const double u = 32.0 * std::min(1.0, driveNorm);
   const int step = driveNorm < 0 ? 0 : std::min(31, static_cast<int>(u));
   const double fraction = driveNorm < 0 ? 0.0 : u - step;
-  const double* gains = makeupGain[row];
+  const double* gains = makeupGain[static_cast<std::size_t>(row)].data();
   return gains[step] + (gains[step + 1] - gains[step]) * fraction;
 }
 

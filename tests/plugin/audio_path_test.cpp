@@ -11,6 +11,7 @@
 
 #include "plugin/Tarragon.h"
 #include "plugin/state_chunk.h"
+#include "tests/engine/alloc_counter.h"
 
 namespace {
 
@@ -55,15 +56,16 @@ Signal TestSignal(int frames, int seed) {
 class Reference {
 public:
   explicit Reference(int blockSize) { engine.Prepare(kRate, std::max(blockSize, 64)); }
+  // An engine that has been sent these values before being prepared, as a running plug-in's engine has.
+  Reference(int blockSize, const ParamValues& held) {
+    SendValues(held);
+    engine.Prepare(kRate, std::max(blockSize, 64));
+  }
 
   // Renders one block: values sent, prologue events, then the steps over the given input; returns L and R.
   Signal Render(const ParamValues& values, const Prologue& prologue, const Signal& in, bool mono,
                 const std::vector<Step>& steps) {
-    for (int id = 0; id < fe::kParamCount; ++id) {
-      if (id != fe::kParamPing && id != fe::kParamPerfStrike) {
-        engine.SetParam(id, values[static_cast<std::size_t>(id)]);
-      }
-    }
+    SendValues(values);
     if (prologue.snap) {
       engine.SnapSmoothing();
     }
@@ -91,6 +93,14 @@ public:
     out.left.assign(left.begin(), left.end());
     out.right.assign(mono ? left.begin() : right.begin(), mono ? left.end() : right.end());
     return out;
+  }
+
+  void SendValues(const ParamValues& values) {
+    for (int id = 0; id < fe::kParamCount; ++id) {
+      if (id != fe::kParamPing && id != fe::kParamPerfStrike) {
+        engine.SetParam(id, values[static_cast<std::size_t>(id)]);
+      }
+    }
   }
 
   fe::Engine engine;
@@ -163,6 +173,32 @@ TEST_F(AudioPath, UnpreparedBlocksAreSilentAndKeepPendingWork) {
   prologue.ping = true;
   ExpectSame(Run(in, kBlock),
              reference->Render(values, prologue, in, false, {Process{10}, NoteOn{60, 100}, Process{246}}));
+}
+
+// A host prepares at setupProcessing, at activation and at deactivation, each time at the same rate and
+// block size: only the first builds the engine, and each later one still starts it afresh.
+TEST_F(AudioPath, PreparingAgainAtTheSameRateAndBlockSizeBuildsNothing) {
+  const auto prepareAsTheHostDoes = [this] {
+    plugin->SetSampleRateAndBlockSize(kRate, kBlock);
+    plugin->PrepareProcessing();
+  };
+  const auto allocationsOf = [](const auto& step) {
+    const fe_test::AllocationCounter counter;
+    step();
+    return counter.Count();
+  };
+  Automate(fe::kParamFlavor, fe::kFlavorScream);
+  prepareAsTheHostDoes();                                        // setupProcessing
+  std::size_t allocations = allocationsOf(prepareAsTheHostDoes); // activation
+  reference = std::make_unique<Reference>(kBlock, values);
+  Warm();
+  allocations += allocationsOf([&] {
+    prepareAsTheHostDoes(); // deactivation
+    prepareAsTheHostDoes(); // activation
+  });
+  EXPECT_EQ(allocations, 0u);
+  reference = std::make_unique<Reference>(kBlock, values);
+  Warm();
 }
 
 struct MidiCase {

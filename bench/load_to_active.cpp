@@ -1,0 +1,172 @@
+// Load to active: how long a host waits from loading Tarragon.vst3 to its first processed block. Each run
+// is a fresh child process, so every run pays what a host pays when it first loads the bundle: dlopen and
+// module entry, factory, one instance created and initialised, processing set up (48 kHz, 512 frames),
+// activated, and one 512-frame block. Prints each stage's median over the runs, in wall-clock time and in
+// the process's CPU time (which a busy machine's preemption does not inflate).
+
+#include "TestHost.h"
+
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace vst3test;
+
+constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
+                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
+constexpr int kStages = 5;
+constexpr std::array<const char*, kStages> kStageNames{"dlopen and module entry",
+                                                       "factory, create, initialize", "setupProcessing",
+                                                       "setActive and setProcessing", "first process"};
+constexpr double kTargetMs = 15.0;
+
+double Milliseconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// Wall and CPU milliseconds of each stage.
+struct Times {
+  std::array<double, kStages> wall{};
+  std::array<double, kStages> cpu{};
+};
+
+class StageClock {
+public:
+  explicit StageClock(Times& into) : times(into) {}
+  void Lap(int stage) {
+    const double wall = Milliseconds(CLOCK_MONOTONIC);
+    const double cpu = Milliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    times.wall[static_cast<std::size_t>(stage)] = wall - lastWall;
+    times.cpu[static_cast<std::size_t>(stage)] = cpu - lastCpu;
+    lastWall = wall;
+    lastCpu = cpu;
+  }
+
+private:
+  Times& times;
+  double lastWall = Milliseconds(CLOCK_MONOTONIC);
+  double lastCpu = Milliseconds(CLOCK_PROCESS_CPUTIME_ID);
+};
+
+// One load to active in this process; false if a step failed.
+bool LoadToActive(Times& times) {
+  StageClock clock(times);
+  Module module(TARRAGON_BUNDLE_SO);
+  if (!module.loaded()) {
+    return false;
+  }
+  clock.Lap(0);
+  IPluginFactory* factory = module.factory();
+  if (factory == nullptr) {
+    return false;
+  }
+  bool ok = false;
+  {
+    HostApplication host;
+    Instance instance(*factory, reinterpret_cast<const char*>(kClassId));
+    if (instance.component != nullptr && instance.processor != nullptr &&
+        instance.component->initialize(&host) == kResultOk) {
+      clock.Lap(1);
+      ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+      ok = instance.processor->setupProcessing(setup) == kResultOk;
+      clock.Lap(2);
+      ok = ok && instance.component->setActive(1) == kResultOk &&
+           instance.processor->setProcessing(1) == kResultOk;
+      clock.Lap(3);
+      Block block(512, false);
+      for (int frame = 0; frame < 512; ++frame) {
+        block.setInput(0, frame, 0.25 * ((frame % 64) / 32.0 - 1.0));
+        block.setInput(1, frame, 0.25 * ((frame % 50) / 25.0 - 1.0));
+      }
+      ok = ok && instance.processor->process(block.data()) == kResultOk;
+      clock.Lap(4);
+      instance.processor->setProcessing(0);
+      instance.component->setActive(0);
+      instance.component->terminate();
+    }
+  }
+  factory->release();
+  return ok;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  std::vector<Times> results;
+  for (int run = 0; run < runs; ++run) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+      return 1;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+      return 1;
+    }
+    if (child == 0) {
+      close(channel[0]);
+      Times times;
+      const bool ok = LoadToActive(times);
+      const bool written =
+          ok && write(channel[1], &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times));
+      _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    Times times;
+    const bool received = read(channel[0], &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "load to active failed in run %d\n", run);
+      return 1;
+    }
+    results.push_back(times);
+  }
+
+  std::printf("Load to active (%s), median of %d fresh processes:\n", TARRAGON_BUNDLE_SO, runs);
+  std::printf("  %-30s %10s %10s\n", "stage", "wall ms", "cpu ms");
+  std::vector<double> totalWall;
+  std::vector<double> totalCpu;
+  for (const Times& t : results) {
+    double wall = 0.0;
+    double cpu = 0.0;
+    for (int stage = 0; stage < kStages; ++stage) {
+      wall += t.wall[static_cast<std::size_t>(stage)];
+      cpu += t.cpu[static_cast<std::size_t>(stage)];
+    }
+    totalWall.push_back(wall);
+    totalCpu.push_back(cpu);
+  }
+  for (int stage = 0; stage < kStages; ++stage) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Times& t : results) {
+      wall.push_back(t.wall[static_cast<std::size_t>(stage)]);
+      cpu.push_back(t.cpu[static_cast<std::size_t>(stage)]);
+    }
+    std::printf("  %-30s %10.3f %10.3f\n", kStageNames[static_cast<std::size_t>(stage)], Median(wall),
+                Median(cpu));
+  }
+  const double wall = Median(totalWall);
+  const double cpu = Median(totalCpu);
+  std::printf("  %-30s %10.3f %10.3f\n", "load to active", wall, cpu);
+  std::printf("Target: load to active <= %.0f ms: %s (wall), %s (cpu)\n", kTargetMs,
+              wall <= kTargetMs ? "met" : "NOT MET", cpu <= kTargetMs ? "met" : "NOT MET");
+  return 0;
+}
