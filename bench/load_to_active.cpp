@@ -1,11 +1,13 @@
 // Load to active: how long a host waits from loading Tarragon.vst3 to its first processed block. Each run
-// is a fresh child process, so every run pays what a host pays when it first loads the bundle: dlopen and
+// is a freshly started copy of this program (not a fork, whose copy-on-write faults would be counted), so
+// every run pays what a host pays when it first loads the bundle: dlopen and
 // module entry, factory, one instance created and initialised, processing set up (48 kHz, 512 frames),
 // activated, and one 512-frame block. Prints each stage's median over the runs, in wall-clock time and in
 // the process's CPU time (which a busy machine's preemption does not inflate).
 
 #include "TestHost.h"
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -104,42 +107,58 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+constexpr const char* kOnceFlag = "--once";
+
+// Runs one load to active in a new copy of this program and reads its times back.
+bool RunOnce(Times& times) {
+  int channel[2];
+  if (pipe(channel) != 0) {
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, channel[0]);
+  char self[] = "/proc/self/exe";
+  char once[] = "--once";
+  char* const args[] = {self, once, nullptr};
+  pid_t child = 0;
+  const bool spawned = posix_spawn(&child, self, &actions, nullptr, args, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(channel[1]);
+  bool received = false;
+  if (spawned) {
+    received = read(channel[0], &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times));
+    int status = 0;
+    waitpid(child, &status, 0);
+    received = received && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  close(channel[0]);
+  return received;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], kOnceFlag) == 0) {
+    Times times;
+    if (!LoadToActive(times)) {
+      return 1;
+    }
+    return write(STDOUT_FILENO, &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times)) ? 0 : 1;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   std::vector<Times> results;
   for (int run = 0; run < runs; ++run) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-      return 1;
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-      return 1;
-    }
-    if (child == 0) {
-      close(channel[0]);
-      Times times;
-      const bool ok = LoadToActive(times);
-      const bool written =
-          ok && write(channel[1], &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times));
-      _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
     Times times;
-    const bool received = read(channel[0], &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!RunOnce(times)) {
       std::fprintf(stderr, "load to active failed in run %d\n", run);
       return 1;
     }
     results.push_back(times);
   }
 
-  std::printf("Load to active (%s), median of %d fresh processes:\n", TARRAGON_BUNDLE_SO, runs);
+  std::printf("Load to active (%s), median of %d new processes:\n", TARRAGON_BUNDLE_SO, runs);
   std::printf("  %-30s %10s %10s\n", "stage", "wall ms", "cpu ms");
   std::vector<double> totalWall;
   std::vector<double> totalCpu;
