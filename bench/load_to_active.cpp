@@ -3,7 +3,8 @@
 // every run pays what a host pays when it first loads the bundle: dlopen and
 // module entry, factory, one instance created and initialised, processing set up (48 kHz, 512 frames),
 // activated, and one 512-frame block. Prints each stage's median over the runs, in wall-clock time and in
-// the process's CPU time (which a busy machine's preemption does not inflate).
+// the process's CPU time (which a busy machine's preemption does not inflate); once cold, and once with the
+// shared libraries the bundle draws with already loaded, as they are in a host with a graphical interface.
 
 #include "TestHost.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -107,58 +109,10 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-constexpr const char* kOnceFlag = "--once";
-
-// Runs one load to active in a new copy of this program and reads its times back.
-bool RunOnce(Times& times) {
-  int channel[2];
-  if (pipe(channel) != 0) {
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, channel[0]);
-  char self[] = "/proc/self/exe";
-  char once[] = "--once";
-  char* const args[] = {self, once, nullptr};
-  pid_t child = 0;
-  const bool spawned = posix_spawn(&child, self, &actions, nullptr, args, environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(channel[1]);
-  bool received = false;
-  if (spawned) {
-    received = read(channel[0], &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times));
-    int status = 0;
-    waitpid(child, &status, 0);
-    received = received && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  close(channel[0]);
-  return received;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kOnceFlag) == 0) {
-    Times times;
-    if (!LoadToActive(times)) {
-      return 1;
-    }
-    return write(STDOUT_FILENO, &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times)) ? 0 : 1;
-  }
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-  std::vector<Times> results;
-  for (int run = 0; run < runs; ++run) {
-    Times times;
-    if (!RunOnce(times)) {
-      std::fprintf(stderr, "load to active failed in run %d\n", run);
-      return 1;
-    }
-    results.push_back(times);
-  }
-
-  std::printf("Load to active (%s), median of %d new processes:\n", TARRAGON_BUNDLE_SO, runs);
+// Prints the medians of one series; true when the target is met in CPU time.
+bool Report(const std::vector<Times>& results, bool hostLibrariesLoaded) {
+  std::printf("Load to active, %s, median of %zu new processes:\n",
+              hostLibrariesLoaded ? "graphics libraries already loaded" : "cold", results.size());
   std::printf("  %-30s %10s %10s\n", "stage", "wall ms", "cpu ms");
   std::vector<double> totalWall;
   std::vector<double> totalCpu;
@@ -185,7 +139,79 @@ int main(int argc, char** argv) {
   const double wall = Median(totalWall);
   const double cpu = Median(totalCpu);
   std::printf("  %-30s %10.3f %10.3f\n", "load to active", wall, cpu);
-  std::printf("Target: load to active <= %.0f ms: %s (wall), %s (cpu)\n", kTargetMs,
-              wall <= kTargetMs ? "met" : "NOT MET", cpu <= kTargetMs ? "met" : "NOT MET");
+  std::printf("  target <= %.0f ms: %s (wall), %s (cpu)\n", kTargetMs, wall <= kTargetMs ? "met" : "NOT MET",
+              cpu <= kTargetMs ? "met" : "NOT MET");
+  return cpu <= kTargetMs;
+}
+
+constexpr const char* kOnceFlag = "--once";
+// The bundle's own graphics and text libraries (what it needs beyond the C and C++ runtime).
+constexpr const char* kHostLibraries =
+    "LD_PRELOAD=libcairo.so.2 libfreetype.so.6 libharfbuzz.so.0 libX11.so.6";
+
+// Runs one load to active in a new copy of this program and reads its times back.
+bool RunOnce(Times& times, bool hostLibrariesLoaded) {
+  int channel[2];
+  if (pipe(channel) != 0) {
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, channel[0]);
+  char self[] = "/proc/self/exe";
+  char once[] = "--once";
+  char* const args[] = {self, once, nullptr};
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "LD_PRELOAD=", 11) != 0) {
+      environment.push_back(*entry);
+    }
+  }
+  std::string preload = kHostLibraries;
+  if (hostLibrariesLoaded) {
+    environment.push_back(preload.data());
+  }
+  environment.push_back(nullptr);
+  pid_t child = 0;
+  const bool spawned = posix_spawn(&child, self, &actions, nullptr, args, environment.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(channel[1]);
+  bool received = false;
+  if (spawned) {
+    received = read(channel[0], &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times));
+    int status = 0;
+    waitpid(child, &status, 0);
+    received = received && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  close(channel[0]);
+  return received;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], kOnceFlag) == 0) {
+    Times times;
+    if (!LoadToActive(times)) {
+      return 1;
+    }
+    return write(STDOUT_FILENO, &times, sizeof(times)) == static_cast<ssize_t>(sizeof(times)) ? 0 : 1;
+  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  bool allMet = true;
+  for (const bool hostLibrariesLoaded : {false, true}) {
+    std::vector<Times> results;
+    for (int run = 0; run < runs; ++run) {
+      Times times;
+      if (!RunOnce(times, hostLibrariesLoaded)) {
+        std::fprintf(stderr, "load to active failed in run %d\n", run);
+        return 1;
+      }
+      results.push_back(times);
+    }
+    allMet = Report(results, hostLibrariesLoaded) && allMet;
+  }
+  std::printf("%s\n", allMet ? "Target met." : "Target NOT met.");
   return 0;
 }
