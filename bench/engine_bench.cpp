@@ -206,12 +206,6 @@ void BM_WorstCall(benchmark::State& state) {
   state.counters["raw_slowest_call_us"] = rawWorst;
 }
 
-// The flavor classes by FlavorId.
-using FlavorClasses = std::tuple<fe::CreamFilter, fe::AcidFilter, fe::SandFilter, fe::ScreamFilter,
-                                 fe::LiquidFilter, fe::ChaosFilter, fe::GateFilter, fe::TwinFilter,
-                                 fe::CombFilter, fe::WahFilter, fe::ChipFilter>;
-static_assert(std::tuple_size_v<FlavorClasses> == fe::kFlavorCount);
-
 // A flavor's stereo pair with every parameter at its default, stepped over 512 frames of oversampled
 // input exactly as the renderer feeds it (drive shaper, makeup gain), with nothing else in the loop: no
 // oversampler, smoothing, control tick, dither or DC blocker.
@@ -276,7 +270,7 @@ template <std::size_t... Flavor>
 void RegisterTickAlone(int flavor, int factor, const std::string& name, std::index_sequence<Flavor...>) {
   ((static_cast<int>(Flavor) == flavor
         ? static_cast<void>(benchmark::RegisterBenchmark(
-              name.c_str(), BM_TickAlone<std::tuple_element_t<Flavor, FlavorClasses>>, flavor, factor))
+              name.c_str(), BM_TickAlone<std::tuple_element_t<Flavor, fe::FlavorClasses>>, flavor, factor))
         : static_cast<void>(0)),
    ...);
 }
