@@ -339,14 +339,19 @@ public:
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // A single run counts as it is; with --benchmark_repetitions the median of the repetitions.
     for (const Run& run : runs) {
-      const auto found = run.counters.find("x_realtime");
-      if (run.run_type == Run::RT_Iteration && found != run.counters.end()) {
-        realtime[run.benchmark_name()] = found->second.value;
+      const bool single = run.run_type == Run::RT_Iteration;
+      if (!single && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")) {
+        continue;
       }
-      if (run.run_type == Run::RT_Iteration && run.benchmark_name().rfind("Prepare/", 0) == 0) {
-        prepareMs[run.benchmark_name()] =
-            1e3 * run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const std::string name = run.run_name.str();
+      const auto found = run.counters.find("x_realtime");
+      if (found != run.counters.end()) {
+        realtime[name] = found->second.value;
+      }
+      if (name.rfind("Prepare/", 0) == 0) {
+        prepareMs[name] = 1e3 * run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
     }
   }
@@ -380,6 +385,11 @@ void PrintTargets(const TargetReporter& reporter) {
     allMet = allMet && met;
     std::printf("  worst single 512-frame call  %8.1f us (target < 1000 us) %s\n", g_worstCallMicroseconds,
                 met ? "met" : "NOT MET");
+  }
+  for (const auto& [name, ms] : reporter.prepareMs) {
+    const bool met = ms <= 1.0;
+    allMet = allMet && met;
+    std::printf("  %-28s %8.3f ms (target <= 1 ms) %s\n", name.c_str(), ms, met ? "met" : "NOT MET");
   }
   std::printf(
       "\nEngine against its flavor's tick alone (ns per 48 kHz stereo frame; target ratio <= %.1f):\n",
