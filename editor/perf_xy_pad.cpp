@@ -326,11 +326,17 @@ void PerfXYPad::Paint(iplug::IGraphics& g) {
   const auto homeX = static_cast<float>(std::clamp(std::log(reference / 20.0) / std::log(1000.0), 0.0, 1.0));
   const auto homeY =
       static_cast<float>(std::clamp(PlainValue(*plugin, ReferencePeakParam(*plugin)), 0.0, 1.0));
-  const float ringX = r.L + r.W() * homeX;
-  const float ringY = r.T + r.H() * (1.f - homeY);
+  // At the ends of the ranges the home point lies on the pad's edge: the ring moves in just enough to stay
+  // whole (the pad clips what lies outside it) and off the plate's 2 px frame.
+  constexpr float kRingRadius = 8.25f;
+  constexpr float kRingWidth = 1.5f;
+  constexpr float kFrameWidth = 2.f;
+  constexpr float kRingInset = kRingRadius + 0.5f * kRingWidth + kFrameWidth + 1.f;
+  const float ringX = std::clamp(r.L + r.W() * homeX, r.L + kRingInset, r.R - kRingInset);
+  const float ringY = std::clamp(r.T + r.H() * (1.f - homeY), r.T + kRingInset, r.B - kRingInset);
   for (int i = 0; i < 8; ++i) {
     const float a = static_cast<float>(i) * 45.f;
-    g.DrawArc(WithAlpha(theme.ink, 153), ringX, ringY, 8.25f, a, a + 25.f, nullptr, 1.5f);
+    g.DrawArc(WithAlpha(theme.ink, 153), ringX, ringY, kRingRadius, a, a + 25.f, nullptr, kRingWidth);
   }
 
   const std::int64_t now = NowNs();

@@ -377,6 +377,28 @@ TEST_F(PerformSurfaces, DotGlidesHomeWithAnEaseOutAndANewPressStopsIt) {
   Mouse(iplug::EMouseAction::Up, kPadL, kPadT);
 }
 
+// The home ring stays whole inside the pad, off its 2 px frame, at the ends of the CUTOFF and PEAK ranges,
+// where its centre would stand on the pad's edge.
+TEST_F(PerformSurfaces, HomeRingStaysWholeInsideThePadAtTheEndsOfItsRanges) {
+  const iplug::IRECT r = pad->GetRECT();
+  const struct {
+    double cutoffHz, peak;
+  } cases[] = {{20.0, 0.5}, {20000.0, 0.5}, {1000.0, 0.0}, {1000.0, 1.0}, {20.0, 1.0}, {1000.0, 0.5}};
+  for (const auto& c : cases) {
+    SetPlain(fe::kParamCutoff, c.cutoffHz);
+    SetPlain(fe::kParamPeak, c.peak);
+    const std::vector<DrawCall> arcs = Named(PaintCalls(*pad), "DrawArc");
+    ASSERT_EQ(arcs.size(), 8u);
+    const float cx = arcs[0].args[0], cy = arcs[0].args[1];
+    const float reach = arcs[0].args[2] + 0.5f * arcs[0].args[5]; // radius and half the stroke
+    EXPECT_TRUE(r.GetInset(2.f).Contains(iplug::IRECT{cx - reach, cy - reach, cx + reach, cy + reach}))
+        << c.cutoffHz << " Hz, peak " << c.peak << ": ring at " << cx << "," << cy;
+  }
+  // Away from the edges it marks the filter's own point exactly.
+  EXPECT_NEAR(Named(PaintCalls(*pad), "DrawArc")[0].args[0], r.L + r.W() * std::log(50.0) / std::log(1000.0),
+              1e-3);
+}
+
 TEST_F(PerformSurfaces, PlateIsDarkenedWithAGridOnThePadOnly) {
   const FlavorTheme& theme = ThemeForFlavor(0);
   const struct {
