@@ -3,6 +3,7 @@
 #include "editor/flavor_panel.h"
 #include "editor/halo_text.h"
 #include "editor/knob_readout.h"
+#include "editor/knob_value_entry.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/graphics/param_facts.h"
@@ -40,6 +41,14 @@ iplug::IColor CaptionHalo(int flavor, const FlavorTheme& row) {
     return row.background;
   }
 }
+
+// The printed scale of the knob art reaches 0.485 of a cell from its centre, with strokes up to 0.016 of a
+// cell wide, and a cell spans 2 r / 0.86 on screen: the ticks stand out to about 1.15 r.
+constexpr float kTickReachPerRadius = (0.485f + 0.008f) * 2.f / 0.86f;
+constexpr float kMarkTextSize = 13.f;
+// Jost's capitals stand about 0.7 em tall; marks are capitals, digits and signs.
+constexpr float kMarkCapHeight = 0.7f;
+constexpr float kMarkClearance = 1.5f;
 
 } // namespace
 
@@ -190,6 +199,14 @@ void ModularKnob::ApplyTypedValue(double value, int valIdx) {
   ShowKnobReadout();
 }
 
+std::string ModularKnob::GetValueEntryText(int) const {
+  return KnobEntryText(*plugin, GetParamIdx(), CurrentFlavor(*plugin));
+}
+
+std::optional<double> ModularKnob::ParseValueEntry(const std::string& text, int) const {
+  return ParseKnobEntry(*plugin, GetParamIdx(), CurrentFlavor(*plugin), text);
+}
+
 void ModularKnob::PropagateTwinLink(double previousValue) {
   const int p = GetParamIdx();
   if (plugin->GetParam(fe::kParamTwinLink)->Value() < 0.5 ||
@@ -271,11 +288,48 @@ void ModularKnob::PaintScaleMarks(iplug::IGraphics& g, const FlavorTheme& row, i
   }
   const float t = 0.78f * k.radius + 10.f;
   const float y0 = k.cy + 0.72f * k.radius + 6.f;
-  DrawHaloText(row.background, g, row.ink, names.low, {k.cx - t - 17.f, y0 - 9.f, k.cx - t + 17.f, y0 + 9.f});
-  DrawHaloText(row.background, g, row.ink, names.high,
-               {k.cx + t - 17.f, y0 - 9.f, k.cx + t + 17.f, y0 + 9.f});
-  DrawHaloText(row.background, g, row.ink, names.middle,
-               {k.cx - 32.f, k.cy - k.radius - 18.f, k.cx + 32.f, k.cy - k.radius});
+  const auto mark = [&](const char* name, const iplug::IRECT& place) {
+    if (name != nullptr) {
+      DrawHaloText(row.background, g, row.ink, name, ClearOfTicks(g, name, place, k));
+    }
+  };
+  mark(names.low, {k.cx - t - 17.f, y0 - 9.f, k.cx - t + 17.f, y0 + 9.f});
+  mark(names.high, {k.cx + t - 17.f, y0 - 9.f, k.cx + t + 17.f, y0 + 9.f});
+  mark(names.middle, {k.cx - 32.f, k.cy - k.radius - 18.f, k.cx + 32.f, k.cy - k.radius});
+}
+
+iplug::IRECT MarkInkBox(iplug::IGraphics& g, const char* name, const iplug::IRECT& place) {
+  iplug::IRECT box = place;
+  g.MeasureText(iplug::IText(kMarkTextSize, iplug::COLOR_BLACK, "Jost-Medium"), name, box);
+  const float halfCap = 0.5f * kMarkCapHeight * kMarkTextSize;
+  return {box.L, place.MH() - halfCap, box.R, place.MH() + halfCap};
+}
+
+float KnobTickReach(const KnobCircle& k) {
+  return kTickReachPerRadius * k.radius;
+}
+
+iplug::IRECT ClearOfTicks(iplug::IGraphics& g, const char* name, iplug::IRECT place, const KnobCircle& k) {
+  const float dirX = place.MW() - k.cx;
+  const float dirY = place.MH() - k.cy;
+  const float length = std::hypot(dirX, dirY);
+  if (length <= 0.f) {
+    return place;
+  }
+  const iplug::IRECT ink = MarkInkBox(g, name, place);
+  const float needed = KnobTickReach(k) + kMarkClearance;
+  // Half-pixel steps outward along the line from the knob's centre through the mark.
+  for (int step = 0; step < 80; ++step) {
+    const float moved = 0.5f * static_cast<float>(step);
+    const float ox = dirX / length * moved;
+    const float oy = dirY / length * moved;
+    const float dx = std::max({ink.L + ox - k.cx, 0.f, k.cx - (ink.R + ox)});
+    const float dy = std::max({ink.T + oy - k.cy, 0.f, k.cy - (ink.B + oy)});
+    if (std::hypot(dx, dy) >= needed) {
+      return place.GetTranslated(ox, oy);
+    }
+  }
+  return place;
 }
 
 void ModularKnob::PaintSprite(iplug::IGraphics& g, const iplug::IBitmap& sheet, const iplug::IBitmap& base,

@@ -36,6 +36,9 @@ public:
   void Paint(iplug::IGraphics& g) override;
   void ApplyHostValue(double value, int valIdx = 0) override;
   void ApplyTypedValue(double value, int valIdx = 0) override;
+  // The typed value reads and shows as the readout does.
+  std::string GetValueEntryText(int valIdx) const override;
+  std::optional<double> ParseValueEntry(const std::string& text, int valIdx) const override;
   bool NeedsRedraw() override;
 
   void LoadFlavorArt(int flavor) override;
@@ -82,3 +85,10 @@ private:
 };
 
 [[nodiscard]] KnobCircle KnobGeometry(const iplug::IRECT& area, int paramIdx, bool big);
+// How far from the knob's centre its printed ticks reach.
+[[nodiscard]] float KnobTickReach(const KnobCircle& k);
+// The box a scale mark's text covers when centred in place: its measured width, a capital's height.
+[[nodiscard]] iplug::IRECT MarkInkBox(iplug::IGraphics& g, const char* name, const iplug::IRECT& place);
+// The mark's rectangle, moved outward from the knob's centre until its text clears the ticks.
+[[nodiscard]] iplug::IRECT ClearOfTicks(iplug::IGraphics& g, const char* name, iplug::IRECT place,
+                                        const KnobCircle& k);

@@ -56,6 +56,20 @@ void IControl::ApplyTypedValue(double value, int valIdx) {
   }
 }
 
+std::string IControl::GetValueEntryText(int valIdx) const {
+  const IParam* param = FindParam(GetDelegate(), GetParamIdx(valIdx));
+  return param ? param->GetDisplayText() : std::string();
+}
+
+std::optional<double> IControl::ParseValueEntry(const std::string& text, int valIdx) const {
+  const IParam* param = FindParam(GetDelegate(), GetParamIdx(valIdx));
+  if (!param) {
+    return std::nullopt;
+  }
+  const std::optional<double> plain = param->ParseText(text);
+  return plain ? std::optional<double>(param->ToNormalized(*plain)) : std::nullopt;
+}
+
 void IControl::SetValueToDefault(int valIdx) {
   for (int i = 0; i < NVals(); ++i) {
     if (valIdx != kNoValIdx && i != valIdx) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
   virtual void ApplyHostValue(double value, int valIdx = 0);
   // A value typed or chosen in a prompt: stored and sent if different.
   virtual void ApplyTypedValue(double value, int valIdx = 0);
+  // The text a value prompt's field starts with, and how the field's text is read back: a normalized
+  // value, or none when it cannot be read. The defaults are the parameter's display text and parser.
+  virtual std::string GetValueEntryText(int valIdx) const;
+  virtual std::optional<double> ParseValueEntry(const std::string& text, int valIdx) const;
   // Stores the default of the bound parameter(s) and sends it (kNoValIdx: all values).
   virtual void SetValueToDefault(int valIdx = kNoValIdx);
 

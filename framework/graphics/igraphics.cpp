@@ -13,6 +13,23 @@
 
 namespace iplug::igraphics {
 
+namespace {
+
+constexpr const char* kUnreadableValueNote = "Not a value";
+
+// The smallest rectangle of whole device pixels around r. A repaint clipped to a fractional edge would
+// blend the new picture over the old one in the edge's pixels and leave a faint seam (a closed menu's).
+IRECT SnapOutToPixels(const IRECT& r, float pixelsPerLogical) {
+  if (r.Empty()) {
+    return r;
+  }
+  const float s = pixelsPerLogical;
+  return IRECT{std::floor(r.L * s) / s, std::floor(r.T * s) / s, std::ceil(r.R * s) / s,
+               std::ceil(r.B * s) / s};
+}
+
+} // namespace
+
 IGraphics::IGraphics(Plugin* delegate, int width, int height, int fps, float scale)
     : mDelegate(delegate), mWidth(width), mHeight(height), mFPS(fps), mDrawScale(scale > 0.f ? scale : 1.f),
       mFonts(std::make_unique<FontLibrary>(EmbeddedResourceLookup())),
@@ -283,7 +300,7 @@ void IGraphics::PromptUserInput(IControl& control, int valIdx, const IRECT& boun
     InvalidateOverlay(mPopup->Bounds());
     return;
   }
-  CreateTextEntry(control, control.GetText(), bounds, param->GetDisplayText(), valIdx);
+  CreateTextEntry(control, control.GetText(), bounds, control.GetValueEntryText(valIdx), valIdx);
 }
 
 void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& anchor) {
@@ -365,18 +382,21 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& style, const IRE
 }
 
 void IGraphics::CloseTextEntry(bool commit) {
-  std::unique_ptr<TextEntry> entry = std::move(mTextEntry);
-  InvalidateOverlay(entry->Bounds());
-  if (!commit) {
+  InvalidateOverlay(mTextEntry->Bounds());
+  if (!commit || !FindParam(mDelegate, mTextEntry->Control().GetParamIdx(mTextEntry->ValIdx()))) {
+    mTextEntry.reset();
     return;
   }
-  const IParam* param = FindParam(mDelegate, entry->Control().GetParamIdx(entry->ValIdx()));
-  if (!param) {
+  const std::optional<double> value =
+      mTextEntry->Control().ParseValueEntry(mTextEntry->Text(), mTextEntry->ValIdx());
+  if (!value) {
+    // The value stays as it was; the field stays open and says why, for the text to be mended.
+    mTextEntry->ShowNote(kUnreadableValueNote);
     return;
   }
-  if (const std::optional<double> plain = param->ParseText(entry->Text())) {
-    entry->Control().ApplyTypedValue(param->ToNormalized(*plain), entry->ValIdx());
-  }
+  // Take the field out first: the typed value may open another prompt.
+  const std::unique_ptr<TextEntry> entry = std::move(mTextEntry);
+  entry->Control().ApplyTypedValue(*value, entry->ValIdx());
 }
 
 std::string IGraphics::PromptForFile(EFileAction action, const std::string& folder,
@@ -428,6 +448,8 @@ TextEntryStatus IGraphics::GetTextEntryStatus() const {
     s.open = true;
     s.rect = mTextEntry->Bounds();
     s.text = mTextEntry->TextUtf16();
+    s.selection = mTextEntry->SelectedText();
+    s.note = mTextEntry->Note();
   }
   return s;
 }
@@ -478,7 +500,8 @@ IRECT IGraphics::RunFrame(TimePoint) {
       dirty = dirty.Union(c->GetRECT());
     }
   }
-  dirty = dirty.Intersect(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)});
+  dirty = SnapOutToPixels(dirty, mDrawScale * mScreenScale)
+              .Intersect(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)});
   mPendingDirty = IRECT{};
   if (!dirty.Empty()) {
     PaintRegion(dirty);

@@ -49,6 +49,8 @@ struct TextEntryStatus {
   bool open = false;
   IRECT rect;
   std::u16string text;
+  std::string selection; // the selected part of the text, UTF-8
+  std::string note;      // what the field says instead of its text (why it could not be read), or empty
 };
 
 class IGraphics : public IEditorView {
@@ -225,6 +227,9 @@ private:
 
   IControl* HitTest(float x, float y) const;
   void PressControl(IControl* control, float x, float y, const IMouseMod& mod);
+  // Whether a press on the control is the second of a double click (clicks 2, or soon after and near the
+  // last press on it).
+  bool IsDoubleClick(const IControl* control, float x, float y, int clicks) const;
   void BeginGestures(IControl& control);
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);

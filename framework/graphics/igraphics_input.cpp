@@ -48,6 +48,12 @@ void IGraphics::EndGestures(IControl& control) {
   }
 }
 
+bool IGraphics::IsDoubleClick(const IControl* control, float x, float y, int clicks) const {
+  return clicks >= 2 || (control == mLastPressControl && Now() - mLastPressTime <= kDoubleClickTime &&
+                         std::abs(x - mLastPressX) <= kDoubleClickDistance &&
+                         std::abs(y - mLastPressY) <= kDoubleClickDistance);
+}
+
 void IGraphics::PressControl(IControl* control, float x, float y, const IMouseMod& mod) {
   Capture& capture = mCaptures[mod.touchId];
   capture = Capture{control, x, y, true};
@@ -71,7 +77,19 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
       InvalidateOverlay(mPopup->Bounds());
     } else if (action == EMouseAction::Down) {
       if (!mPopup->Bounds().Contains(x, y)) {
+        // The second press of a double click on the control that opened the menu leaves it open: a
+        // double click opens a menu as a click does.
+        if (HitTest(x, y) == &mPopup->Control() && IsDoubleClick(&mPopup->Control(), x, y, clicks)) {
+          mLastPressControl = nullptr;
+          return;
+        }
         ClosePopup(-1);
+      } else if (const int arrow = mPopup->ScrollArrowAt(x, y); arrow != 0) {
+        // A press on a scroll arrow turns a page, keeping one item of the last page in view.
+        const IRECT area = mPopup->Bounds();
+        mPopup->ScrollBy(static_cast<float>(arrow) *
+                         (area.H() - 2.f * PopupMenuView::kScrollArrowHeight - PopupMenuView::kItemHeight));
+        InvalidateOverlay(area);
       } else if (item >= 0 && mPopup->Menu().GetItem(item)->GetEnabled()) {
         ClosePopup(item);
       }
@@ -87,6 +105,9 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
     mMouseY = y;
     if (mTextEntry && !mTextEntry->Bounds().Contains(x, y)) {
       CloseTextEntry(true);
+      if (mTextEntry) {
+        return; // its text could not be read: the field stays, saying so, and the press is used up
+      }
     } else if (mTextEntry) {
       return; // presses inside the field belong to it
     }
@@ -113,14 +134,10 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
         }
       }
     }
-    const TimePoint now = Now();
-    const bool isDouble =
-        clicks >= 2 || (control == mLastPressControl && now - mLastPressTime <= kDoubleClickTime &&
-                        std::abs(x - mLastPressX) <= kDoubleClickDistance &&
-                        std::abs(y - mLastPressY) <= kDoubleClickDistance);
+    const bool isDouble = IsDoubleClick(control, x, y, clicks);
     // A double click ends the pair: the next press starts a new one.
     mLastPressControl = isDouble ? nullptr : control;
-    mLastPressTime = now;
+    mLastPressTime = Now();
     mLastPressX = x;
     mLastPressY = y;
     if (isDouble && !control->GetDblAsSingleClick()) {
@@ -162,6 +179,11 @@ void IGraphics::InjectWheel(float x, float y, const IMouseMod& mod, float d) {
   mMouseX = x;
   mMouseY = y;
   if (mPopup) {
+    if (mPopup->Bounds().Contains(x, y)) {
+      mPopup->HandleWheel(d);
+      mPopup->SetHover(mPopup->ItemAt(x, y));
+      InvalidateOverlay(mPopup->Bounds());
+    }
     return;
   }
   if (IControl* control = HitTest(x, y)) {
@@ -185,8 +207,13 @@ bool IGraphics::InjectKey(const IKeyPress& key) {
     return true;
   }
   if (mPopup) {
+    const int hover = mPopup->Hover();
     if (key.VK == vk::kEscape) {
       ClosePopup(-1);
+    } else if (key.VK == vk::kReturn && hover >= 0 && mPopup->Menu().GetItem(hover)->GetEnabled()) {
+      ClosePopup(hover);
+    } else if (mPopup->MoveHighlight(key.VK)) {
+      InvalidateOverlay(mPopup->Bounds());
     }
     return true;
   }

@@ -36,6 +36,9 @@ PopupMenuView::PopupMenuView(IGraphics& graphics, IControl& control, IPopupMenu&
   height += 4.f;
   const float winW = static_cast<float>(mGraphics.Width());
   const float winH = static_cast<float>(mGraphics.Height());
+  // A list taller than the editor is shown in a window as tall as the editor, and scrolls.
+  const float listHeight = height;
+  height = std::min(listHeight + 4.f, winH);
   // Below the anchor when it fits, else above it, and always inside the editor.
   float top = anchor.B;
   if (top + height > winH && anchor.T - height >= 0.f) {
@@ -44,7 +47,10 @@ PopupMenuView::PopupMenuView(IGraphics& graphics, IControl& control, IPopupMenu&
   top = std::clamp(top, 0.f, std::max(0.f, winH - height));
   const float left = std::clamp(anchor.L, 0.f, std::max(0.f, winW - width));
   mBounds = IRECT{left, top, left + width, top + height};
-  float y = top + 2.f;
+  const bool scrolls = listHeight + 4.f > height;
+  mListTop = top + (scrolls ? kScrollArrowHeight : 2.f);
+  mMaxScroll = scrolls ? std::max(0.f, listHeight - (height - 2.f * kScrollArrowHeight)) : 0.f;
+  float y = 0.f;
   for (int i = 0; i < mMenu.NItems(); ++i) {
     const float h = mMenu.GetItem(i)->GetIsSeparator() ? kSeparatorHeight : kItemHeight;
     mItemRects.push_back(IRECT{left + 1.f, y, left + width - 1.f, y + h});
@@ -57,19 +63,91 @@ PopupMenuView::~PopupMenuView() {
   platform::WindowRegistry::Instance().Remove(this);
 }
 
+IRECT PopupMenuView::ListArea() const {
+  const float arrow = Scrolls() ? kScrollArrowHeight : 2.f;
+  return IRECT{mBounds.L + 1.f, mBounds.T + arrow, mBounds.R - 1.f, mBounds.B - arrow};
+}
+
 IRECT PopupMenuView::ItemRect(int index) const {
-  return index >= 0 && index < static_cast<int>(mItemRects.size())
-             ? mItemRects[static_cast<std::size_t>(index)]
-             : IRECT{};
+  if (index < 0 || index >= static_cast<int>(mItemRects.size())) {
+    return IRECT{};
+  }
+  return mItemRects[static_cast<std::size_t>(index)]
+      .GetTranslated(0.f, mListTop - mScroll)
+      .Intersect(ListArea());
 }
 
 int PopupMenuView::ItemAt(float x, float y) const {
   for (int i = 0; i < static_cast<int>(mItemRects.size()); ++i) {
-    if (mItemRects[static_cast<std::size_t>(i)].Contains(x, y)) {
+    if (!mMenu.GetItem(i)->GetIsSeparator() && ItemRect(i).Contains(x, y)) {
       return i;
     }
   }
   return -1;
+}
+
+int PopupMenuView::ScrollArrowAt(float x, float y) const {
+  if (!Scrolls() || !mBounds.Contains(x, y)) {
+    return 0;
+  }
+  const IRECT list = ListArea();
+  return y < list.T ? -1 : y >= list.B ? 1 : 0;
+}
+
+void PopupMenuView::ScrollBy(float dy) {
+  mScroll = std::clamp(mScroll + dy, 0.f, mMaxScroll);
+}
+
+void PopupMenuView::ScrollIntoView(int index) {
+  if (index < 0 || index >= static_cast<int>(mItemRects.size())) {
+    return;
+  }
+  const IRECT item = mItemRects[static_cast<std::size_t>(index)];
+  const float visible = ListArea().H();
+  if (item.T < mScroll) {
+    ScrollBy(item.T - mScroll);
+  } else if (item.B > mScroll + visible) {
+    ScrollBy(item.B - (mScroll + visible));
+  }
+}
+
+void PopupMenuView::HandleWheel(float d) {
+  ScrollBy(-d * kWheelStepItems * kItemHeight);
+}
+
+bool PopupMenuView::MoveHighlight(int virtualKey) {
+  const int n = mMenu.NItems();
+  const auto enabled = [this](int i) { return mMenu.GetItem(i)->GetEnabled(); };
+  int next = -1;
+  switch (virtualKey) {
+  case vk::kDown:
+    for (int i = mHover + 1; i < n && next < 0; ++i) {
+      next = enabled(i) ? i : -1;
+    }
+    break;
+  case vk::kUp:
+    for (int i = (mHover < 0 ? n : mHover) - 1; i >= 0 && next < 0; --i) {
+      next = enabled(i) ? i : -1;
+    }
+    break;
+  case vk::kHome:
+    for (int i = 0; i < n && next < 0; ++i) {
+      next = enabled(i) ? i : -1;
+    }
+    break;
+  case vk::kEnd:
+    for (int i = n - 1; i >= 0 && next < 0; --i) {
+      next = enabled(i) ? i : -1;
+    }
+    break;
+  default:
+    return false;
+  }
+  if (next >= 0) {
+    mHover = next;
+    ScrollIntoView(next);
+  }
+  return true;
 }
 
 void PopupMenuView::SetHover(int index) {
@@ -79,9 +157,14 @@ void PopupMenuView::SetHover(int index) {
 void PopupMenuView::Paint(IGraphics& g) const {
   g.FillRect(kMenuBackground, mBounds);
   g.DrawRect(kMenuBorder, mBounds.GetInset(0.5f));
+  DrawContext& ctx = g.GetDrawContext();
+  ctx.PushClip(ListArea());
   for (int i = 0; i < mMenu.NItems(); ++i) {
+    if (ItemRect(i).Empty()) {
+      continue;
+    }
     const IPopupMenu::Item& item = *mMenu.GetItem(i);
-    const IRECT r = mItemRects[static_cast<std::size_t>(i)];
+    const IRECT r = mItemRects[static_cast<std::size_t>(i)].GetTranslated(0.f, mListTop - mScroll);
     if (item.GetIsSeparator()) {
       g.DrawLine(kMenuBorder, r.L + 4.f, r.MH(), r.R - 4.f, r.MH());
       continue;
@@ -99,6 +182,23 @@ void PopupMenuView::Paint(IGraphics& g) const {
       g.DrawLine(kMenuText, cx - 1.5f, cy + 4.f, cx + 5.f, cy - 4.f, nullptr, 1.5f);
     }
   }
+  ctx.PopClip();
+  if (Scrolls()) {
+    PaintScrollArrow(g, -1);
+    PaintScrollArrow(g, 1);
+  }
+}
+
+void PopupMenuView::PaintScrollArrow(IGraphics& g, int direction) const {
+  const IRECT list = ListArea();
+  const float cy = direction < 0 ? 0.5f * (mBounds.T + list.T) : 0.5f * (list.B + mBounds.B);
+  const float cx = mBounds.MW();
+  // Greyed at the end it cannot scroll past.
+  const bool active = direction < 0 ? mScroll > 0.f : mScroll < mMaxScroll;
+  const IColor color = active ? kMenuText : kMenuDisabledText;
+  const float d = static_cast<float>(direction) * 3.f;
+  g.DrawLine(color, cx - 5.f, cy - d, cx, cy + d, nullptr, 1.5f);
+  g.DrawLine(color, cx, cy + d, cx + 5.f, cy - d, nullptr, 1.5f);
 }
 
 void PopupMenuView::Cancel() {
@@ -123,6 +223,7 @@ bool PopupMenuView::ChooseItem(const std::string& text, std::string& detail) {
       detail = "menu item '" + text + "' is disabled";
       return false;
     }
+    ScrollIntoView(i);
     const IRECT r = ItemRect(i);
     IMouseMod mod;
     mod.L = true;

@@ -1,6 +1,7 @@
 // An open popup menu: drawn over the editor, taking all mouse input while open, and listed in the window
 // registry as a menu window of the editor so that the automation driver can see, choose and cancel it.
-// UI thread only.
+// A menu taller than the editor scrolls: by the wheel, by the arrow keys (which move the highlight) and by
+// scroll arrows at its ends, so every item stays reachable inside a host's embedded window. UI thread only.
 #pragma once
 
 #include "framework/graphics/popup_menu.h"
@@ -24,8 +25,24 @@ public:
   ~PopupMenuView() override;
 
   const IRECT& Bounds() const { return mBounds; }
+  // An item's rectangle on screen, cut to the visible part of the list (empty when scrolled out of view).
   IRECT ItemRect(int index) const;
+  // The visible, non-separator item under the point, or -1.
   int ItemAt(float x, float y) const;
+  // -1 on the scroll arrow at the top, +1 on the one at the bottom, 0 elsewhere (and when not scrolling).
+  int ScrollArrowAt(float x, float y) const;
+  bool Scrolls() const { return mMaxScroll > 0.f; }
+  float ScrollOffset() const { return mScroll; }
+  // Moves the list by dy pixels of content (positive shows later items), within its ends.
+  void ScrollBy(float dy);
+  // Scrolls as little as needed for the whole item to be visible.
+  void ScrollIntoView(int index);
+  // The wheel over the menu: d in notches, positive (away from the user) shows earlier items.
+  void HandleWheel(float d);
+  // Up/Down move the highlight over the enabled items, Home/End jump to the first/last one. False for
+  // other keys.
+  bool MoveHighlight(int virtualKey);
+  int Hover() const { return mHover; }
   IControl& Control() const { return mControl; }
   IPopupMenu& Menu() const { return mMenu; }
   Purpose GetPurpose() const { return mPurpose; }
@@ -45,6 +62,8 @@ public:
   static constexpr float kItemHeight = 20.f;
   static constexpr float kSeparatorHeight = 7.f;
   static constexpr float kTextSize = 13.f;
+  static constexpr float kScrollArrowHeight = 16.f;
+  static constexpr float kWheelStepItems = 3.f;
 
 private:
   IGraphics& mGraphics;
@@ -54,8 +73,14 @@ private:
   Purpose mPurpose;
   int mValIdx;
   const platform::TopLevel* mOwner;
+  IRECT ListArea() const;
+  void PaintScrollArrow(IGraphics& g, int direction) const;
+
   IRECT mBounds;
-  std::vector<IRECT> mItemRects;
+  std::vector<IRECT> mItemRects; // in list coordinates: y from 0 at the first item, before scrolling
+  float mListTop = 0.f;          // where the list's y = 0 lands on screen when not scrolled
+  float mScroll = 0.f;
+  float mMaxScroll = 0.f;
   int mHover = -1;
 };
 

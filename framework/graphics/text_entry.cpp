@@ -1,10 +1,16 @@
 #include "framework/graphics/text_entry.h"
 
 #include "framework/graphics/igraphics.h"
+#include "framework/platform/clipboard.h"
+
+#include <algorithm>
 
 namespace iplug::igraphics {
 
 namespace {
+
+constexpr IColor kSelectionColor{255, 170, 200, 240};
+constexpr IColor kNoteColor{255, 190, 30, 30};
 
 bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
@@ -37,35 +43,82 @@ TextEntry::TextEntry(IControl& control, int valIdx, const IText& style, const IR
     : mControl(control), mValIdx(valIdx), mStyle(style), mBounds(bounds), mText(std::move(initial)),
       mCursor(mText.size()) {}
 
+std::string TextEntry::SelectedText() const {
+  const std::size_t from = std::min(mAnchor, mCursor);
+  return mText.substr(from, std::max(mAnchor, mCursor) - from);
+}
+
+void TextEntry::ReplaceSelection(const std::string& text) {
+  const std::size_t from = std::min(mAnchor, mCursor);
+  mText.replace(from, std::max(mAnchor, mCursor) - from, text);
+  mCursor = from + text.size();
+  mAnchor = mCursor;
+}
+
+void TextEntry::MoveCursor(std::size_t to, bool extend) {
+  mCursor = to;
+  if (!extend) {
+    mAnchor = to;
+  }
+}
+
 TextEntry::KeyResult TextEntry::HandleKey(const IKeyPress& key) {
+  mNote.clear();
+  const bool selection = mAnchor != mCursor;
+  if (key.C && !key.A) {
+    switch (key.VK) {
+    case 'A':
+      mAnchor = 0;
+      mCursor = mText.size();
+      break;
+    case 'C':
+      if (selection) {
+        platform::Clipboard::Instance().SetText(SelectedText());
+      }
+      break;
+    case 'X':
+      if (selection) {
+        platform::Clipboard::Instance().SetText(SelectedText());
+        ReplaceSelection("");
+      }
+      break;
+    case 'V':
+      InsertText(platform::Clipboard::Instance().Text());
+      break;
+    default:
+      break;
+    }
+    return KeyResult::Used;
+  }
   switch (key.VK) {
   case vk::kReturn:
     return KeyResult::Commit;
   case vk::kEscape:
     return KeyResult::Cancel;
   case vk::kBack:
-    if (mCursor > 0) {
-      const std::size_t from = PrevBoundary(mText, mCursor);
-      mText.erase(from, mCursor - from);
-      mCursor = from;
+    if (!selection) {
+      mAnchor = PrevBoundary(mText, mCursor);
     }
+    ReplaceSelection("");
     break;
   case vk::kDelete:
-    if (mCursor < mText.size()) {
-      mText.erase(mCursor, NextBoundary(mText, mCursor) - mCursor);
+    if (!selection) {
+      mAnchor = NextBoundary(mText, mCursor);
     }
+    ReplaceSelection("");
     break;
   case vk::kLeft:
-    mCursor = PrevBoundary(mText, mCursor);
+    // Without Shift a selection collapses to its start.
+    MoveCursor(selection && !key.S ? std::min(mAnchor, mCursor) : PrevBoundary(mText, mCursor), key.S);
     break;
   case vk::kRight:
-    mCursor = NextBoundary(mText, mCursor);
+    MoveCursor(selection && !key.S ? std::max(mAnchor, mCursor) : NextBoundary(mText, mCursor), key.S);
     break;
   case vk::kHome:
-    mCursor = 0;
+    MoveCursor(0, key.S);
     break;
   case vk::kEnd:
-    mCursor = mText.size();
+    MoveCursor(mText.size(), key.S);
     break;
   default:
     break;
@@ -80,20 +133,38 @@ void TextEntry::InsertText(const std::string& utf8) {
       clean += c;
     }
   }
-  mText.insert(mCursor, clean);
-  mCursor += clean.size();
+  mNote.clear();
+  ReplaceSelection(clean);
+}
+
+void TextEntry::ShowNote(std::string note) {
+  mNote = std::move(note);
+  mAnchor = 0;
+  mCursor = mText.size();
 }
 
 void TextEntry::Paint(IGraphics& g) const {
   g.FillRect(mStyle.TextEntryBGColor, mBounds);
   IText style = mStyle;
   style.FGColor = mStyle.TextEntryFGColor;
-  g.DrawText(style, mText.c_str(), mBounds);
+  if (!mNote.empty()) {
+    style.FGColor = kNoteColor;
+    g.DrawText(style, mNote.c_str(), mBounds);
+    return;
+  }
   IRECT whole = mBounds;
   g.MeasureText(style, mText.c_str(), whole);
-  IRECT head = mBounds;
-  const float headWidth = g.MeasureText(style, mText.substr(0, mCursor).c_str(), head);
-  const float x = whole.L + headWidth;
+  const auto xAt = [&](std::size_t offset) {
+    IRECT head = mBounds;
+    return whole.L + g.MeasureText(style, mText.substr(0, offset).c_str(), head);
+  };
+  if (mAnchor != mCursor) {
+    const float a = xAt(std::min(mAnchor, mCursor));
+    const float b = xAt(std::max(mAnchor, mCursor));
+    g.FillRect(kSelectionColor, IRECT{a, whole.T, b, whole.B});
+  }
+  g.DrawText(style, mText.c_str(), mBounds);
+  const float x = xAt(mCursor);
   g.DrawLine(style.FGColor, x, whole.T, x, whole.B);
 }
 

@@ -4,7 +4,9 @@
 #include "editor/modular_knob.h"
 #include "framework/graphics/recording_draw_context.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,74 @@ TEST_F(KnobEditor, WheelStepsAndResetCountTheirGestures) {
   mix.HandleContextChoice(0);
   EXPECT_TRUE(G().GetTextEntryStatus().open);
   EXPECT_EQ(G().GetTextEntryStatus().rect, mix.KnobReadoutRect());
+}
+
+// "Enter value..." shows the value as the readout does and reads typed text in the same units; text it
+// cannot read leaves the value alone and the field open, saying so.
+TEST_F(KnobEditor, EnteredValueShowsAndReadsTheReadoutsUnits) {
+  const struct {
+    int param;
+    double before; // plain value set first
+    const char* shown;
+    const char* typed;
+    double after; // plain value, or normalized for SPEED and TYPE; NaN: unchanged and the field stays open
+  } cases[] = {
+      {fe::kParamDrive, 0.1, "10%", "50", 0.5},
+      {fe::kParamDrive, 0.1, "10%", "75 %", 0.75},
+      {fe::kParamDrive, 0.1, "10%", "50 Hz", NAN},
+      {fe::kParamMove, 0.0, "0%", "-50", -0.5},
+      {fe::kParamCutoff, 1000.0, "1000 Hz", "2k", 2000.0},
+      {fe::kParamCutoff, 1000.0, "1000 Hz", "2000 Hz", 2000.0},
+      {fe::kParamCutoff, 1000.0, "1000 Hz", "2.5 kHz", 2500.0},
+      {fe::kParamCutoff, 1000.0, "1000 Hz", "99999", 20000.0},
+      {fe::kParamCutoff, 1000.0, "1000 Hz", "loud", NAN},
+      {fe::kParamSpeed, -1.0, "200 ms", "2000", 1.0},
+      {fe::kParamSpeed, -1.0, "200 ms", "0.02 s", 0.0},
+      {fe::kParamType, -1.0, "LP > BP 50%", "HP", 1.0},
+      {fe::kParamType, -1.0, "LP > BP 50%", "bp > hp 50%", 0.75},
+      {fe::kParamType, -1.0, "LP > BP 50%", "10", 0.1},
+      {fe::kParamType, -1.0, "LP > BP 50%", "HP > LP 5%", NAN},
+  };
+  OpenWithClock();
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.typed) + " on param " + std::to_string(c.param);
+    iplug::IParam& param = *plugin.GetParam(c.param);
+    if (c.param == fe::kParamSpeed) {
+      SetPlain(fe::kParamSource, 0); // FOLLOW: release in ms
+      param.SetNormalized(0.5);
+    } else if (c.param == fe::kParamType) {
+      param.SetNormalized(0.25);
+    } else {
+      SetPlain(c.param, c.before);
+    }
+    G().PushParamToControls(c.param, param.GetNormalized());
+    const double normalizedBefore = param.GetNormalized();
+    ModularKnob& knob = Knob(c.param);
+    const iplug::IRECT t = knob.GetTargetRECT();
+    now += 1s;
+    G().InjectMouse(EMouseAction::Down, t.MW(), t.MH(), {.R = true});
+    G().InjectMouse(EMouseAction::Up, t.MW(), t.MH(), {.R = true});
+    ASSERT_TRUE(G().IsPopupMenuOpen()) << label;
+    const iplug::IRECT item = G().PopupMenuItemRects()[0].second;
+    G().InjectMouse(EMouseAction::Down, item.MW(), item.MH(), {.L = true});
+    G().InjectMouse(EMouseAction::Up, item.MW(), item.MH(), {.L = true});
+    const iplug::TextEntryStatus opened = G().GetTextEntryStatus();
+    ASSERT_TRUE(opened.open) << label;
+    EXPECT_EQ(opened.selection, c.shown) << label << ": opens with the readout's text, all selected";
+    G().InjectChar(c.typed);
+    G().InjectKey(iplug::IKeyPress("", iplug::vk::kReturn));
+    const iplug::TextEntryStatus closed = G().GetTextEntryStatus();
+    if (std::isnan(c.after)) {
+      EXPECT_TRUE(closed.open) << label;
+      EXPECT_EQ(closed.note, "Not a value") << label;
+      EXPECT_EQ(param.GetNormalized(), normalizedBefore) << label;
+      G().InjectKey(iplug::IKeyPress("", iplug::vk::kEscape));
+      continue;
+    }
+    EXPECT_FALSE(closed.open) << label;
+    const bool normalized = c.param == fe::kParamSpeed || c.param == fe::kParamType;
+    EXPECT_NEAR(normalized ? param.GetNormalized() : param.Value(), c.after, 1e-9) << label;
+  }
 }
 
 TEST_F(KnobEditor, TwinLinkMovesThePartnerByTheSameRatio) {
@@ -248,6 +318,44 @@ TEST_F(OpenEditor, ScaleMarksAndReadoutPaint) {
     EXPECT_EQ(boxes[0].args, (std::vector<float>{r.L, r.T, r.R, r.B, 6}));
     plugin.DetachEditor();
     graphics.reset();
+  }
+}
+
+// No scale mark touches the printed ticks around its knob (GATE's "BOTH" read "BQTH" where the top tick
+// crossed its "O"), for every flavor's TYPE names and the MOVE signs. The art prints its ticks out to 0.485
+// of a cell, strokes up to 0.016 of a cell wide, and a cell spans 2 r / 0.86 on screen.
+TEST_F(OpenEditor, ScaleMarksStayClearOfTheKnobTicks) {
+  Open();
+  for (int flavor = 0; flavor < 11; ++flavor) {
+    SetPlain(fe::kParamFlavor, flavor);
+    for (const int param : {fe::kParamType, fe::kParamMove, fe::kParamTwinTypeA}) {
+      ModularKnob* knob = nullptr;
+      for (int i = 0; i < G().NControls(); ++i) {
+        if (auto* k = dynamic_cast<ModularKnob*>(G().GetControl(i)); k && k->GetParamIdx() == param) {
+          knob = k;
+        }
+      }
+      ASSERT_NE(knob, nullptr);
+      const KnobCircle k = KnobGeometry(knob->GetTargetRECT(), param, knob->IsBig());
+      const float tickReach = (0.485f + 0.008f) * 2.f * k.radius / 0.86f;
+      iplug::RecordingDrawContext recorder(&G().Fonts());
+      G().SetDrawContext(&recorder);
+      knob->Paint(G());
+      G().SetDrawContext(nullptr);
+      for (const iplug::DrawCall& text : recorder.CallsNamed("DrawText")) {
+        if (text.style.size != 13.f) {
+          continue; // the caption
+        }
+        // The text's own box: its measured width, and the height of a capital (0.7 em) about the middle.
+        iplug::IRECT box{text.args[0], text.args[1], text.args[2], text.args[3]};
+        const float middle = box.MH();
+        G().MeasureText(text.style, text.text.c_str(), box);
+        const float dx = std::max({box.L - k.cx, 0.f, k.cx - box.R});
+        const float dy = std::max({middle - 0.35f * 13.f - k.cy, 0.f, k.cy - (middle + 0.35f * 13.f)});
+        EXPECT_GE(std::hypot(dx, dy), tickReach)
+            << "flavor " << flavor << " param " << param << " mark " << text.text;
+      }
+    }
   }
 }
 

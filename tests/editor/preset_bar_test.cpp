@@ -286,6 +286,50 @@ TEST_F(PresetBarTest, LoadedUserPresetSetsTheSoundTellsTheHostAndKeepsItsNameWhi
   EXPECT_EQ(Bar().PresetDisplayName(), FactoryName(2));
 }
 
+// With many user presets the menu is taller than the editor: every entry, down to "Load preset...", is
+// reached with the mouse alone (the wheel over the menu) and chosen by a click, in both layouts.
+TEST_F(PresetBarTest, EveryEntryOfALongPresetMenuIsReachedByMouseInBothLayouts) {
+  iplug::IByteChunk chunk;
+  AppendStateChunk(chunk, GetFactoryPresets()[3].values);
+  std::filesystem::create_directories(PresetFolder());
+  for (int i = 0; i < 40; ++i) {
+    std::ofstream out(PresetFolder() + "/User " + (i < 10 ? "0" : "") + std::to_string(i) + ".trpreset",
+                      std::ios::binary);
+    out.write(reinterpret_cast<const char*>(chunk.GetData()), chunk.Size());
+  }
+  for (const bool expanded : {false, true}) {
+    plugin.expandedLayout = expanded;
+    Open();
+    const iplug::IRECT editor{0.f, 0.f, static_cast<float>(G().Width()), static_cast<float>(G().Height())};
+    for (const char* entry : {FactoryName(0), "User 00", "User 39", "Save preset...", "Load preset..."}) {
+      const std::string label = std::string(entry) + (expanded ? " expanded" : " compact");
+      PressName();
+      ASSERT_TRUE(G().IsPopupMenuOpen()) << label;
+      bool chosen = false;
+      for (int wheel = 0; wheel < 60 && !chosen; ++wheel) {
+        for (const auto& [text, rect] : G().PopupMenuItemRects()) {
+          if (text == entry && editor.Contains(rect) && rect.H() == 20.f) {
+            Press(rect.MW(), rect.MH());
+            chosen = true;
+          }
+        }
+        if (!chosen) {
+          // The menu opens at the name zone's left edge.
+          G().InjectWheel(Bar().GetRECT().L + 40.f, editor.MH(), IMouseMod{}, -1.f);
+        }
+      }
+      ASSERT_TRUE(chosen) << label << ": never came into view";
+      EXPECT_FALSE(G().IsPopupMenuOpen()) << label;
+      const iplug::IPopupMenu::Item* item = Bar().PresetMenu().GetChosenItem();
+      ASSERT_NE(item, nullptr) << label;
+      EXPECT_EQ(item->GetText(), entry) << label;
+    }
+    EXPECT_EQ(Bar().PresetDisplayName(), "User 39");
+    plugin.DetachEditor();
+    graphics.reset();
+  }
+}
+
 TEST_F(PresetBarTest, NameTooWideForItsZoneIsCutWithDots) {
   Open();
   iplug::RecordingDrawContext recorder(&G().Fonts());

@@ -2,7 +2,11 @@
 // the right-button context menu, wheel and keys, hidden and mouse-ignoring controls, touch cancel.
 #include "test_support.h"
 
+#include "framework/platform/window.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace gfxtest {
 namespace {
@@ -212,6 +216,79 @@ TEST_F(Dispatch, OpenMenuTakesTheMouseAndOutsidePressOrEscapeDismissesIt) {
   g.InjectMouse(EMouseAction::Down, second.MW(), second.MH(), Left());
   EXPECT_EQ(log, (Log{"menu 1"}));
   EXPECT_EQ(menu.GetChosenItemIdx(), 1);
+}
+
+// A menu taller than the editor stays inside it and scrolls, so that each of its items can be reached by
+// the wheel, by the scroll arrows at its ends, by the arrow keys, and by the driver's choice of an item.
+TEST_F(Dispatch, MenuTallerThanTheEditorScrollsEveryItemIntoReach) {
+  auto* knob = Add(IRECT{0, 0, 100, 100}, 0);
+  IPopupMenu menu("long");
+  for (int i = 0; i < 30; ++i) {
+    if (i % 4 == 3) {
+      menu.AddSeparator();
+    }
+    menu.AddItem("item " + std::to_string(i));
+  }
+  const int last = menu.NItems() - 1;
+  const IRECT editor{0, 0, static_cast<float>(g.Width()), static_cast<float>(g.Height())};
+  const auto visible = [&](int index) {
+    const IRECT r = g.PopupMenuItemRects()[static_cast<std::size_t>(index)].second;
+    return !r.Empty() && editor.Contains(r) && r.H() == 20.f;
+  };
+  const auto open = [&] {
+    log.clear();
+    g.CreatePopupMenu(*knob, menu, IRECT{0, 90, 10, 100});
+    ASSERT_TRUE(g.IsPopupMenuOpen());
+  };
+  const auto clickItem = [&](int index) {
+    const IRECT r = g.PopupMenuItemRects()[static_cast<std::size_t>(index)].second;
+    Click(r.MW(), r.MH());
+  };
+
+  struct Way {
+    const char* name;
+    std::function<void()> scrollDown; // one step towards the end of the list
+  };
+  const Way ways[] = {
+      {"wheel", [&] { g.InjectWheel(20, 50, IMouseMod{}, -1.f); }},
+      {"scroll arrow", [&] { Click(20, static_cast<float>(g.Height()) - 3.f); }},
+  };
+  for (const Way& way : ways) {
+    open();
+    EXPECT_TRUE(visible(0)) << way.name;
+    EXPECT_FALSE(visible(last)) << way.name;
+    for (int step = 0; step < 40 && !visible(last); ++step) {
+      way.scrollDown();
+    }
+    ASSERT_TRUE(visible(last)) << way.name;
+    EXPECT_FALSE(visible(0)) << way.name;
+    EXPECT_TRUE(g.IsPopupMenuOpen()) << way.name << ": scrolling chooses nothing";
+    clickItem(last);
+    EXPECT_EQ(log, (Log{"menu " + std::to_string(last)})) << way.name;
+  }
+
+  // The arrow keys move the highlight over the enabled items and scroll along; Return chooses.
+  open();
+  EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kEnd)));
+  EXPECT_TRUE(visible(last));
+  EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kUp)));
+  EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kUp)));
+  EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kUp))); // over the separator before "item 27"
+  EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kReturn)));
+  EXPECT_EQ(log, (Log{"menu " + std::to_string(last - 4)}));
+  open();
+  for (int i = 0; i < 3; ++i) {
+    g.InjectKey(IKeyPress("", vk::kDown));
+  }
+  g.InjectKey(IKeyPress("", vk::kReturn));
+  EXPECT_EQ(log, (Log{"menu 2"}));
+
+  // The menu window the driver sees chooses items out of view too.
+  open();
+  auto* window = static_cast<platform::MenuWindow*>(platform::WindowRegistry::Instance().List().back());
+  std::string detail;
+  EXPECT_TRUE(window->ChooseItem("item 29", detail)) << detail;
+  EXPECT_EQ(log, (Log{"menu " + std::to_string(last)}));
 }
 
 TEST_F(Dispatch, WheelAndKeysGoToTheControlUnderThePointerWithoutGestures) {

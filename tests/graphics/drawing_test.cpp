@@ -264,6 +264,39 @@ TEST(Redraw, OverlaysPaintAboveControlsAndTheirAreaIsRepaintedWhenTheyClose) {
       Near(PixelAt(g, static_cast<int>(item.R) - 3, static_cast<int>(item.MH())), IColor{255, 0, 0, 255}));
 }
 
+// A closed menu or text field leaves the frame exactly as it was before it opened, also where its edges
+// fell between pixels (no seam of half-blended pixels), at any draw scale.
+TEST(Redraw, ClosedOverlayLeavesNoTrace) {
+  for (const float scale : {1.f, 1.5f}) {
+    IGraphics g(nullptr, 200, 200, 60, scale);
+    auto* panel =
+        static_cast<PaintControl*>(g.AttachControl(new PaintControl(IRECT{0, 0, 200, 200}, [](IGraphics& gr) {
+          gr.FillRect(IColor{255, 0, 0, 255}, IRECT{0, 0, 200, 200});
+        })));
+    g.RunFrame();
+    const auto frame = [&g] {
+      CairoDrawContext& canvas = g.Canvas();
+      const unsigned char* p = canvas.Pixels();
+      return std::vector<unsigned char>(p, p + static_cast<std::ptrdiff_t>(canvas.Stride()) *
+                                                   canvas.PixelHeight());
+    };
+    const std::vector<unsigned char> before = frame();
+    IPopupMenu menu("", {"Enter value...", "Reset to default"});
+    g.CreatePopupMenu(*panel, menu, IRECT{20.3f, 20.6f, 40.3f, 30.6f});
+    g.RunFrame();
+    ASSERT_NE(frame(), before) << scale;
+    g.DismissPopupMenu();
+    g.RunFrame();
+    EXPECT_EQ(frame(), before) << "menu at scale " << scale;
+
+    g.CreateTextEntry(*panel, IText(14.f), IRECT{30.4f, 50.7f, 97.9f, 70.2f}, "0.1", 0);
+    g.RunFrame();
+    g.InjectKey(IKeyPress("", vk::kEscape));
+    g.RunFrame();
+    EXPECT_EQ(frame(), before) << "text entry at scale " << scale;
+  }
+}
+
 TEST(Redraw, RenderPngWritesTheWholeFrame) {
   IGraphics g(nullptr, 30, 20);
   g.AttachControl(new PaintControl(IRECT{0, 0, 30, 20}, [](IGraphics& gr) {

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include "framework/graphics/stock_controls.h"
+#include "framework/platform/clipboard.h"
 #include "framework/platform/window.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,7 @@ TEST_F(Prompts, TextEntryStartsWithTheDisplayTextAndCommitsOrCancels) {
     std::function<void()> finish;
     double expectedPlain;
     Log expectedLog;
+    bool staysOpen = false;
   };
   const std::vector<Case> cases = {
       {"enter commits the parsed number",
@@ -100,11 +102,21 @@ TEST_F(Prompts, TextEntryStartsWithTheDisplayTextAndCommitsOrCancels) {
        },
        440.0,
        {"typed " + std::to_string(plugin.GetParam(0)->ToNormalized(440.0)), "send 0"}},
-      {"unparsable text changes nothing",
+      {"unparsable text changes nothing and keeps the field open, saying so",
        {"loud"},
        [&] { g.InjectKey(IKeyPress("", vk::kReturn)); },
        1000.0,
-       {}},
+       {},
+       true},
+      {"an outside click on unparsable text is used up by the field",
+       {"loud"},
+       [&] {
+         g.InjectMouse(EMouseAction::Down, 250, 150, Left());
+         g.InjectMouse(EMouseAction::Up, 250, 150, Left());
+       },
+       1000.0,
+       {},
+       true},
   };
   for (const Case& c : cases) {
     plugin.GetParam(0)->Set(1000.0);
@@ -122,9 +134,15 @@ TEST_F(Prompts, TextEntryStartsWithTheDisplayTextAndCommitsOrCancels) {
     }
     log.clear();
     c.finish();
-    EXPECT_FALSE(g.GetTextEntryStatus().open) << c.name;
+    EXPECT_EQ(g.GetTextEntryStatus().open, c.staysOpen) << c.name;
     EXPECT_EQ(log, c.expectedLog) << c.name;
     EXPECT_DOUBLE_EQ(plugin.GetParam(0)->Value(), c.expectedPlain) << c.name;
+    if (c.staysOpen) {
+      EXPECT_EQ(g.GetTextEntryStatus().text, u"loud") << c.name;
+      EXPECT_EQ(g.GetTextEntryStatus().note, "Not a value") << c.name;
+      EXPECT_EQ(g.GetTextEntryStatus().selection, "loud") << c.name << ": ready to be typed over";
+      g.InjectKey(IKeyPress("", vk::kEscape));
+    }
   }
 }
 
@@ -132,6 +150,7 @@ TEST_F(Prompts, TextEntryTakesKeysFirstAndEditsByCodePoint) {
   g.AttachControl(new LoggingControl(IRECT{0, 0, 300, 200}, 0, log));
   g.CreateTextEntry(*g.GetControl(0), IText(), IRECT{0, 0, 100, 20}, "a\xC3\xA9", 0);
   g.InjectMouse(EMouseAction::Move, 150, 150, IMouseMod{});
+  EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kEnd)));  // ends the selection the field opens with
   EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kLeft))); // moves over the two-byte é, not to the control
   EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kBack))); // deletes "a"
   g.InjectChar("\x01z");                              // control characters are dropped
@@ -201,6 +220,85 @@ TEST_F(Prompts, SliderResizeKeepsItsTargetAndTextControlIgnoresTheMouse) {
   auto* label = static_cast<ITextControl*>(
       g.AttachControl(new ITextControl(IRECT{0, 0, 200, 70}, "Processing", IText(14.f))));
   EXPECT_TRUE(label->GetIgnoreMouse());
+}
+
+} // namespace
+} // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+// Editing keys of the field, each case from a fresh field holding "1000 Hz" (all of it selected, as the
+// field opens), then the text, the selection and the clipboard they leave.
+TEST(TextEntryEditing, SelectionKeysAndClipboard) {
+  struct Step {
+    int vk = 0;
+    bool shift = false, ctrl = false;
+    const char* typed = nullptr; // typed text instead of a key
+  };
+  const auto key = [](int vk, bool shift = false, bool ctrl = false) {
+    return Step{vk, shift, ctrl, nullptr};
+  };
+  const auto type = [](const char* text) { return Step{0, false, false, text}; };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    const char* text;
+    const char* selected;
+    const char* clipboard; // null: left as it was ("clip")
+  } cases[] = {
+      {"typing replaces the selected text", {type("2k")}, "2k", "", nullptr},
+      {"Home then typing inserts at the start", {key(vk::kHome), type("-")}, "-1000 Hz", "", nullptr},
+      {"End then Backspace deletes the last character",
+       {key(vk::kEnd), key(vk::kBack)},
+       "1000 H",
+       "",
+       nullptr},
+      {"Shift+Left from the end selects backwards",
+       {key(vk::kEnd), key(vk::kLeft, true), key(vk::kLeft, true), type("kHz")},
+       "1000 kHz",
+       "",
+       nullptr},
+      {"Shift+Home selects to the start",
+       {key(vk::kEnd), key(vk::kLeft), key(vk::kHome, true)},
+       "1000 Hz",
+       "1000 H",
+       nullptr},
+      {"Shift+End selects to the end",
+       {key(vk::kHome), key(vk::kRight), key(vk::kEnd, true)},
+       "1000 Hz",
+       "000 Hz",
+       nullptr},
+      {"Ctrl+A selects everything again",
+       {key(vk::kEnd), key('A', false, true)},
+       "1000 Hz",
+       "1000 Hz",
+       nullptr},
+      {"Ctrl+C copies the selection", {key('C', false, true)}, "1000 Hz", "1000 Hz", "1000 Hz"},
+      {"Ctrl+X cuts it", {key(vk::kHome), key(vk::kEnd, true), key('X', false, true)}, "", "", "1000 Hz"},
+      {"Ctrl+V pastes over the selection", {key('V', false, true)}, "clip", "", nullptr},
+      {"Delete removes the selection", {key(vk::kDelete)}, "", "", nullptr},
+  };
+  LoggingPlugin plugin;
+  for (const auto& c : cases) {
+    IGraphics g(&plugin, 300, 200);
+    Log log;
+    g.AttachControl(new LoggingControl(IRECT{0, 0, 300, 200}, 0, log));
+    g.CreateTextEntry(*g.GetControl(0), IText(), IRECT{0, 0, 100, 20}, "1000 Hz", 0);
+    platform::Clipboard::Instance().SetText("clip");
+    for (const Step& step : c.steps) {
+      if (step.typed) {
+        g.InjectChar(step.typed);
+      } else {
+        EXPECT_TRUE(g.InjectKey(IKeyPress("", step.vk, step.shift, step.ctrl))) << c.name;
+      }
+    }
+    const TextEntryStatus status = g.GetTextEntryStatus();
+    ASSERT_TRUE(status.open) << c.name;
+    EXPECT_EQ(status.text, std::u16string(c.text, c.text + std::char_traits<char>::length(c.text))) << c.name;
+    EXPECT_EQ(status.selection, c.selected) << c.name;
+    EXPECT_EQ(platform::Clipboard::Instance().Text(), c.clipboard ? c.clipboard : "clip") << c.name;
+  }
 }
 
 } // namespace

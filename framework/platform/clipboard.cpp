@@ -1,0 +1,10 @@
+#include "framework/platform/clipboard.h"
+
+namespace platform {
+
+Clipboard& Clipboard::Instance() {
+  static Clipboard clipboard;
+  return clipboard;
+}
+
+} // namespace platform
