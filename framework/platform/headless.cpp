@@ -80,6 +80,7 @@ bool HeadlessSystem::DeliverAllPosted() {
 }
 
 void HeadlessLoop::RunPending() {
+  mWatches.WaitAndDispatch({}, 0);
   mSystem.DeliverAllPosted();
   mTimers.FireDue(mNow);
 }
@@ -101,6 +102,7 @@ bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
     if (done()) {
       return true;
     }
+    mWatches.WaitAndDispatch({}, 0);
     if (mSystem.DeliverAllPosted()) {
       continue;
     }

@@ -49,7 +49,8 @@ public:
   bool RunModal(const std::function<bool()>& done) override;
   // Moves the clock forward, firing each timer at its due time on the way.
   void AdvanceBy(std::chrono::milliseconds dt);
-  // Delivers posted events and fires the timers due now.
+  // Serves the watched descriptors that are ready (in real time), delivers posted events and fires the
+  // timers due now.
   void RunPending();
 
   static constexpr int kMaxModalSteps = 1'000'000;

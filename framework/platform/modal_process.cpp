@@ -54,9 +54,12 @@ ModalProcessResult ModalProcess::Run(RunLoop& loop, const TopLevel* owner, std::
   bool served = false;
   {
     const ModalScope modal(&prompt);
-    // Each look at the program waits a little in real time, so a loop with nothing else to do does not
-    // spin.
+    // The loop sleeps until something happens; the program's output and its end (the pipe closing) wake
+    // it. Each look at the program waits a little in real time, so a program that closed its output but
+    // has not ended yet does not make the loop spin.
+    const WatchId watch = loop.WatchFd(prompt.mPipe, [] {});
     served = loop.RunModal([&prompt] { return prompt.Poll(2); });
+    loop.UnwatchFd(watch);
   }
   WindowRegistry::Instance().Remove(&prompt);
   if (!prompt.mFinished) {

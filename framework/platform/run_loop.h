@@ -1,7 +1,11 @@
-// Timers and nested modal loops. Every loop of the layer (headless, standalone X11, a host's run loop)
-// serves the same timer queue, and every nested modal loop keeps serving it: a timer may fire again
-// while one of its own callbacks is still running further up the stack. UI thread only.
+// Timers, watched file descriptors and nested modal loops. Every loop of the layer (headless, standalone
+// X11, a host's run loop) serves the same timer queue, and every nested modal loop keeps serving it: a
+// timer may fire again while one of its own callbacks is still running further up the stack. A loop that
+// has nothing to do sleeps until the next timer is due or something arrives; it never polls. UI thread
+// only.
 #pragma once
+
+#include "framework/platform/fd_watch.h"
 
 #include <chrono>
 #include <functional>
@@ -44,12 +48,17 @@ public:
   // Repeating timer; the first call comes one interval from now. UI thread.
   TimerId AddTimer(std::chrono::milliseconds interval, std::function<void()> callback);
   void RemoveTimer(TimerId id) { mTimers.Remove(id); }
+  // Runs `onReady` whenever the loop finds `fd` readable (or hung up); see FdWatchList::Add. Our own loops
+  // wake for it; under a host's run loop it is looked at on each tick of the host's timer. UI thread.
+  WatchId WatchFd(int fd, std::function<void()> onReady) { return mWatches.Add(fd, std::move(onReady)); }
+  void UnwatchFd(WatchId id) { mWatches.Remove(id); }
   // Serves events and timers until `done()` is true. Returns false when the loop can make no more
   // progress (nothing could ever make `done` true) or was shut down. Nested calls are allowed. UI thread.
   [[nodiscard]] virtual bool RunModal(const std::function<bool()>& done) = 0;
 
 protected:
   TimerQueue mTimers;
+  FdWatchList mWatches;
 };
 
 } // namespace platform

@@ -133,6 +133,7 @@ public:
   // are dropped (false) while a modal prompt that this window does not own runs.
   bool Send(const Event& event);
   void Post(const Event& event) { mPosted.push_back(event); }
+  bool HasPosted() const { return !mPosted.empty(); }
   // Delivers the events posted so far; true when there were any.
   bool DeliverPosted();
 

@@ -9,6 +9,11 @@ constexpr platform::EventType kExposeEvent = platform::EventType::Expose;
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// The display's output buffer pointers (Xlib's header for extensions), so that an idle turn does not flush
+// an empty buffer. It defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 #include <X11/keysym.h>
 #include <algorithm>
 #include <poll.h>
@@ -30,12 +35,13 @@ public:
       if (mSystem.mQuit) {
         return false;
       }
-      mSystem.ProcessPending(std::chrono::milliseconds(100));
+      mSystem.Turn(-1);
     }
     return true;
   }
-  void FireDue() { mTimers.FireDue(Now()); }
+  void FireDue(TimePoint now) { mTimers.FireDue(now); }
   TimePoint NextDue() const { return mTimers.NextDue(); }
+  FdWatchList& Watches() { return mWatches; }
 
 private:
   X11System& mSystem;
@@ -282,9 +288,14 @@ int X11System::ConnectionFd() const {
   return ConnectionNumber(mNative->display);
 }
 
-void X11System::DispatchPending() {
+void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
   Display* d = mNative->display;
-  while (XPending(d) > 0) {
+  // Read the connection only when it has data: a read of an empty connection is a wasted system call on
+  // every timer tick. Events that Xlib took in while waiting for a reply are already queued.
+  if (connectionReadable) {
+    (void)XEventsQueued(d, QueuedAfterReading);
+  }
+  while (XEventsQueued(d, QueuedAlready) > 0) {
     XEvent xe;
     XNextEvent(d, &xe);
     auto it = mWindows.find(xe.xany.window);
@@ -376,37 +387,43 @@ void X11System::DispatchPending() {
       w->DeliverPosted();
     }
   }
-  mLoop->FireDue();
+  mLoop->FireDue(fireUntil);
 }
 
-void X11System::WaitForActivity(std::chrono::milliseconds wait) {
+bool X11System::AnyPosted() const {
+  return std::any_of(mWindows.begin(), mWindows.end(), [](const auto& kv) { return kv.second->HasPosted(); });
+}
+
+void X11System::Turn(int timeoutMs) {
   Display* d = mNative->display;
-  XFlush(d);
-  if (XPending(d) > 0) {
-    return;
+  // XFlush also reads the connection; with nothing to send that read is wasted on every turn.
+  if (d->bufptr != d->buffer) {
+    XFlush(d);
   }
-  auto timeout = wait;
-  const TimePoint next = mLoop->NextDue();
-  if (next != TimePoint::max()) {
-    const auto untilTimer = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-    timeout = std::clamp(untilTimer, std::chrono::milliseconds(0), wait);
+  int timeout = timeoutMs;
+  if (XEventsQueued(d, QueuedAlready) > 0 || AnyPosted()) {
+    timeout = 0;
+  } else if (const TimePoint next = mLoop->NextDue(); next != TimePoint::max()) {
+    // Rounded up: waking a little before the timer is due would only spin until it is.
+    const auto untilTimer = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    const long long capped = std::max(0LL, static_cast<long long>(untilTimer));
+    timeout = timeout < 0 ? static_cast<int>(std::min<long long>(capped, 1LL << 30))
+                          : static_cast<int>(std::min<long long>(capped, timeout));
   }
-  if (timeout.count() <= 0) {
-    return;
-  }
-  pollfd pfd{ConnectionNumber(d), POLLIN, 0};
-  (void)poll(&pfd, 1, static_cast<int>(timeout.count()));
+  pollfd connection{ConnectionNumber(d), POLLIN, 0};
+  mLoop->Watches().WaitAndDispatch({&connection, 1}, timeout);
+  ++mTurns;
+  DispatchPending(connection.revents != 0, Clock::now());
 }
 
 void X11System::ProcessPending(std::chrono::milliseconds wait) {
-  WaitForActivity(wait);
-  DispatchPending();
+  Turn(static_cast<int>(std::clamp<long long>(wait.count(), 0, 1LL << 30)));
 }
 
 void X11System::Run() {
   mQuit = false;
   while (!mQuit) {
-    ProcessPending(std::chrono::milliseconds(100));
+    Turn(-1);
   }
 }
 
@@ -416,15 +433,23 @@ void X11System::Quit() {
 
 bool X11System::AttachToExternalLoop(ExternalLoop& loop) {
   DetachFromExternalLoop();
-  if (!loop.WatchFd(ConnectionFd(), [this] { DispatchPending(); })) {
+  if (!loop.WatchFd(ConnectionFd(), [this] { DispatchPending(true, Clock::now()); })) {
     return false;
   }
-  if (!loop.StartTimer(kHostTimerInterval, [this] { DispatchPending(); })) {
+  if (!loop.StartTimer(kHostTimerInterval, [this] { HostTick(); })) {
     loop.UnwatchFd(ConnectionFd());
     return false;
   }
   mExternal = &loop;
   return true;
+}
+
+void X11System::HostTick() {
+  // The host wakes us on its own schedule; watched descriptors get a look on each tick. A timer due before
+  // the middle of the next tick fires now: the host's ticks and our timers run at nearly the same rate,
+  // and waiting for a strictly later tick would drop every other frame when the host ticks a little early.
+  mLoop->Watches().WaitAndDispatch({}, 0);
+  DispatchPending(false, Clock::now() + kHostTimerInterval / 2);
 }
 
 void X11System::DetachFromExternalLoop() {

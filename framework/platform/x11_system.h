@@ -42,6 +42,8 @@ public:
   void Quit();
   // Manual loop: handles everything pending, waiting up to `wait` (or the next timer) for something to do.
   void ProcessPending(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  // How many times our own loops have woken up (one per wait, whatever woke it); for checks and benchmarks.
+  [[nodiscard]] long long Turns() const { return mTurns; }
   // Host loop: the host's fd watch delivers X events and its timer serves the layer's timers.
   [[nodiscard]] bool AttachToExternalLoop(ExternalLoop& loop);
   void DetachFromExternalLoop();
@@ -50,7 +52,9 @@ public:
   // Reads the window's pixels back from the server (0x00RRGGBB per pixel), for checks; empty on failure.
   std::vector<std::uint32_t> CaptureWindow(const Window& window, int& width, int& height) const;
 
-  static constexpr std::chrono::milliseconds kHostTimerInterval{8};
+  // The host's timer serves the layer's timers: the editor's frame timer (60 frames a second) is the
+  // fastest the layer runs, so one host tick per frame.
+  static constexpr std::chrono::milliseconds kHostTimerInterval{16};
 
 private:
   friend class X11Window;
@@ -58,14 +62,19 @@ private:
   struct Native;
 
   X11System();
-  void DispatchPending();
-  void WaitForActivity(std::chrono::milliseconds wait);
+  // One turn of our own loop: sleeps until X or a watched descriptor has something, a posted event waits,
+  // the next timer is due or `timeoutMs` passed (-1: no limit), then dispatches.
+  void Turn(int timeoutMs);
+  void DispatchPending(bool connectionReadable, TimePoint fireUntil);
+  void HostTick();
+  bool AnyPosted() const;
 
   std::unique_ptr<Native> mNative;
   std::unique_ptr<X11Loop> mLoop;
   std::map<unsigned long, X11Window*> mWindows;
   ExternalLoop* mExternal = nullptr;
   bool mQuit = false;
+  long long mTurns = 0;
 };
 
 } // namespace platform

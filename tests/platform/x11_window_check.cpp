@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -149,6 +150,34 @@ int main() {
              "timer fired three times inside a modal loop") &&
        ok;
   sys->Loop().RemoveTimer(timer);
+
+  // Idle, the loop sleeps until its next timer or a watched descriptor: one wake-up per tick, never a
+  // busy wait for the due time, and a descriptor wakes it at once.
+  {
+    auto quiet = platform::X11System::Open();
+    int quietTicks = 0;
+    int woken = 0;
+    int fds[2];
+    ok = Check(quiet != nullptr && pipe(fds) == 0, "second display and a pipe opened") && ok;
+    const platform::WatchId watch = quiet->Loop().WatchFd(fds[0], [&] {
+      char byte = 0;
+      woken += static_cast<int>(read(fds[0], &byte, 1));
+    });
+    quiet->Loop().AddTimer(25ms, [&] {
+      if (++quietTicks == 4) {
+        (void)write(fds[1], "x", 1);
+      }
+    });
+    const long long before = quiet->Turns();
+    ok = Check(quiet->Loop().RunModal([&] { return quietTicks >= 8; }), "quiet loop ran") && ok;
+    const long long turns = quiet->Turns() - before;
+    std::printf("quiet loop: %lld wake-ups for 8 timer ticks and one pipe write\n", turns);
+    ok = Check(woken == 1, "the watched pipe woke the loop") && ok;
+    ok = Check(turns <= 8 + 1 + 2, "idle loop: one wake-up per timer tick") && ok;
+    quiet->Loop().UnwatchFd(watch);
+    close(fds[0]);
+    close(fds[1]);
+  }
 
   const std::string id = std::to_string(editor->GetWindow().NativeHandle());
   const pid_t clicker = Spawn({"xdotool", "mousemove", "--window", id, "150", "50", "click", "1"});
