@@ -110,11 +110,10 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
         audioLost = true;
         window->ShowAudioStopped(*why);
       }
-      if (instance.TakeRaiseRequests()) {
-        window->Raise();
-      }
     });
+    instance.Serve(system->Loop(), [&] { window->Raise(); });
     system->Run();
+    instance.StopServing();
     system->Loop().RemoveTimer(idle);
     window.reset();
   }

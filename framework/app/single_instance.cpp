@@ -33,7 +33,36 @@ bool PeerIsThisUser(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
 }
 
+std::string CandidateName(const std::string& name, int index) {
+  return index == 0 ? name : name + "-" + std::to_string(index);
+}
+
+// A connection to the listener of `name` when that listener belongs to this user, else -1. A listener
+// whose queue is full is given half a second.
+int ConnectToThisUser(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return -1;
+  }
+  timeval wait{0, 500000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+  sockaddr_un address{};
+  const socklen_t size = AbstractAddress(name, address);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || !PeerIsThisUser(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 } // namespace
+
+struct SingleInstance::Peer {
+  int fd = -1;
+  platform::WatchId watch = 0;
+  platform::TimerId deadline = 0;
+  std::size_t received = 0;
+};
 
 SingleInstance::SingleInstance(const std::string& lockPath, const std::string& socketName)
     : mSocketName(socketName) {
@@ -49,26 +78,43 @@ SingleInstance::SingleInstance(const std::string& lockPath, const std::string& s
       }
     }
   }
-  mListenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (mListenFd < 0) {
-    return;
-  }
-  sockaddr_un address{};
-  const socklen_t size = AbstractAddress(mSocketName, address);
-  if (::bind(mListenFd, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-      ::listen(mListenFd, 4) != 0) {
+  Listen();
+}
+
+void SingleInstance::Listen() {
+  for (int index = 0; index < kNameCandidates; ++index) {
+    const std::string name = CandidateName(mSocketName, index);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      return;
+    }
+    sockaddr_un address{};
+    const socklen_t size = AbstractAddress(name, address);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
+        ::listen(fd, static_cast<int>(kMaxPeers)) == 0) {
+      mListenFd = fd;
+      return;
+    }
     const bool inUse = errno == EADDRINUSE;
-    ::close(mListenFd);
-    mListenFd = -1;
-    // With the lock held the name is someone else's (we run, just without a raise channel); without a
-    // lock file the name is the only sign of a running copy.
-    if (inUse && mLockFd < 0) {
-      mRole = Role::Secondary;
+    ::close(fd);
+    if (!inUse) {
+      return; // we run, just without a raise channel
+    }
+    // Without a lock file a copy of this user on the name is the running copy. With the lock held nobody
+    // else runs, so the name is merely taken; and another account's listener never counts.
+    if (mLockFd < 0) {
+      const int probe = ConnectToThisUser(name);
+      if (probe >= 0) {
+        ::close(probe);
+        mRole = Role::Secondary;
+        return;
+      }
     }
   }
 }
 
 SingleInstance::~SingleInstance() {
+  StopServing();
   if (mListenFd >= 0) {
     ::close(mListenFd);
   }
@@ -78,43 +124,89 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::AskPrimaryToRaise() const {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    return false;
+  for (int index = 0; index < kNameCandidates; ++index) {
+    const int fd = ConnectToThisUser(CandidateName(mSocketName, index));
+    if (fd >= 0) {
+      const bool sent = ::send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
+                        static_cast<ssize_t>(sizeof kRaiseRequest - 1);
+      ::close(fd);
+      return sent;
+    }
   }
-  sockaddr_un address{};
-  const socklen_t size = AbstractAddress(mSocketName, address);
-  bool sent = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && PeerIsThisUser(fd)) {
-    sent = ::send(fd, kRaiseRequest, sizeof kRaiseRequest - 1, MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(sizeof kRaiseRequest - 1);
-  }
-  ::close(fd);
-  return sent;
+  return false;
 }
 
-bool SingleInstance::TakeRaiseRequests() {
+void SingleInstance::Serve(platform::RunLoop& loop, std::function<void()> onRaise) {
+  StopServing();
   if (mListenFd < 0) {
-    return false;
+    return;
   }
-  bool raise = false;
-  for (;;) {
-    const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+  mLoop = &loop;
+  mOnRaise = std::move(onRaise);
+  mListenWatch = loop.WatchFd(mListenFd, [this] { AcceptPeers(); });
+}
+
+void SingleInstance::StopServing() {
+  while (!mPeers.empty()) {
+    DropPeer(*mPeers.back());
+  }
+  if (mLoop != nullptr) {
+    mLoop->UnwatchFd(mListenWatch);
+    mLoop = nullptr;
+  }
+  mOnRaise = nullptr;
+}
+
+void SingleInstance::AcceptPeers() {
+  // A bounded batch per wake-up: a flood of connections cannot hold the UI; the rest wait for the next turn.
+  for (std::size_t accepted = 0; accepted < 2 * kMaxPeers; ++accepted) {
+    const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      return raise;
+      return;
     }
-    if (PeerIsThisUser(fd)) {
-      // The asking copy sends its request right after connecting; wait for it only briefly so a silent
-      // peer cannot stall the UI.
-      timeval wait{0, 200000};
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-      char buffer[sizeof kRaiseRequest] = {};
-      const ssize_t got = ::recv(fd, buffer, sizeof kRaiseRequest - 1, MSG_WAITALL);
-      raise = raise || (got == static_cast<ssize_t>(sizeof kRaiseRequest - 1) &&
-                        std::memcmp(buffer, kRaiseRequest, sizeof kRaiseRequest - 1) == 0);
+    if (!PeerIsThisUser(fd) || mPeers.size() >= kMaxPeers) {
+      ::close(fd);
+      continue;
     }
-    ::close(fd);
+    auto owned = std::make_unique<Peer>();
+    Peer* peer = owned.get();
+    peer->fd = fd;
+    peer->watch = mLoop->WatchFd(fd, [this, peer] { ReadPeer(*peer); });
+    peer->deadline = mLoop->AddTimer(kPeerDeadline, [this, peer] { DropPeer(*peer); });
+    mPeers.push_back(std::move(owned));
+    ReadPeer(*peer); // an asking copy sends right after connecting: usually it is here already
   }
+}
+
+void SingleInstance::ReadPeer(Peer& peer) {
+  constexpr std::size_t kLength = sizeof kRaiseRequest - 1;
+  char buffer[kLength];
+  const ssize_t got = ::recv(peer.fd, buffer, kLength - peer.received, MSG_DONTWAIT);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    return;
+  }
+  const bool matches =
+      got > 0 && std::memcmp(buffer, kRaiseRequest + peer.received, static_cast<std::size_t>(got)) == 0;
+  if (!matches) {
+    DropPeer(peer); // closed, failed or not our request
+    return;
+  }
+  peer.received += static_cast<std::size_t>(got);
+  if (peer.received < kLength) {
+    return;
+  }
+  // One request per connection: whatever follows it is not read.
+  DropPeer(peer);
+  if (mOnRaise) {
+    mOnRaise();
+  }
+}
+
+void SingleInstance::DropPeer(Peer& peer) {
+  mLoop->UnwatchFd(peer.watch);
+  mLoop->RemoveTimer(peer.deadline);
+  ::close(peer.fd);
+  std::erase_if(mPeers, [&peer](const std::unique_ptr<Peer>& p) { return p.get() == &peer; });
 }
 
 std::string SingleInstance::DefaultLockPath(const char* xdgRuntimeDir, const std::string& settingsFolder,

@@ -1,0 +1,69 @@
+#!/bin/sh
+# Idle cost of the standalone program with its editor open and nothing moving: how often the UI thread
+# wakes up and how much of a core it and the whole process use, over a few seconds. Runs the program
+# under its own Xvfb, on a JACK dummy server (or without audio when jackd is missing).
+# Usage: bench/idle_wakeups.sh <path of Tarragon> [seconds, default 10]
+# Prints one line per figure; see bench/README.md.
+set -u
+APP=$1
+SECONDS_TO_COUNT=${2:-10}
+WORK=$(mktemp -d)
+export JACK_DEFAULT_SERVER="tarragon-idle-$$"
+export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+XVFB_PID= JACKD_PID= APP_PID=
+
+cleanup() {
+  for pid in $APP_PID $JACKD_PID $XVFB_PID; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT INT TERM
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  n=$1; shift
+  while ! "$@" >/dev/null 2>&1; do
+    n=$((n - 1))
+    [ "$n" -le 0 ] && return 1
+    sleep 0.1
+  done
+}
+
+display=:$((90 + $$ % 400))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+export DISPLAY=$display
+wait_for 50 xdpyinfo || { echo "Xvfb did not start"; exit 1; }
+
+audio="none"
+if command -v jackd > /dev/null; then
+  jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
+  JACKD_PID=$!
+  jack_wait -w -t 10 > /dev/null 2>&1 && audio="JACK dummy 48 kHz, 256 frames"
+fi
+
+"$APP" > "$WORK/app.log" 2>&1 &
+APP_PID=$!
+wait_for 100 xdotool search --name '^Tarragon$' || { echo "the window did not appear"; cat "$WORK/app.log"; exit 1; }
+sleep 2 # let the first frames and the audio start settle
+
+# CPU time in nanoseconds (schedstat's first field) of the UI thread, and of every thread of the process.
+ui_ns() { awk '{print $1}' "/proc/$APP_PID/task/$APP_PID/schedstat"; }
+all_ns() { cat /proc/"$APP_PID"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
+# Every time the UI thread went to sleep and was woken again is one context switch.
+switches() { awk '/^voluntary_ctxt_switches/ {v = $2} /^nonvoluntary_ctxt_switches/ {n = $2} END {print v + n}' "/proc/$APP_PID/task/$APP_PID/status"; }
+
+ui0=$(ui_ns); all0=$(all_ns); sw0=$(switches); t0=$(date +%s.%N)
+sleep "$SECONDS_TO_COUNT"
+ui1=$(ui_ns); all1=$(all_ns); sw1=$(switches); t1=$(date +%s.%N)
+
+awk -v t0="$t0" -v t1="$t1" -v u0="$ui0" -v u1="$ui1" -v s0="$sw0" -v s1="$sw1" -v a0="$all0" -v a1="$all1" \
+    -v audio="$audio" 'BEGIN {
+  span = t1 - t0
+  printf "span                 %.1f s (audio: %s)\n", span, audio
+  printf "UI thread wake-ups   %.1f per second\n", (s1 - s0) / span
+  printf "UI thread CPU        %.3f %% of a core\n", 100 * (u1 - u0) / 1e9 / span
+  printf "whole process CPU    %.3f %% of a core\n", 100 * (a1 - a0) / 1e9 / span
+}'
