@@ -21,15 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  n=$1; shift
-  while ! "$@" >/dev/null 2>&1; do
-    n=$((n - 1))
-    [ "$n" -le 0 ] && return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../tests/app/wait_for.sh"
 
 display=:$((90 + $$ % 400))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
