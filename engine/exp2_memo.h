@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 namespace fe {
 
@@ -17,7 +18,7 @@ public:
   }
 
 private:
-  double argument = NAN; // equal to nothing, so the first call computes
+  double argument = std::numeric_limits<double>::quiet_NaN(); // equal to nothing, so the first call computes
   double value = 0.0;
 };
 

@@ -318,8 +318,11 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
         }
         if constexpr (kStereo && kTicksInPairs<F>) {
           const Lanes shaped = ShapeOfPair(liveLeft, liveRight, Lanes::Of(xLeft, xRight));
-          const Lanes y =
-              F::TickPair(liveLeft, liveRight, (shaped + shaped) * makeup + Lanes::Of(noiseLeft, noiseRight));
+          // Named through a type that depends on the loop's own constants: clang checks a discarded branch
+          // once F is known, and the flavors without a pair tick have no F::TickPair.
+          using Paired = std::conditional_t<kStereo, F, F>;
+          const Lanes y = Paired::TickPair(liveLeft, liveRight,
+                                           (shaped + shaped) * makeup + Lanes::Of(noiseLeft, noiseRight));
           workRight[q] = liveDcRight.Process(y.Right());
           workLeft[q] = liveDcLeft.Process(y.Left());
         } else {

@@ -122,10 +122,10 @@ private:
     const double p = static_cast<double>(linePos) - delay;
     const double floorP = std::floor(p);
     const int i = static_cast<int>(floorP);
-    return {line[static_cast<std::size_t>((i - 1) & kLineMask)],
-            line[static_cast<std::size_t>(i & kLineMask)],
-            line[static_cast<std::size_t>((i + 1) & kLineMask)],
-            line[static_cast<std::size_t>((i + 2) & kLineMask)], p - floorP};
+    const auto at = [&line](int index) {
+      return static_cast<double>(line[static_cast<std::size_t>(index & kLineMask)]);
+    };
+    return {at(i - 1), at(i), at(i + 1), at(i + 2), p - floorP};
   }
 
   // Catmull-Rom interpolation between `at` and `after`.

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 // The expanded layout's pad (470, 48, 765, 462) and strip (773, 48, 859, 462), their chips above.
 constexpr float kPadL = 470, kPadT = 48, kPadR = 765, kPadB = 462;
-constexpr float kStripL = 773, kStripT = 48, kStripR = 859, kStripB = 462;
+constexpr float kStripL = 773, kStripT = 48;
 
 struct Counts {
   int begins, sends, ends;
