@@ -27,6 +27,19 @@ bool IsEventParam(int id) {
   return id == fe::kParamPing || id == fe::kParamPerfStrike;
 }
 
+// Flush-to-zero and denormals-are-zero while the block renders, and the caller's mode back on every
+// return: the host's thread goes on to run other plug-ins and the host's own arithmetic.
+class ScopedFlushDenormals {
+public:
+  ScopedFlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushDenormalsBits); }
+  ~ScopedFlushDenormals() { _mm_setcsr(saved); }
+  ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
+  ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+
+private:
+  unsigned saved;
+};
+
 } // namespace
 
 void Tarragon::PrepareProcessing() {
@@ -50,7 +63,7 @@ void Tarragon::SendValuesToEngine() {
 }
 
 void Tarragon::ProcessAudioBlock(double** inputs, double** outputs, int frames) {
-  _mm_setcsr(_mm_getcsr() | kFlushDenormalsBits);
+  const ScopedFlushDenormals flushDenormals;
   if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr) {
     return;
   }

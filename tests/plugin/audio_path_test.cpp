@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include "plugin/Tarragon.h"
 #include "plugin/state_chunk.h"
@@ -387,6 +389,43 @@ TEST_F(AudioPath, EditorPressEchoedByTheHostStrikesOnce) {
   Prologue pressed;
   pressed.ping = true;
   ExpectSame(Run(fourth, kBlock), reference->Render(values, pressed, fourth, false, {Process{kBlock}}));
+}
+
+TEST_F(AudioPath, EveryReturnLeavesTheCallersFloatingPointModeAsItWas) {
+  constexpr unsigned kFlushBits = (1U << 15) | (1U << 6);
+  const unsigned saved = _mm_getcsr();
+  const Signal in = TestSignal(kBlock, 13);
+  std::vector<double> left(kBlock), right(kBlock);
+  double* inputs[2] = {const_cast<double*>(in.left.data()), const_cast<double*>(in.right.data())};
+  double* outputs[2] = {left.data(), right.data()};
+  double* missingOutput[2] = {left.data(), nullptr};
+  struct Case {
+    const char* name;
+    bool prepared;
+    double** outputs;
+    int frames;
+  };
+  const Case cases[] = {
+      {"unprepared", false, outputs, kBlock},
+      {"no output buffer", true, missingOutput, kBlock},
+      {"empty block", true, outputs, 0},
+      {"rendered block", true, outputs, kBlock},
+  };
+  for (const unsigned callerMode : {saved & ~kFlushBits, saved | kFlushBits}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) +
+                   ((callerMode & kFlushBits) != 0 ? ", caller flushes" : ", caller does not"));
+      Fresh();
+      if (c.prepared) {
+        Prepare();
+      }
+      _mm_setcsr(callerMode);
+      plugin->ProcessAudioBlock(inputs, c.outputs, c.frames);
+      const unsigned after = _mm_getcsr();
+      _mm_setcsr(saved);
+      EXPECT_EQ(after, callerMode);
+    }
+  }
 }
 
 TEST_F(AudioPath, ZeroFrameBlockTakesEventsAndRendersNothing) {

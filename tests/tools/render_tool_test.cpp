@@ -161,6 +161,14 @@ TEST(RenderTool, OutputIsTheEngineRenderOfTheFile) {
   }
   EXPECT_LT(before, 1e-4);
   EXPECT_GT(after, 0.01);
+
+  // A note held past the end of the file, however far, sounds to the end.
+  const std::string heldPath = TempPath("held.wav");
+  const std::string endlessPath = TempPath("endless.wav");
+  ASSERT_EQ(RunTool(inputPath + " " + heldPath + " SOURCE=PLAY MOVE=1 --note 0.1:84:127:1").exitCode, 0);
+  ASSERT_EQ(RunTool(inputPath + " " + endlessPath + " SOURCE=PLAY MOVE=1 --note 0.1:84:127:1e300").exitCode,
+            0);
+  EXPECT_EQ(ReadWav(endlessPath).interleaved, ReadWav(heldPath).interleaved);
 }
 
 TEST(RenderTool, RejectsBadCommandLinesWithAMessage) {
@@ -185,6 +193,10 @@ TEST(RenderTool, RejectsBadCommandLinesWithAMessage) {
       {files + "--note 0.5:60:0:1", 1, "velocity"},
       {files + "--note 0.5:60:100", 1, "time:note:velocity:length"},
       {files + "--note", 1, "--note needs a value"},
+      // The file lasts 0.25 s.
+      {files + "--note 0.25:60:100:1", 1, "a note at 0.25 s starts beyond the end of"},
+      {files + "--note 100:60:100:1", 1, "starts beyond the end of"},
+      {files + "--note 1e300:60:100:1", 1, "starts beyond the end of"},
       {files + "--speed=2", 1, "unknown option"},
       {inputPath, 1, "expected an input and an output file"},
       {TempPath("missing.wav") + " " + outputPath, 2, "cannot read"},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <xmmintrin.h>
 
 #include "TestHost.h"
 #include "vst3/Utf16.h"
@@ -376,6 +377,61 @@ TEST_F(TarragonBundle, ProcessesIn32And64BitsWithNotesAndChangesAtTheirOffsets) 
   const auto dual = render(true, true, low);
   for (int i = 0; i < 512; ++i) {
     ASSERT_NEAR(single->output(0, i), dual->output(0, i), 1e-4) << i;
+  }
+}
+
+TEST_F(TarragonBundle, AcceptsAnyPositiveAnnouncedMaximumAndProcessesLongBlocksInPieces) {
+  // 2^31 - 1 is a legal announcement; the buffers follow the longest piece, not the announcement.
+  for (const int32 announced : {int32{1}, int32{65537}, int32{0x7FFFFFFF}}) {
+    SCOPED_TRACE(announced);
+    Running run(*factory, kSample32, announced);
+    constexpr int32 kFrames = 70000;
+    Block block(kFrames, false);
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int32 i = 0; i < kFrames; ++i) {
+        block.setInput(ch, i, 0.5 * std::sin(0.01 * i + ch));
+      }
+    }
+    ASSERT_EQ(run.instance.processor->process(block.data()), kResultOk);
+    for (int32 i = 0; i < kFrames; ++i) {
+      ASSERT_TRUE(std::isfinite(block.output(0, i)) && std::isfinite(block.output(1, i))) << i;
+    }
+    EXPECT_GT(Energy(block, kFrames - 512, kFrames), 0.0);
+  }
+  Instance instance(*factory, ClassId());
+  for (const int32 unusable : {0, -1}) {
+    ProcessSetup setup{kRealtime, kSample32, unusable, 48000.0};
+    EXPECT_EQ(instance.processor->setupProcessing(setup), kResultFalse) << unusable;
+  }
+}
+
+TEST_F(TarragonBundle, ProcessingLeavesTheHostThreadsFloatingPointModeAsItFoundIt) {
+  // Flush-to-zero and denormals-are-zero hold inside the plug-in only: other plug-ins and the host run
+  // their arithmetic on the same thread afterwards.
+  constexpr unsigned kFlushBits = (1U << 15) | (1U << 6);
+  const unsigned saved = _mm_getcsr();
+  Running run(*factory, kSample32, 256);
+  struct Case {
+    const char* name;
+    int32 frames;
+    bool bypass;
+  };
+  const Case cases[] = {{"processing", 256, false}, {"bypassed", 256, true}, {"empty block", 0, false}};
+  for (const unsigned hostMode : {saved & ~kFlushBits, saved | kFlushBits}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) +
+                   ((hostMode & kFlushBits) != 0 ? ", host flushes" : ", host does not"));
+      Block block(c.frames, false);
+      ParamChanges changes;
+      changes.add(kParams, 0, c.bypass ? 1.0 : 0.0);
+      block.data().inputParameterChanges = &changes;
+      _mm_setcsr(hostMode);
+      const tresult result = run.instance.processor->process(block.data());
+      const unsigned after = _mm_getcsr();
+      _mm_setcsr(saved);
+      EXPECT_EQ(result, kResultOk);
+      EXPECT_EQ(after, hostMode);
+    }
   }
 }
 

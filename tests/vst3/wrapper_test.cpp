@@ -393,6 +393,36 @@ TEST(Vst3Wrapper, WhileBypassedPassesTheInputDelayedByTheLatency) {
   }
 }
 
+TEST(Vst3Wrapper, SizesItsBuffersForTheLongestPieceWhateverMaximumTheHostAnnounces) {
+  constexpr int kPiece = iplug::IPlugVST3::kMaxPieceFrames;
+  struct Case {
+    int32 announced;
+    int32 frames;
+    std::vector<int> expectedBlocks;
+  };
+  const Case cases[] = {
+      {kPiece, kPiece, {kPiece}},
+      {kPiece + 1, kPiece + 1, {kPiece, 1}},
+      {0x7FFFFFFF, 2 * kPiece + 100, {kPiece, kPiece, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.announced);
+    Wrapped w;
+    w.start(kSample32, c.announced);
+    EXPECT_EQ(w.probe.GetBlockSize(), std::min(c.announced, kPiece));
+    w.probe.blockSizes.clear();
+    Block block(c.frames, false);
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int32 i = 0; i < c.frames; ++i) {
+        block.setInput(ch, i, TestSignal(ch, i));
+      }
+    }
+    ASSERT_EQ(w.wrapper->process(block.data()), kResultOk);
+    EXPECT_EQ(w.probe.blockSizes, c.expectedBlocks);
+    EXPECT_NE(block.output(0, c.frames - 1), 0.0);
+  }
+}
+
 TEST(Vst3Wrapper, AcceptsOnlyTheDeclaredBusArrangements) {
   struct Case {
     std::vector<SpeakerArrangement> inputs;

@@ -1,5 +1,6 @@
 // tarragon-render: filters a WAV file through the engine, as the plug-in would, and writes a 32-bit
-// float WAV. Exit status: 0 done, 1 bad command line, 2 a file could not be read or written.
+// float WAV. Exit status: 0 done, 1 bad command line (a note starting beyond the input file included),
+// 2 a file could not be read or written.
 
 #include "engine/engine.h"
 #include "tools/render/render_args.h"
@@ -32,11 +33,15 @@ struct NoteChange {
   double velocity = 0.0;
 };
 
-std::vector<NoteChange> NoteChanges(const std::vector<render::NoteEvent>& notes, double rateHz) {
+// Notes start within the file (checked before); one held past the end is released at the end, which
+// also keeps every frame number far inside the range of llround.
+std::vector<NoteChange> NoteChanges(const std::vector<render::NoteEvent>& notes, double rateHz,
+                                    double durationSeconds) {
   std::vector<NoteChange> changes;
   for (const render::NoteEvent& n : notes) {
+    const double endSeconds = std::min(n.startSeconds + n.lengthSeconds, durationSeconds);
     const auto start = static_cast<long long>(std::llround(n.startSeconds * rateHz));
-    const auto end = static_cast<long long>(std::llround((n.startSeconds + n.lengthSeconds) * rateHz));
+    const auto end = static_cast<long long>(std::llround(endSeconds * rateHz));
     changes.push_back({start, true, n.note, n.velocity / 127.0});
     changes.push_back({end, false, n.note, 0.0});
   }
@@ -113,13 +118,22 @@ int main(int argc, char** argv) {
   }
 
   const double rateHz = inInfo.samplerate;
+  const double durationSeconds = static_cast<double>(frames) / rateHz;
+  for (const render::NoteEvent& n : request.notes) {
+    if (!(n.startSeconds < durationSeconds)) {
+      std::fprintf(stderr, "tarragon-render: a note at %g s starts beyond the end of '%s' (%g s)\n",
+                   n.startSeconds, request.inputPath.c_str(), durationSeconds);
+      return 1;
+    }
+  }
   auto engine = std::make_unique<fe::Engine>();
   engine->Prepare(rateHz, kBlockFrames);
   engine->SetTempo(120.0);
   for (int id = 0; id < fe::kParamCount; ++id) {
     engine->SetParam(id, request.params[static_cast<std::size_t>(id)]);
   }
-  Render(*engine, left, channels == 2 ? &right : nullptr, NoteChanges(request.notes, rateHz));
+  Render(*engine, left, channels == 2 ? &right : nullptr,
+         NoteChanges(request.notes, rateHz, durationSeconds));
 
   for (std::size_t i = 0; i < frames; ++i) {
     interleaved[i * channels] = left[i];

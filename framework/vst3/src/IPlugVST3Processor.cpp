@@ -78,8 +78,9 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup) noexcept {
     return kResultFalse;
   }
   processSetup = setup;
+  processSetup.maxSamplesPerBlock = std::min(setup.maxSamplesPerBlock, kMaxPieceFrames);
   try {
-    capacity = setup.maxSamplesPerBlock;
+    capacity = processSetup.maxSamplesPerBlock;
     for (int c = 0; c < 2; ++c) {
       inputWork[c].assign(static_cast<std::size_t>(capacity), 0.0);
       outputWork[c].assign(static_cast<std::size_t>(capacity), 0.0);

@@ -74,6 +74,9 @@ public:
   static constexpr int32 kMaxStateBytes = 64 * 1024;
   // Longest latency the bypass path can delay by.
   static constexpr int kMaxBypassLatency = 8192;
+  // The longest piece of a block handed to the plug-in, the engine's largest block: the work buffers are
+  // sized for at most this, whatever maximum the host announces, and longer blocks are processed in pieces.
+  static constexpr int kMaxPieceFrames = 65536;
 
   // Takes the plug-in, connects itself as its host and runs the plug-in's initial parameter pass. The new
   // object holds one reference. Constructing thread.
