@@ -81,12 +81,36 @@ bool IsTypeLike(int paramIdx) {
   return paramIdx == fe::kParamType || paramIdx == fe::kParamTwinTypeA || paramIdx == fe::kParamTwinTypeB;
 }
 
+ReadoutUnit ReadoutUnitOf(int paramIdx) {
+  switch (paramIdx) {
+  case fe::kParamSpeed:
+    return ReadoutUnit::Speed;
+  case fe::kParamCutoff:
+  case fe::kParamTwinCutoffA:
+  case fe::kParamTwinCutoffB:
+  case fe::kParamScreamHpCutoff:
+  case fe::kParamScreamLpCutoff:
+    return ReadoutUnit::Hz;
+  case fe::kParamPeak:
+  case fe::kParamTwinResA:
+  case fe::kParamTwinResB:
+  case fe::kParamScreamHpRes:
+  case fe::kParamScreamLpRes:
+  case fe::kParamDrive:
+  case fe::kParamMix:
+  case fe::kParamMove:
+    return ReadoutUnit::Percent;
+  default:
+    return IsTypeLike(paramIdx) ? ReadoutUnit::TypeBlend : ReadoutUnit::Display;
+  }
+}
+
 std::string KnobReadoutText(const Tarragon& plugin, int paramIdx, int flavor) {
   const iplug::IParam& param = *plugin.GetParam(paramIdx);
   const double value = param.Value();
   const double v = param.GetNormalized();
-  switch (paramIdx) {
-  case fe::kParamSpeed:
+  switch (ReadoutUnitOf(paramIdx)) {
+  case ReadoutUnit::Speed:
     // The modulation source's own speed laws.
     switch (SourceMode(plugin)) {
     case 1:
@@ -96,26 +120,14 @@ std::string KnobReadoutText(const Tarragon& plugin, int paramIdx, int flavor) {
     default:
       return Format("%.0f ms", 20.0 * std::pow(200.0, v));
     }
-  case fe::kParamCutoff:
-  case fe::kParamTwinCutoffA:
-  case fe::kParamTwinCutoffB:
-  case fe::kParamScreamHpCutoff:
-  case fe::kParamScreamLpCutoff:
+  case ReadoutUnit::Hz:
     return Format("%.0f Hz", value);
-  case fe::kParamPeak:
-  case fe::kParamTwinResA:
-  case fe::kParamTwinResB:
-  case fe::kParamScreamHpRes:
-  case fe::kParamScreamLpRes:
-  case fe::kParamDrive:
-  case fe::kParamMix:
-  case fe::kParamMove:
+  case ReadoutUnit::Percent:
     return Format("%.0f%%", value * 100.0);
-  default:
-    break;
-  }
-  if (IsTypeLike(paramIdx)) {
+  case ReadoutUnit::TypeBlend:
     return TypeText(flavor, v);
+  case ReadoutUnit::Display:
+    break;
   }
   std::string text = param.GetDisplayText();
   if (!param.GetLabel().empty()) {

@@ -17,6 +17,10 @@ struct TypeModeNameRow {
 
 [[nodiscard]] bool IsTypeLike(int paramIdx);
 
+// What a knob's readout counts in.
+enum class ReadoutUnit { Speed, Hz, Percent, TypeBlend, Display };
+[[nodiscard]] ReadoutUnit ReadoutUnitOf(int paramIdx);
+
 // The readout text of a knob of paramIdx at the plug-in's present values. UI thread.
 [[nodiscard]] std::string KnobReadoutText(const Tarragon& plugin, int paramIdx, int flavor);
 

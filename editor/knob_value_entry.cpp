@@ -176,30 +176,18 @@ std::optional<double> ParseKnobEntry(const Tarragon& plugin, int paramIdx, int f
                                      std::string_view text) {
   const iplug::IParam& param = *plugin.GetParam(paramIdx);
   std::optional<double> plain;
-  switch (paramIdx) {
-  case fe::kParamSpeed:
+  switch (ReadoutUnitOf(paramIdx)) {
+  case ReadoutUnit::Speed:
     return ParseSpeed(plugin, text);
-  case fe::kParamCutoff:
-  case fe::kParamTwinCutoffA:
-  case fe::kParamTwinCutoffB:
-  case fe::kParamScreamHpCutoff:
-  case fe::kParamScreamLpCutoff:
+  case ReadoutUnit::TypeBlend:
+    return ParseType(flavor, text);
+  case ReadoutUnit::Hz:
     plain = ReadHz(text);
     break;
-  case fe::kParamPeak:
-  case fe::kParamTwinResA:
-  case fe::kParamTwinResB:
-  case fe::kParamScreamHpRes:
-  case fe::kParamScreamLpRes:
-  case fe::kParamDrive:
-  case fe::kParamMix:
-  case fe::kParamMove:
+  case ReadoutUnit::Percent:
     plain = ReadPercent(text);
     break;
-  default:
-    if (IsTypeLike(paramIdx)) {
-      return ParseType(flavor, text);
-    }
+  case ReadoutUnit::Display:
     plain = ParsePlain(param, text);
     break;
   }
