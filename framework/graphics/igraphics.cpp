@@ -93,7 +93,6 @@ void IGraphics::RemoveAllControls() {
   mPopup.reset();
   mTextEntry.reset();
   mCaptures.clear();
-  mLastPressControl = nullptr;
   mControls.clear();
   mCanvasValid = false;
 }

@@ -189,7 +189,8 @@ public:
   bool IsCursorHidden() const { return mCursorHidden; }
 
   // --- input (the window, the automation driver and tests all come through here) ----------------------
-  // Coordinates in logical pixels. `clicks` 2 forces a double click on a press.
+  // Coordinates in logical pixels. `clicks` is the press's count: 2 for the second press of a double
+  // click, which alone makes one.
   void InjectMouse(EMouseAction action, float x, float y, const IMouseMod& mod, int clicks = 1);
   void InjectWheel(float x, float y, const IMouseMod& mod, float d);
   // True when the editor used the key (false: pass it back to the host).
@@ -227,9 +228,6 @@ private:
 
   IControl* HitTest(float x, float y) const;
   void PressControl(IControl* control, float x, float y, const IMouseMod& mod);
-  // Whether a press on the control is the second of a double click (clicks 2, or soon after and near the
-  // last press on it).
-  bool IsDoubleClick(const IControl* control, float x, float y, int clicks) const;
   void BeginGestures(IControl& control);
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
@@ -265,11 +263,6 @@ private:
   IRECT mPendingDirty; // areas of controls hidden or moved since the last frame
 
   std::map<std::uint64_t, Capture> mCaptures;
-  // Double-click detection: the last press.
-  IControl* mLastPressControl = nullptr;
-  TimePoint mLastPressTime{};
-  float mLastPressX = 0.f;
-  float mLastPressY = 0.f;
   float mMouseX = -1.f;
   float mMouseY = -1.f;
 

@@ -6,16 +6,7 @@
 #include "framework/graphics/popup_menu_view.h"
 #include "framework/graphics/text_entry.h"
 
-#include <cmath>
-
 namespace iplug::igraphics {
-
-namespace {
-
-constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
-constexpr float kDoubleClickDistance = 4.f;
-
-} // namespace
 
 // --- input -------------------------------------------------------------------------------------------
 
@@ -48,12 +39,6 @@ void IGraphics::EndGestures(IControl& control) {
   }
 }
 
-bool IGraphics::IsDoubleClick(const IControl* control, float x, float y, int clicks) const {
-  return clicks >= 2 || (control == mLastPressControl && Now() - mLastPressTime <= kDoubleClickTime &&
-                         std::abs(x - mLastPressX) <= kDoubleClickDistance &&
-                         std::abs(y - mLastPressY) <= kDoubleClickDistance);
-}
-
 void IGraphics::PressControl(IControl* control, float x, float y, const IMouseMod& mod) {
   Capture& capture = mCaptures[mod.touchId];
   capture = Capture{control, x, y, true};
@@ -79,8 +64,7 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
       if (!mPopup->Bounds().Contains(x, y)) {
         // The second press of a double click on the control that opened the menu leaves it open: a
         // double click opens a menu as a click does.
-        if (HitTest(x, y) == &mPopup->Control() && IsDoubleClick(&mPopup->Control(), x, y, clicks)) {
-          mLastPressControl = nullptr;
+        if (clicks >= 2 && HitTest(x, y) == &mPopup->Control()) {
           return;
         }
         ClosePopup(-1);
@@ -134,13 +118,9 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
         }
       }
     }
-    const bool isDouble = IsDoubleClick(control, x, y, clicks);
-    // A double click ends the pair: the next press starts a new one.
-    mLastPressControl = isDouble ? nullptr : control;
-    mLastPressTime = Now();
-    mLastPressX = x;
-    mLastPressY = y;
-    if (isDouble && !control->GetDblAsSingleClick()) {
+    // The press's click count decides, never its timing here: the window layer counts real presses, and
+    // a synthetic press keeps the count it was sent with (two single presses in a row stay two presses).
+    if (clicks >= 2 && !control->GetDblAsSingleClick()) {
       control->HandleDoubleClick(x, y, mod);
       return;
     }

@@ -37,7 +37,7 @@ struct Event {
   float x = 0.f; // window coordinates in physical pixels
   float y = 0.f;
   MouseButton button = MouseButton::None;
-  int clicks = 1;      // 2 for the second press of a double click, when the sender knows it
+  int clicks = 1;      // 2 for the second press of a double click (real presses: counted by the backend)
   float wheelDy = 0.f; // notches, positive away from the user
   Modifiers mods;
   int vk = 0;       // Windows virtual-key code (KeyDown, KeyUp)

@@ -321,6 +321,10 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
         e.type = xe.type == ButtonPress ? EventType::MouseDown : EventType::MouseUp;
         e.button =
             b == Button1 ? MouseButton::Left : (b == Button3 ? MouseButton::Right : MouseButton::Middle);
+        if (xe.type == ButtonPress) {
+          e.clicks = mClicks.Press(xe.xbutton.window, e.button, e.x, e.y,
+                                   static_cast<std::uint32_t>(xe.xbutton.time));
+        }
       }
       break;
     }

@@ -4,6 +4,7 @@
 // (AttachToExternalLoop: a file-descriptor watch plus a timer). UI thread only.
 #pragma once
 
+#include "framework/platform/click_count.h"
 #include "framework/platform/window_system.h"
 
 #include <chrono>
@@ -73,6 +74,7 @@ private:
   std::unique_ptr<X11Loop> mLoop;
   std::map<unsigned long, X11Window*> mWindows;
   ExternalLoop* mExternal = nullptr;
+  ClickCounter mClicks; // X presses carry no click count
   bool mQuit = false;
   long long mTurns = 0;
 };

@@ -113,38 +113,23 @@ TEST_F(Dispatch, HitTestRunsFromTheTopSkippingHiddenIgnoringAndDisabledControls)
   EXPECT_EQ(g.GetCapturedControl(), top);
 }
 
-TEST_F(Dispatch, DoubleClickHasNoGestureAndSwallowsItsReleaseUnlessItCountsAsAClick) {
+TEST_F(Dispatch, ClickCountDecidesDoubleClicksWhichHaveNoGestureAndSwallowTheirRelease) {
   auto* knob = Add(IRECT{0, 0, 100, 100}, 0);
-  Click(10, 10);
-  now += std::chrono::milliseconds(300);
-  log.clear();
-  Click(12, 13); // second press within the time and distance
-  EXPECT_EQ(log, (Log{"dbl 12,13"}));
-
-  // A third press starts a new pair.
-  log.clear();
-  now += std::chrono::milliseconds(100);
-  Click(12, 13);
-  EXPECT_EQ(log, (Log{"begin 0", "down 12,13", "up 12,13", "end 0"}));
-
-  // Too late, too far, or on another control: two single clicks.
-  auto* other = Add(IRECT{100, 0, 200, 100}, kNoParameter);
-  (void)other;
-  struct Case {
-    int ms;
-    float x2;
-  };
-  for (const Case c : {Case{401, 10}, Case{100, 15}, Case{100, 150}}) {
+  // Single presses stay single however close they come in time and place: the sender's count decides
+  // (the window layer counts real presses). Two drags in a row must not reset the knob.
+  for (const int ms : {0, 100, 300}) {
     now += std::chrono::seconds(2);
     Click(10, 10);
-    now += std::chrono::milliseconds(c.ms);
+    now += std::chrono::milliseconds(ms);
     log.clear();
-    Click(c.x2, 10);
-    EXPECT_TRUE(log.empty() || log[0] != "dbl") << c.ms << " " << c.x2;
-    EXPECT_EQ(std::count(log.begin(), log.end(), "dbl " + LoggingControl::Pos(c.x2, 10)), 0);
+    Click(10, 10);
+    EXPECT_EQ(log, (Log{"begin 0", "down 10,10", "up 10,10", "end 0"})) << ms << " ms";
   }
 
-  // Injected with clicks = 2: a double click whatever the timing.
+  // The second press of a double click, at once after a single press or on its own.
+  log.clear();
+  Click(50, 50, 2);
+  EXPECT_EQ(log, (Log{"dbl 50,50"}));
   now += std::chrono::seconds(5);
   log.clear();
   Click(50, 50, 2);
@@ -152,10 +137,8 @@ TEST_F(Dispatch, DoubleClickHasNoGestureAndSwallowsItsReleaseUnlessItCountsAsACl
 
   // Double-click-as-click controls get a normal press with its gesture.
   knob->SetDblAsSingleClick(true);
-  now += std::chrono::seconds(5);
-  Click(50, 50);
   log.clear();
-  Click(50, 50);
+  Click(50, 50, 2);
   EXPECT_EQ(log, (Log{"begin 0", "down 50,50", "up 50,50", "end 0"}));
 }
 

@@ -1,6 +1,7 @@
 // Integration check of the X11 backend against a real X server (run under xvfb-run): a window opens and
-// shows the painted frame, timers fire inside a modal loop, and a click and a key sent with xdotool reach
-// the control under the pointer. Exits 0 when everything held.
+// shows the painted frame, timers fire inside a modal loop, and clicks and a key sent with xdotool reach
+// the control under the pointer, real presses counted into single and double clicks. Exits 0 when everything
+// held.
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/x11_system.h"
 
@@ -81,6 +82,7 @@ public:
     mLog.push_back("down " + std::to_string(int(x)) + "," + std::to_string(int(y)));
   }
   void HandleMouseUp(float, float, const IMouseMod&) override { mLog.push_back("up"); }
+  void HandleDoubleClick(float, float, const IMouseMod&) override { mLog.push_back("dbl"); }
   bool HandleKeyDown(float, float, const IKeyPress& key) override {
     mLog.push_back("key " + std::to_string(key.VK));
     return true;
@@ -218,6 +220,31 @@ int main() {
   }
   ok = Check(hostClicked && log[3] == "down 40,60", "host loop: click received at (40, 60)") && ok;
   sys->DetachFromExternalLoop();
+
+  // X presses carry no click count: the layer counts two quick presses at one spot as a click and a
+  // double click, and two presses further apart in time as two clicks.
+  struct Pair {
+    const char* delayMs;
+    std::vector<std::string> expected;
+    const char* what;
+  };
+  for (const Pair& pair :
+       {Pair{"100", {"down 60,50", "up", "dbl"}, "quick pair: a click, then a double click"},
+        Pair{"700", {"down 60,50", "up", "down 60,50", "up"}, "slow pair: two clicks"}}) {
+    const std::size_t before = log.size();
+    const pid_t twice = Spawn({"xdotool", "mousemove", "--window", id, "60", "50", "click", "--repeat", "2",
+                               "--delay", pair.delayMs, "1"});
+    if (twice > 0) {
+      // The whole pair has been sent once xdotool has ended.
+      static_cast<void>(WaitFor(
+          *sys, [&] { return waitpid(twice, &status, WNOHANG) != 0; }, 10s));
+    }
+    static_cast<void>(WaitFor(
+        *sys, [&] { return log.size() >= before + pair.expected.size(); }, 5s));
+    sys->ProcessPending(100ms);
+    const std::vector<std::string> got(log.begin() + static_cast<long>(before), log.end());
+    ok = Check(got == pair.expected, pair.what) && ok;
+  }
 
   editor.reset();
   return ok ? 0 : 1;

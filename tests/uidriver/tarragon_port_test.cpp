@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,26 @@ TEST(TarragonPort, AChooserOpenedByAMenuStepIsCancelledAtTheStepTimeoutAndTheRun
   std::ifstream(pidFile) >> pid;
   ASSERT_GT(pid, 0);
   EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
+}
+
+// Pointer steps that follow each other press the same centre within moments: each press is a single
+// press, so the second drag moves the knob on instead of resetting it as a double click would.
+TEST(TarragonPort, PointerStepsInARowAreSinglePresses) {
+  const std::vector<json> lines = PlayScript("drags",
+                                             "expect-param PEAK == 0.35\n"
+                                             "drag knob:peak 0 60\n"
+                                             "drag knob:peak 0 60\n"
+                                             "expect-param PEAK == 0.55\n"
+                                             "drag knob:mix 0 -60\n"
+                                             "drag knob:mix 0 -60\n"
+                                             "expect-param MIX == 0.8\n",
+                                             std::chrono::milliseconds(4000));
+  ASSERT_EQ(lines.size(), 9u);
+  for (std::size_t i = 1; i < 8; ++i) {
+    EXPECT_EQ(lines[i]["ok"], true) << lines[i].dump();
+  }
+  EXPECT_EQ(lines[4]["detail"], "PEAK=0.5500");
+  EXPECT_EQ(lines[7]["detail"], "MIX=0.8000");
 }
 
 } // namespace
