@@ -53,6 +53,9 @@ public:
   [[nodiscard]] bool Finished() const { return finished; }
 
 private:
+  // Tests hand the runner steps that no script parses into, to show that an unhandled one fails.
+  friend class RunnerProbe;
+
   struct GestureCounts {
     std::int32_t begins = 0;
     std::int32_t ends = 0;

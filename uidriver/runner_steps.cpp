@@ -177,6 +177,7 @@ void Runner::StartStep(std::size_t index, Instant nowIn) {
     input->CloseHostWindow();
     return;
   default:
+    result = StepResult{kFail, "unhandled step kind " + std::to_string(step.kind)};
     break;
   }
   CompleteStep(result, nowIn);
@@ -256,6 +257,9 @@ void Runner::PerformInput(const Step& step, const Rect& rect) {
     input->Wheel(cx, cy, step.number);
     return;
   default:
+    // Completing the step here is what the caller sees as an interruption: it settles into no pass.
+    CompleteStep(StepResult{kFail, "unhandled pointer sequence of step kind " + std::to_string(step.kind)},
+                 tickNow);
     return;
   }
 }
@@ -312,7 +316,8 @@ StepResult Runner::ExpectParam(const Step& step) {
   case kOpGreater:
     pass = value > step.number + kParamTolerance;
     break;
-  default: {
+  case kOpChanged:
+  case kOpUnchanged: {
     if (!hasSnapshot || static_cast<std::size_t>(index) >= snapshotValues.size()) {
       return StepResult{kFail, "no snapshot"};
     }
@@ -322,6 +327,8 @@ StepResult Runner::ExpectParam(const Step& step) {
     pass = step.op == kOpChanged ? changed : !changed;
     break;
   }
+  default:
+    return StepResult{kFail, "unhandled expect-param operator " + std::to_string(step.op)};
   }
   return StepResult{pass ? kPass : kFail, detail};
 }
