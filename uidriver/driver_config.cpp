@@ -2,11 +2,11 @@
 
 #include "uidriver/linux_driver.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <locale.h>
 #include <sys/stat.h>
 
 namespace mwui {
@@ -105,19 +105,14 @@ bool ResolveDriverConfig(const DriverConfig& config, const EnvReader& env, Scrip
 double StepTimeoutFrom(const EnvReader& env) {
   constexpr double kDefaultSec = 10.0;
   const std::string text = env("MWUI_STEP_TIMEOUT");
-  std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
-  if (at == std::string::npos) {
+  // strtod's reading (leading blanks, the longest number at the start, hexadecimal too) in the classic
+  // locale, whatever the process locale says the decimal point is.
+  static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (text.empty() || classic == static_cast<locale_t>(nullptr)) {
     return kDefaultSec;
   }
-  if (text[at] == '+') {
-    ++at;
-  }
-  // The longest leading number, read in the classic format whatever the locale.
-  double value = 0.0;
-  const auto [end, error] =
-      std::from_chars(text.data() + at, text.data() + text.size(), value, std::chars_format::general);
-  static_cast<void>(end);
-  if (error != std::errc{} || !std::isfinite(value) || !(value > 0.0)) {
+  const double value = strtod_l(text.c_str(), nullptr, classic);
+  if (!std::isfinite(value) || !(value > 0.0)) {
     return kDefaultSec;
   }
   return value;

@@ -1,5 +1,7 @@
 #include "uidriver/driver_config.h"
 
+#include "comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,11 +80,36 @@ TEST(DriverConfig, TriggerFileIsClaimedOnceAndOnlyAsARegularFile) {
 
 TEST(DriverConfig, StepTimeoutTakesAPositiveFiniteLeadingNumber) {
   const std::vector<std::pair<std::string, double>> cases{
-      {"", 10.0},   {"2.5", 2.5},  {"5s", 5.0},   {"  0.5", 0.5}, {"+3", 3.0},     {"0", 10.0},
-      {"-3", 10.0}, {"abc", 10.0}, {"inf", 10.0}, {"nan", 10.0},  {"1e999", 10.0}, {"1e-999", 10.0}};
+      {"", 10.0},
+      {"2.5", 2.5},
+      {"5s", 5.0},
+      {"  0.5", 0.5},
+      {"+3", 3.0},
+      {"0", 10.0},
+      {"-3", 10.0},
+      {"abc", 10.0},
+      {"inf", 10.0},
+      {"nan", 10.0},
+      {"1e999", 10.0},
+      {"1e-999", 10.0},
+      // Read as strtod reads numbers: hexadecimal ones too, and the longest number at the start.
+      {"0x1p-1", 0.5},
+      {"0X18", 24.0},
+      {"-0x1p-1", 10.0},
+      {"\n\t.25", 0.25},
+      {"1e", 1.0},
+      {"7e+x", 7.0},
+      {"0x", 10.0},
+      {"infinity", 10.0},
+      {"2,5", 2.0}};
   for (const auto& [text, expected] : cases) {
     EXPECT_DOUBLE_EQ(StepTimeoutFrom(FakeEnv({{"MWUI_STEP_TIMEOUT", text}})), expected) << text;
   }
+  // The process locale has no say: a decimal comma locale still reads a point.
+  fakes::CommaLocale comma;
+  ASSERT_TRUE(comma.Active());
+  EXPECT_DOUBLE_EQ(StepTimeoutFrom(FakeEnv({{"MWUI_STEP_TIMEOUT", "2.5"}})), 2.5);
+  EXPECT_DOUBLE_EQ(StepTimeoutFrom(FakeEnv({{"MWUI_STEP_TIMEOUT", "2,5"}})), 2.0);
 }
 
 } // namespace
