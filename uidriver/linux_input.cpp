@@ -160,8 +160,10 @@ bool LinuxInput::Key(const KeyCombo& combination, std::string& detail) {
     }
   }
   if (!named) {
+    // Bytes that are not UTF-8 become U+FFFD, as the system converts such text; only no text at all
+    // cannot be sent.
     const std::vector<char32_t> decoded = DecodeUtf8(combination.key);
-    if (decoded.empty() || decoded[0] == 0xFFFD) {
+    if (decoded.empty()) {
       detail = "bad key";
       return false;
     }

@@ -126,6 +126,23 @@ TEST(DriverEndToEnd, ScriptRunsOnTheWindowLoopAndItsInputArrivesScaled) {
   EXPECT_EQ(run.events.back(), "down -1 0,0 x1") << "real mouse input passes again after the run";
 }
 
+// A key whose bytes are not UTF-8 is sent as the replacement character U+FFFD, as the system converts
+// such text; the first character of a key that begins well-formed is kept.
+TEST(DriverEndToEnd, KeyThatIsNotUtf8GoesAsTheReplacementCharacter) {
+  DriverRun run("key \xFF\nkey shift+\xC3\nkey \xED\xA0\x80\nkey \xC3\xA9\x80\n");
+  ASSERT_NE(run.driver, nullptr);
+  run.port->entryOpen = true;
+  run.system.Loop().AdvanceBy(std::chrono::milliseconds(3000));
+  const auto lines = run.Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  for (std::size_t i = 1; i <= 4; ++i) {
+    EXPECT_EQ(lines[i]["ok"], true) << lines[i].dump();
+    EXPECT_EQ(lines[i]["detail"], "to editor") << lines[i].dump();
+  }
+  const std::string replacement = "char \xEF\xBF\xBD";
+  EXPECT_EQ(run.events, (std::vector<std::string>{replacement, replacement, replacement, "char \xC3\xA9"}));
+}
+
 TEST(DriverEndToEnd, NestedModalLoopsTickWithoutStartingSteps) {
   DriverRun run("click knob:CUTOFF\nmark after\n");
   ASSERT_NE(run.driver, nullptr);
