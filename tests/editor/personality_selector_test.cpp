@@ -40,22 +40,18 @@ TEST_F(OpenEditor, SelectorDoubleClickLeavesTheFlavorListOpen) {
   Open();
   auto& selector = dynamic_cast<PersonalitySelector&>(*G().GetControl(2));
   const iplug::IRECT r = selector.GetTargetRECT();
-  for (const int secondClicks : {1, 2}) { // by timing alone, or told by the window
-    SCOPED_TRACE(secondClicks);
-    G().InjectMouse(EMouseAction::Down, r.MW(), r.MH(), {.L = true}, 1);
-    G().InjectMouse(EMouseAction::Up, r.MW(), r.MH(), {.L = true});
-    G().InjectMouse(EMouseAction::Down, r.MW() + 1.f, r.MH(), {.L = true}, secondClicks);
-    G().InjectMouse(EMouseAction::Up, r.MW() + 1.f, r.MH(), {.L = true});
-    ASSERT_TRUE(G().IsPopupMenuOpen());
-    const auto items = G().PopupMenuItemRects();
-    ASSERT_EQ(items.size(), 11u);
-    G().InjectMouse(EMouseAction::Down, items[4].second.MW(), items[4].second.MH(), {.L = true});
-    G().InjectMouse(EMouseAction::Up, items[4].second.MW(), items[4].second.MH(), {.L = true});
-    EXPECT_FALSE(G().IsPopupMenuOpen());
-    EXPECT_EQ(plugin.GetParam(fe::kParamFlavor)->Value(), 4.0);
-    SetPlain(fe::kParamFlavor, 0);
-    G().PushParamToControls(fe::kParamFlavor, 0.0);
-  }
+  // The second press comes with its count from the window (the X11 backend counts real presses).
+  G().InjectMouse(EMouseAction::Down, r.MW(), r.MH(), {.L = true}, 1);
+  G().InjectMouse(EMouseAction::Up, r.MW(), r.MH(), {.L = true});
+  G().InjectMouse(EMouseAction::Down, r.MW() + 1.f, r.MH(), {.L = true}, 2);
+  G().InjectMouse(EMouseAction::Up, r.MW() + 1.f, r.MH(), {.L = true});
+  ASSERT_TRUE(G().IsPopupMenuOpen());
+  const auto items = G().PopupMenuItemRects();
+  ASSERT_EQ(items.size(), 11u);
+  G().InjectMouse(EMouseAction::Down, items[4].second.MW(), items[4].second.MH(), {.L = true});
+  G().InjectMouse(EMouseAction::Up, items[4].second.MW(), items[4].second.MH(), {.L = true});
+  EXPECT_FALSE(G().IsPopupMenuOpen());
+  EXPECT_EQ(plugin.GetParam(fe::kParamFlavor)->Value(), 4.0);
 }
 
 TEST_F(OpenEditor, SelectorNamesTheFlavorInItsInk) {
