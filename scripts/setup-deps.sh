@@ -7,7 +7,8 @@ packages=(
   # toolchain and build
   cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev clang-format
   # libraries
-  libcairo2-dev libfreetype-dev libharfbuzz-dev libpng-dev libx11-dev libxtst-dev libstb-dev
+  libcairo2-dev libfreetype-dev libharfbuzz-dev libpng-dev libx11-dev libxext-dev libxtst-dev libstb-dev
+  liblz4-dev
   librtaudio-dev librtmidi-dev nlohmann-json3-dev libsndfile1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev locales

@@ -5,16 +5,31 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace iplug::igraphics {
+
+// Bytes left uninitialised until written: a decode fills every one, and clearing tens of megabytes
+// first would cost as much as a third of the unpacking.
+class PixelBuffer {
+public:
+  PixelBuffer() = default;
+  PixelBuffer(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size)
+      : mBytes(std::move(bytes)), mSize(size) {}
+  std::uint8_t* data() { return mBytes.get(); }
+  const std::uint8_t* data() const { return mBytes.get(); }
+  std::size_t size() const { return mSize; }
+
+private:
+  std::unique_ptr<std::uint8_t[]> mBytes;
+  std::size_t mSize = 0;
+};
 
 // Premultiplied 32-bit ARGB pixels in native byte order, rows `stride` bytes apart (cairo's ARGB32 layout).
 struct BitmapImage {
   int width = 0;
   int height = 0;
   int stride = 0;
-  std::vector<std::uint8_t> pixels;
+  PixelBuffer pixels;
 };
 
 class IBitmap {

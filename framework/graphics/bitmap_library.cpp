@@ -2,40 +2,32 @@
 
 #include "framework/graphics/font_library.h"
 
-#include <cairo.h>
-#include <climits>
-#include <cstring>
-#include <stb_image.h>
+#include "resources/pixel_codec.h"
+
+#include <algorithm>
+#include <thread>
 
 namespace iplug::igraphics {
+namespace {
+
+// The UI thread waits for a decode, so it may use every core; more than four gain little on one image.
+int DecodeThreads() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+} // namespace
 
 std::shared_ptr<const BitmapImage> DecodeImage(ResourceBytes bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-    return nullptr;
-  }
-  int w = 0, h = 0, channels = 0;
-  unsigned char* rgba =
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-  if (!rgba) {
+  res::Pixels pixels;
+  if (!res::DecodeAny(bytes, pixels, DecodeThreads())) {
     return nullptr;
   }
   auto image = std::make_shared<BitmapImage>();
-  image->width = w;
-  image->height = h;
-  image->stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
-  image->pixels.assign(static_cast<std::size_t>(image->stride) * static_cast<std::size_t>(h), 0);
-  for (int y = 0; y < h; ++y) {
-    const unsigned char* src = rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4;
-    auto* dst =
-        reinterpret_cast<std::uint32_t*>(image->pixels.data() + static_cast<std::size_t>(y) * image->stride);
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t a = src[4 * x + 3];
-      // cairo wants colour premultiplied by alpha, rounded to nearest.
-      const auto pm = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-      dst[x] = (a << 24) | (pm(src[4 * x]) << 16) | (pm(src[4 * x + 1]) << 8) | pm(src[4 * x + 2]);
-    }
-  }
-  stbi_image_free(rgba);
+  image->width = pixels.width;
+  image->height = pixels.height;
+  image->stride = static_cast<int>(pixels.Stride());
+  const std::size_t size = pixels.Size();
+  image->pixels = PixelBuffer(std::move(pixels.data), size);
   return image;
 }
 

@@ -12,7 +12,8 @@
 
 namespace iplug::igraphics {
 
-// Decodes PNG (or any format stb_image reads) bytes into premultiplied ARGB32; null when undecodable.
+// Decodes packed art (resources/pixel_codec.h) or PNG bytes into premultiplied ARGB32; null when
+// undecodable. The pixels of a packed image equal those of its PNG. Any thread.
 [[nodiscard]] std::shared_ptr<const BitmapImage> DecodeImage(ResourceBytes bytes);
 
 class BitmapLibrary {

@@ -1,7 +1,7 @@
+#include "resources/pixel_codec.h"
 #include "resources/resource_table.h"
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cstring>
 #include <memory>
@@ -38,16 +38,20 @@ std::vector<ExpectedImage> AllImages() {
 struct Decoded {
   int width = 0;
   int height = 0;
-  std::unique_ptr<unsigned char, decltype(&stbi_image_free)> pixels{nullptr, &stbi_image_free};
+  res::Pixels image;
+  const std::uint8_t* pixels = nullptr;
 
-  unsigned char Alpha(int x, int y) const { return pixels.get()[(y * width + x) * 4 + 3]; }
+  // Byte 3 of a native-order ARGB word on x86-64.
+  unsigned char Alpha(int x, int y) const { return pixels[(y * width + x) * 4 + 3]; }
 };
 
 Decoded Decode(const res::Blob& blob) {
   Decoded d;
-  int channels = 0;
-  d.pixels.reset(
-      stbi_load_from_memory(blob.data, static_cast<int>(blob.size), &d.width, &d.height, &channels, 4));
+  if (res::DecodeAny(res::Bytes(blob.data, blob.size), d.image, 1)) {
+    d.width = d.image.width;
+    d.height = d.image.height;
+    d.pixels = d.image.data.get();
+  }
   return d;
 }
 
@@ -59,7 +63,7 @@ TEST(Resources, EveryImageDecodesAtItsSize) {
     const res::Blob blob = res::FindResource(expected.name);
     ASSERT_GT(blob.size, 0u);
     const Decoded image = Decode(blob);
-    ASSERT_NE(image.pixels, nullptr) << stbi_failure_reason();
+    ASSERT_NE(image.pixels, nullptr);
     EXPECT_EQ(image.width, expected.width);
     EXPECT_EQ(image.height, expected.height);
   }
