@@ -1,6 +1,7 @@
 #include "framework/graphics/cairo_draw_context.h"
 
 #include <algorithm>
+#include <array>
 #include <cairo.h>
 #include <cmath>
 #include <numbers>
@@ -53,6 +54,9 @@ float Ramp(float v, float lo, float hi, float blur) {
 CairoDrawContext::CairoDrawContext(FontLibrary& fonts) : mFonts(fonts) {}
 
 CairoDrawContext::~CairoDrawContext() {
+  if (mShadowMask) {
+    cairo_surface_destroy(mShadowMask);
+  }
   if (mCr) {
     cairo_destroy(mCr);
   }
@@ -244,17 +248,34 @@ void CairoDrawContext::PathFill(const IPattern& pattern, const IFillOptions& opt
 
 void CairoDrawContext::DrawFastDropShadow(const IRECT& inner, const IRECT& outer, float xyDrop,
                                           float /*roundness*/, float blur, const IBlend* blend) {
+  cairo_surface_t* mask = ShadowMask(inner, outer, xyDrop, blur);
+  if (!mask) {
+    return;
+  }
+  // The shadow colour is black at half opacity, scaled by the blend weight.
+  cairo_set_source_rgba(mCr, 0.0, 0.0, 0.0, (128.0 / 255.0) * Weight(blend));
+  cairo_mask_surface(mCr, mask, outer.L, outer.T);
+}
+
+cairo_surface_t* CairoDrawContext::ShadowMask(const IRECT& inner, const IRECT& outer, float xyDrop,
+                                              float blur) {
   // The shadow is computed at logical resolution into a small mask and painted through the current
-  // transform: a soft shadow loses nothing by being upscaled on dense screens.
+  // transform: a soft shadow loses nothing by being upscaled on dense screens. The plate's shadow is the
+  // same in every frame, so the last mask is kept: a frame that repaints a knob does not recompute it.
+  const std::array<float, 10> key{inner.L, inner.T, inner.R, inner.B, outer.L,
+                                  outer.T, outer.R, outer.B, xyDrop,  blur};
+  if (mShadowMask && key == mShadowKey) {
+    return mShadowMask;
+  }
   const int w = static_cast<int>(std::ceil(outer.W()));
   const int h = static_cast<int>(std::ceil(outer.H()));
   if (w <= 0 || h <= 0) {
-    return;
+    return nullptr;
   }
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(mask);
-    return;
+    return nullptr;
   }
   cairo_surface_flush(mask);
   unsigned char* data = cairo_image_surface_get_data(mask);
@@ -272,10 +293,12 @@ void CairoDrawContext::DrawFastDropShadow(const IRECT& inner, const IRECT& outer
     }
   }
   cairo_surface_mark_dirty(mask);
-  // The shadow colour is black at half opacity, scaled by the blend weight.
-  cairo_set_source_rgba(mCr, 0.0, 0.0, 0.0, (128.0 / 255.0) * Weight(blend));
-  cairo_mask_surface(mCr, mask, outer.L, outer.T);
-  cairo_surface_destroy(mask);
+  if (mShadowMask) {
+    cairo_surface_destroy(mShadowMask);
+  }
+  mShadowMask = mask;
+  mShadowKey = key;
+  return mShadowMask;
 }
 
 void CairoDrawContext::DrawFittedBitmap(const IBitmap& bitmap, const IRECT& dest, const IBlend* blend) {

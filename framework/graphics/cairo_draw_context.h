@@ -4,6 +4,7 @@
 #include "framework/graphics/draw_context.h"
 #include "framework/graphics/font_library.h"
 
+#include <array>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -63,6 +64,8 @@ public:
 private:
   void SetColor(const IColor& color, const IBlend* blend);
   void RoundRectPath(const IRECT& r, float radius);
+  // The shadow's coverage for these bounds, kept until other bounds are asked for; null when empty.
+  cairo_surface_t* ShadowMask(const IRECT& inner, const IRECT& outer, float xyDrop, float blur);
 
   FontLibrary& mFonts;
   cairo_surface_t* mSurface = nullptr;
@@ -71,6 +74,8 @@ private:
   int mPixelH = 0;
   float mScale = 1.f;
   std::vector<double> mSavedMatrices; // 6 numbers per saved transform
+  cairo_surface_t* mShadowMask = nullptr;
+  std::array<float, 10> mShadowKey{};
 };
 
 } // namespace iplug::igraphics
