@@ -79,7 +79,16 @@ void EditorWindow::Frame() {
     return;
   }
   CairoDrawContext& canvas = mGraphics.Canvas();
-  mWindow->Present(canvas.Pixels(), canvas.PixelWidth(), canvas.PixelHeight(), canvas.Stride());
+  platform::PixelRect area{0, 0, canvas.PixelWidth(), canvas.PixelHeight()};
+  if (!mNeedsPresent) {
+    // Only what was repainted (RunFrame rounds it outwards to whole pixels).
+    const float s = canvas.PixelScale();
+    area.x = static_cast<int>(std::floor(dirty.L * s));
+    area.y = static_cast<int>(std::floor(dirty.T * s));
+    area.width = static_cast<int>(std::ceil(dirty.R * s)) - area.x;
+    area.height = static_cast<int>(std::ceil(dirty.B * s)) - area.y;
+  }
+  mWindow->Present(canvas.Pixels(), canvas.PixelWidth(), canvas.PixelHeight(), canvas.Stride(), area);
   mNeedsPresent = false;
   ++mPresented;
 }

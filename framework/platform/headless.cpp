@@ -37,17 +37,24 @@ void HeadlessWindow::SetSize(int width, int height) {
   Post(MakeEvent(EventType::Configure, width, height));
 }
 
-void HeadlessWindow::Present(const unsigned char* pixels, int width, int height, int stride) {
+void HeadlessWindow::Present(const unsigned char* pixels, int width, int height, int stride, PixelRect area) {
   if (!mRealized || !pixels || width <= 0 || height <= 0) {
     return;
   }
   ++mPresents;
-  mFrameW = width;
-  mFrameH = height;
-  mFrame.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(mFrame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                pixels + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+  if (width != mFrameW || height != mFrameH) {
+    mFrameW = width;
+    mFrameH = height;
+    mFrame.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+  }
+  const int x0 = std::clamp(area.x, 0, width);
+  const int y0 = std::clamp(area.y, 0, height);
+  const int x1 = std::clamp(area.x + area.width, x0, width);
+  const int y1 = std::clamp(area.y + area.height, y0, height);
+  for (int y = y0; y < y1; ++y) {
+    std::memcpy(mFrame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x0,
+                pixels + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x0) * 4,
+                static_cast<std::size_t>(x1 - x0) * 4);
   }
 }
 

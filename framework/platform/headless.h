@@ -19,13 +19,15 @@ public:
   void Show() override;
   void Hide() override;
   void SetSize(int width, int height) override;
-  void Present(const unsigned char* pixels, int width, int height, int stride) override;
+  void Present(const unsigned char* pixels, int width, int height, int stride, PixelRect area) override;
+  using Window::Present;
   std::uintptr_t NativeHandle() const override { return reinterpret_cast<std::uintptr_t>(this); }
   RunLoop& Loop() const override;
 
   bool IsRealized() const { return mRealized; }
   int PresentCount() const { return mPresents; }
-  // The last presented frame, premultiplied ARGB32 rows of width * 4 bytes.
+  // What the window shows: the presented areas of the frames so far, premultiplied ARGB32 rows of
+  // width * 4 bytes (a frame of another size starts it afresh, black outside the area).
   const std::vector<std::uint32_t>& LastFrame() const { return mFrame; }
   int FrameWidth() const { return mFrameW; }
   int FrameHeight() const { return mFrameH; }

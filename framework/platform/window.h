@@ -83,6 +83,14 @@ private:
 // Pointer, wheel, key and text events: the ones a modal prompt keeps from the other windows.
 [[nodiscard]] bool IsInputEvent(EventType type);
 
+// A rectangle of a window's frame in physical pixels.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 struct WindowOptions {
   int width = 100; // physical pixels
   int height = 100;
@@ -107,8 +115,12 @@ public:
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual void SetSize(int width, int height) = 0;
-  // Copies a frame (premultiplied ARGB32, native order) to the screen.
-  virtual void Present(const unsigned char* pixels, int width, int height, int stride) = 0;
+  // Copies the `area` of a frame (premultiplied ARGB32, native order, `width` x `height`) to the screen;
+  // the rest of the window keeps what the frames before showed. The area is clamped to the frame.
+  virtual void Present(const unsigned char* pixels, int width, int height, int stride, PixelRect area) = 0;
+  void Present(const unsigned char* pixels, int width, int height, int stride) {
+    Present(pixels, width, height, stride, PixelRect{0, 0, width, height});
+  }
   virtual std::uintptr_t NativeHandle() const = 0;
   // The loop that serves this window's events and timers.
   virtual RunLoop& Loop() const = 0;

@@ -14,11 +14,128 @@ constexpr platform::EventType kExposeEvent = platform::EventType::Expose;
 #include <X11/Xlibint.h>
 #undef min
 #undef max
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <cstring>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace platform {
+namespace {
+
+bool gShmAttachFailed = false;
+
+int NoteShmAttachFailure(Display*, XErrorEvent*) {
+  gShmAttachFailed = true;
+  return 0;
+}
+
+} // namespace
+
+// A frame-sized image in memory shared with the X server (MIT-SHM), where the server offers it: an area is
+// copied into it and the server reads it from there, instead of every pixel crossing the socket.
+class SharedImage {
+public:
+  // True when the image of this size exists or could be made; false (for good, once it fails) when the
+  // server has no MIT-SHM or cannot reach our memory (a remote display).
+  bool Ensure(Display* d, Visual* visual, int width, int height) {
+    if (mUnavailable) {
+      return false;
+    }
+    if (mImage && mImage->width == width && mImage->height == height) {
+      return true;
+    }
+    Release(d);
+    if (!XShmQueryExtension(d)) {
+      mUnavailable = true;
+      return false;
+    }
+    mImage = XShmCreateImage(d, visual, 24, ZPixmap, nullptr, &mInfo, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height));
+    if (!mImage) {
+      mUnavailable = true;
+      return false;
+    }
+    const auto bytes = static_cast<std::size_t>(mImage->bytes_per_line) * static_cast<std::size_t>(height);
+    mInfo.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (mInfo.shmid < 0) {
+      Fail(d);
+      return false;
+    }
+    mInfo.shmaddr = static_cast<char*>(shmat(mInfo.shmid, nullptr, 0));
+    if (mInfo.shmaddr == reinterpret_cast<char*>(-1)) {
+      mInfo.shmaddr = nullptr;
+      shmctl(mInfo.shmid, IPC_RMID, nullptr);
+      Fail(d);
+      return false;
+    }
+    mImage->data = mInfo.shmaddr;
+    mInfo.readOnly = False;
+    // The server refuses to attach when it cannot see our memory; that arrives as an X error.
+    XSync(d, False);
+    gShmAttachFailed = false;
+    XErrorHandler previous = XSetErrorHandler(NoteShmAttachFailure);
+    const Bool attached = XShmAttach(d, &mInfo);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    // Marked for removal now: the segment goes away with its last user, even if this process dies.
+    shmctl(mInfo.shmid, IPC_RMID, nullptr);
+    if (!attached || gShmAttachFailed) {
+      Fail(d);
+      return false;
+    }
+    mAttached = true;
+    return true;
+  }
+
+  void Put(Display* d, ::Window window, GC gc, const unsigned char* pixels, int stride, int x, int y, int w,
+           int h) {
+    if (mInFlight) {
+      XSync(d, False); // the server may still be reading the last area: wait before writing over it
+      mInFlight = false;
+    }
+    const auto lineBytes = static_cast<std::size_t>(w) * 4;
+    for (int row = y; row < y + h; ++row) {
+      std::memcpy(mImage->data + static_cast<std::ptrdiff_t>(row) * mImage->bytes_per_line + x * 4,
+                  pixels + static_cast<std::ptrdiff_t>(row) * stride + x * 4, lineBytes);
+    }
+    XShmPutImage(d, window, gc, mImage, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                 False);
+    mInFlight = true;
+  }
+
+  void Release(Display* d) {
+    if (mAttached) {
+      XShmDetach(d, &mInfo);
+      XSync(d, False);
+      mAttached = false;
+    }
+    if (mInfo.shmaddr) {
+      shmdt(mInfo.shmaddr);
+      mInfo.shmaddr = nullptr;
+    }
+    if (mImage) {
+      mImage->data = nullptr;
+      XDestroyImage(mImage);
+      mImage = nullptr;
+    }
+    mInFlight = false;
+  }
+
+private:
+  void Fail(Display* d) {
+    Release(d);
+    mUnavailable = true;
+  }
+
+  XImage* mImage = nullptr;
+  XShmSegmentInfo mInfo{};
+  bool mAttached = false;
+  bool mInFlight = false;
+  bool mUnavailable = false;
+};
 
 struct X11System::Native {
   Display* display = nullptr;
@@ -50,11 +167,13 @@ private:
 class X11Window final : public Window {
 public:
   X11Window(X11System& system, const WindowOptions& options) : Window(options), mSystem(system) {}
+  using Window::Present;
 
   ~X11Window() override {
     if (mId) {
       mSystem.mWindows.erase(mId);
       Display* d = mSystem.mNative->display;
+      mShm.Release(d);
       XFreeGC(d, mGc);
       XDestroyWindow(d, mId);
       XFlush(d);
@@ -118,9 +237,9 @@ public:
     }
   }
 
-  void Present(const unsigned char* pixels, int width, int height, int stride) override {
+  void Present(const unsigned char* pixels, int width, int height, int stride, PixelRect area) override {
     Display* d = mSystem.mNative->display;
-    if (!mId || !pixels) {
+    if (!mId || !pixels || width <= 0 || height <= 0) {
       return;
     }
     const int screen = DefaultScreen(d);
@@ -129,15 +248,28 @@ public:
     if (DefaultDepth(d, screen) != 24 || visual->red_mask != 0xFF0000 || visual->blue_mask != 0xFF) {
       return;
     }
-    XImage* image =
-        XCreateImage(d, visual, 24, ZPixmap, 0, const_cast<char*>(reinterpret_cast<const char*>(pixels)),
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
-    if (!image) {
+    const int x0 = std::clamp(area.x, 0, width);
+    const int y0 = std::clamp(area.y, 0, height);
+    const int x1 = std::clamp(area.x + area.width, x0, width);
+    const int y1 = std::clamp(area.y + area.height, y0, height);
+    if (x1 == x0 || y1 == y0) {
       return;
     }
-    XPutImage(d, mId, mGc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    image->data = nullptr; // the pixels belong to the caller
-    XDestroyImage(image);
+    if (mShm.Ensure(d, visual, width, height)) {
+      mShm.Put(d, mId, mGc, pixels, stride, x0, y0, x1 - x0, y1 - y0);
+    } else {
+      XImage* image =
+          XCreateImage(d, visual, 24, ZPixmap, 0, const_cast<char*>(reinterpret_cast<const char*>(pixels)),
+                       static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
+      if (!image) {
+        return;
+      }
+      // Only the area travels to the server.
+      XPutImage(d, mId, mGc, image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+                static_cast<unsigned>(y1 - y0));
+      image->data = nullptr; // the pixels belong to the caller
+      XDestroyImage(image);
+    }
     XFlush(d);
   }
 
@@ -174,6 +306,7 @@ private:
   X11System& mSystem;
   ::Window mId = 0;
   GC mGc = nullptr;
+  SharedImage mShm;
 };
 
 namespace {

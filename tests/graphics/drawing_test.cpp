@@ -183,6 +183,75 @@ TEST(Redraw, OnlyDirtyControlsAndAreasLeftByHiddenOnesArePainted) {
   EXPECT_EQ(g.RunFrame(), (IRECT{10, 10, 40, 20}));
 }
 
+std::vector<std::uint8_t> FramePixels(IGraphics& g) {
+  CairoDrawContext& canvas = g.Canvas();
+  const unsigned char* p = canvas.Pixels();
+  return {p, p + static_cast<std::ptrdiff_t>(canvas.Stride()) * canvas.PixelHeight()};
+}
+
+// Controls on fractional coordinates change colour, move and hide, each change repainted alone; the frame
+// must then be the one a repaint of everything paints, at every screen scale. A repaint clipped inside a
+// pixel would blend with what the pixel held before.
+TEST(Redraw, PartialRepaintsPaintWhatAFullRepaintWould) {
+  for (const float scale : {1.f, 1.5f, 2.f}) {
+    SCOPED_TRACE(scale);
+    IGraphics g(nullptr, 120, 90);
+    g.SetScreenScale(scale);
+    // Not a gradient: pixman steps gradients along each span, so their last bit depends on where the
+    // repainted area starts.
+    g.AttachControl(new PaintControl(IRECT{0, 0, 120, 90}, [](IGraphics& gr) {
+      gr.FillRect(kBlue, IRECT{0, 0, 120, 90});
+      gr.FillCircle(COLOR_WHITE, 50.f, 40.f, 33.3f);
+    }));
+    IColor colour = kRed;
+    auto* spot = static_cast<PaintControl*>(
+        g.AttachControl(new PaintControl(IRECT{10.3f, 10.6f, 30.2f, 20.5f}, [&colour](IGraphics& gr) {
+          gr.FillCircle(colour, 25.4f, 17.7f, 6.3f);
+          gr.FillRect(IColor{128, colour.R, colour.G, 0}, IRECT{10.3f, 10.6f, 20.7f, 20.5f});
+        })));
+    g.RunFrame();
+    colour = IColor{255, 20, 200, 40};
+    spot->SetDirty(false);
+    g.RunFrame();
+    spot->SetTargetAndDrawRECTs(IRECT{40.7f, 33.1f, 60.6f, 43.0f});
+    g.RunFrame();
+    spot->Hide(true);
+    g.RunFrame();
+    spot->Hide(false);
+    spot->SetTargetAndDrawRECTs(IRECT{5.5f, 5.5f, 25.4f, 15.4f});
+    g.RunFrame();
+    const std::vector<std::uint8_t> partial = FramePixels(g);
+
+    g.SetAllControlsDirty();
+    g.RunFrame();
+    EXPECT_TRUE(partial == FramePixels(g));
+  }
+}
+
+// The shadow's mask is kept between frames: a shadow with other bounds must not reuse it.
+TEST(Drawing, ADropShadowWithOtherBoundsIsNotTheOneBefore) {
+  const auto shadow = [](const IRECT& inner) {
+    return [inner](IGraphics& gr) {
+      gr.FillRect(COLOR_WHITE, IRECT{0, 0, 100, 100});
+      gr.DrawFastDropShadow(inner, inner.GetPadded(12.f), 3, 0, 10);
+    };
+  };
+  IGraphics fresh(nullptr, 100, 100);
+  fresh.AttachControl(new PaintControl(IRECT{0, 0, 100, 100}, shadow(IRECT{40, 35, 80, 60})));
+  fresh.RunFrame();
+
+  IGraphics reused(nullptr, 100, 100);
+  bool second = false;
+  reused.AttachControl(new PaintControl(IRECT{0, 0, 100, 100}, [&](IGraphics& gr) {
+    shadow(second ? IRECT{40, 35, 80, 60} : IRECT{20, 20, 50, 50})(gr);
+  }));
+  reused.RunFrame();
+  second = true;
+  reused.SetAllControlsDirty();
+  reused.RunFrame();
+  EXPECT_TRUE(FramePixels(fresh) == FramePixels(reused));
+}
+
 TEST(Redraw, NeedsRedrawIsAskedOfEveryControlIncludingHiddenOnes) {
   struct Animated : IControl {
     int asked = 0;

@@ -1,0 +1,103 @@
+// The editor repaints only what changed and presents only that. After a run of changes, each shown by
+// such a partial frame, the window must show exactly what a repaint of everything paints.
+#include "editor_fixture.h"
+
+#include "editor/editor_ids.h"
+#include "editor/flavor_view.h"
+#include "framework/graphics/cairo_draw_context.h"
+#include "framework/graphics/editor_window.h"
+#include "framework/platform/headless.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::uint32_t> CanvasPixels(iplug::IGraphics& g) {
+  iplug::igraphics::CairoDrawContext& canvas = g.Canvas();
+  const unsigned char* p = canvas.Pixels();
+  const auto w = static_cast<std::size_t>(canvas.PixelWidth());
+  std::vector<std::uint32_t> out(w * static_cast<std::size_t>(canvas.PixelHeight()));
+  for (int y = 0; y < canvas.PixelHeight(); ++y) {
+    std::memcpy(out.data() + static_cast<std::size_t>(y) * w,
+                p + static_cast<std::ptrdiff_t>(y) * canvas.Stride(), w * 4);
+  }
+  return out;
+}
+
+// How many pixels differ, so that a failure says how far off it is.
+int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  if (a.size() != b.size()) {
+    return -1;
+  }
+  int n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    n += a[i] != b[i] ? 1 : 0;
+  }
+  return n;
+}
+
+class PartialRepaint : public OpenEditor {
+protected:
+  void OpenInWindow() {
+    Open();
+    window = iplug::igraphics::EditorWindow::Open(G(), system, {});
+    ASSERT_NE(window, nullptr);
+    window->Show();
+    system.Loop().RunPending();
+    window->Frame();
+  }
+  void TearDown() override {
+    window.reset();
+    OpenEditor::TearDown();
+  }
+  platform::HeadlessWindow& Shown() { return *system.Windows().front(); }
+  void Drag(float x, float y0, std::initializer_list<float> steps) {
+    iplug::IMouseMod mod;
+    mod.L = true;
+    G().InjectMouse(iplug::EMouseAction::Down, x, y0, mod);
+    window->Frame();
+    float y = y0;
+    for (const float dy : steps) {
+      y += dy;
+      G().InjectMouse(iplug::EMouseAction::Drag, x, y, mod);
+      window->Frame();
+    }
+    G().InjectMouse(iplug::EMouseAction::Up, x, y, mod);
+    window->Frame();
+  }
+
+  platform::HeadlessSystem system;
+  std::unique_ptr<iplug::igraphics::EditorWindow> window;
+};
+
+TEST_F(PartialRepaint, TheWindowShowsWhatAFullRepaintPaintsAfterChangesShownOneByOne) {
+  OpenInWindow();
+  const int fullFrames = Shown().PresentCount();
+  Drag(124, 200, {-1, -3, -7, 2, -20, 5});                             // CUTOFF
+  Drag(84, 360, {4, 9, -1});                                           // PEAK, below CUTOFF's readout
+  plugin.SetParameterFromHostController(fe::kParamFlavor, 1.0 / 10.0); // ACID
+  window->Frame();
+  Drag(368, 360, {-6, -6});        // DRIVE
+  system.Loop().AdvanceBy(2000ms); // the readouts time out, each frame on the window's timer
+  G().GetControlWithTag(kTagFlipSwitch)->SetValue(1.0);
+  OnFlipSwitch(G(), plugin);
+  window->Frame();
+  Drag(368, 360, {-10}); // OUTPUT on the back face
+  system.Loop().AdvanceBy(2000ms);
+  ASSERT_GT(Shown().PresentCount(), fullFrames + 10);
+
+  const std::vector<std::uint32_t> painted = CanvasPixels(G());
+  const std::vector<std::uint32_t> shown = Shown().LastFrame();
+  G().SetAllControlsDirty();
+  G().RunFrame();
+  const std::vector<std::uint32_t> full = CanvasPixels(G());
+  EXPECT_EQ(Differing(painted, full), 0) << "pixels the partial repaints left different";
+  EXPECT_EQ(Differing(shown, full), 0) << "pixels the partial presents left different";
+}
+
+} // namespace
