@@ -4,6 +4,8 @@
 #include "framework/graphics/bitmap_library.h"
 #include "framework/graphics/recording_draw_context.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -371,14 +373,14 @@ TEST(Redraw, RenderPngWritesTheWholeFrame) {
   g.AttachControl(new PaintControl(IRECT{0, 0, 30, 20}, [](IGraphics& gr) {
     gr.FillRect(IColor{255, 10, 200, 30}, IRECT{0, 0, 30, 20});
   }));
-  const std::string path = ::testing::TempDir() + "tarragon_render_png_test.png";
+  const TempFolder folder("tarragon-render-png");
+  const std::string path = folder.Path("frame.png");
   ASSERT_TRUE(g.RenderPng(path.c_str()));
   std::FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::vector<unsigned char> bytes(4096);
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
   std::fclose(f);
-  std::remove(path.c_str());
   const auto image = DecodeImage(ResourceBytes(bytes.data(), bytes.size()));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 30);

@@ -3,6 +3,8 @@
 #include "framework/platform/headless.h"
 #include "framework/platform/modal_process.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -55,14 +57,6 @@ const char* Name(EventType type) {
 }
 
 struct ModalPrompt : ::testing::Test {
-  void SetUp() override {
-    folder = std::filesystem::path(::testing::TempDir()) /
-             ("modal-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
   std::unique_ptr<Window> MakeWindow(WindowKind kind, const TopLevel* owner = nullptr) {
     WindowOptions options;
     options.kind = kind;
@@ -103,7 +97,8 @@ struct ModalPrompt : ::testing::Test {
   }
 
   HeadlessSystem sys;
-  std::filesystem::path folder;
+  TempFolder temp{"modal-prompt"};
+  std::filesystem::path folder{temp.Root()};
 };
 
 const std::vector<std::string> kEverything{"MouseDown", "MouseUp",   "MouseMove", "Wheel",

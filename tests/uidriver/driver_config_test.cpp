@@ -2,6 +2,8 @@
 
 #include "comma_locale.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,8 +37,8 @@ TEST(DriverConfig, EnvironmentRunsAndTheirResultsFolder) {
 }
 
 TEST(DriverConfig, TriggerFileIsClaimedOnceAndOnlyAsARegularFile) {
-  const auto home = std::filesystem::path(::testing::TempDir()) / "mwui-home";
-  std::filesystem::remove_all(home);
+  const TempFolder homeFolder("mwui-home");
+  const std::filesystem::path home = homeFolder.Root();
   const auto folder = home / ".local" / "share" / "MarbleWorks" / "ui-test";
   std::filesystem::create_directories(folder);
   const EnvReader env = FakeEnv({{"HOME", home.string()}});

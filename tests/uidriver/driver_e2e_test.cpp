@@ -20,10 +20,6 @@ using nlohmann::json;
 class DriverRun {
 public:
   explicit DriverRun(const std::string& script) {
-    dir = std::filesystem::path(::testing::TempDir()) /
-          ("mwui-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     std::ofstream(dir / "smoke.mwui", std::ios::binary) << script;
     setenv("MWUI_SCRIPT", (dir / "smoke.mwui").c_str(), 1);
     unsetenv("MWUI_OUT");
@@ -83,7 +79,8 @@ public:
     return lines;
   }
 
-  std::filesystem::path dir;
+  TempFolder folder{"mwui-e2e"};
+  std::filesystem::path dir{folder.Root()};
   platform::HeadlessSystem system;
   std::unique_ptr<platform::Window> window;
   fakes::FakePort* port = nullptr;
@@ -182,8 +179,8 @@ TEST(DriverEndToEnd, ClosingTheEditorInsideATickLeavesNoDoneLine) {
 TEST(DriverEndToEnd, NoScriptNoDriver) {
   ResetDriverStartedForTesting();
   unsetenv("MWUI_SCRIPT");
-  const std::string home = (std::filesystem::path(::testing::TempDir()) / "mwui-nohome").string();
-  setenv("HOME", home.c_str(), 1);
+  const TempFolder home("mwui-nohome");
+  setenv("HOME", home.Root().c_str(), 1);
   unsetenv("XDG_DATA_HOME");
   platform::HeadlessSystem system;
   auto window = system.CreateWindow(platform::WindowOptions{});

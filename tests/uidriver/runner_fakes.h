@@ -7,6 +7,8 @@
 #include "uidriver/port.h"
 #include "uidriver/runner.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -183,10 +185,6 @@ private:
 class RunFixture {
 public:
   explicit RunFixture(const std::string& script, double stepTimeoutSec = 10.0) {
-    dir = std::filesystem::path(::testing::TempDir()) /
-          ("mwui-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     std::ofstream(dir / "s.mwui", std::ios::binary) << script;
     RunnerSettings settings;
     settings.surfaces = {"back", "flavor-twin"};
@@ -219,7 +217,8 @@ public:
     return lines;
   }
 
-  std::filesystem::path dir;
+  TempFolder folder{"mwui-run"};
+  std::filesystem::path dir{folder.Root()};
   FakePort port;
   FakeInput input;
   std::unique_ptr<Runner> runner;

@@ -197,8 +197,8 @@ TEST(Runner, ResultsStayValidJsonWhateverBytesTheScriptHolds) {
 // receives the lines: the run goes on without a file.
 TEST(Runner, AResultsFifoIsNeitherWaitedOnNorWrittenTo) {
   for (const bool withReader : {false, true}) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "mwui-results-fifo";
-    std::filesystem::remove_all(dir);
+    const TempFolder folder("mwui-results-fifo");
+    const std::filesystem::path dir = folder.Root();
     std::filesystem::create_directories(dir / "out");
     std::ofstream(dir / "s.mwui") << "mark a\n";
     const std::string fifo = (dir / "out" / "results.jsonl").string();

@@ -8,6 +8,8 @@
 #include "framework/graphics/igraphics.h"
 #include "framework/platform/headless.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -28,9 +30,8 @@ using nlohmann::json;
 std::vector<json> PlayScript(const std::string& name, const std::string& script,
                              std::chrono::milliseconds span,
                              const std::function<void(iplug::IGraphics&)>& prepare = {}) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / ("mwui-port-" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const TempFolder folder("mwui-port-" + name);
+  const std::filesystem::path dir = folder.Root();
   std::ofstream(dir / (name + ".mwui")) << script;
   setenv("MWUI_SCRIPT", (dir / (name + ".mwui")).c_str(), 1);
   unsetenv("MWUI_OUT");
@@ -153,9 +154,8 @@ TEST(TarragonPort, ScriptAgainstTheHeadlessEditor) {
 // "Save preset..." opens the chooser from inside the menu step; the chooser stays open, so the nested ticks
 // cancel it once the step is older than the step timeout, the step fails for it, and the run goes on.
 TEST(TarragonPort, AChooserOpenedByAMenuStepIsCancelledAtTheStepTimeoutAndTheRunGoesOn) {
-  const std::string pidFile =
-      (std::filesystem::path(::testing::TempDir()) / "mwui-port-chooser.pid").string();
-  std::filesystem::remove(pidFile);
+  const TempFolder folder("mwui-port-chooser");
+  const std::string pidFile = folder.Path("chooser.pid");
   setenv("MWUI_STEP_TIMEOUT", "1", 1);
   const std::vector<json> lines =
       PlayScript("save", "click id:tr-preset-name\nmenu \"Save preset...\"\nmark after\n",
