@@ -47,6 +47,21 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return CountedAllocateAligned(size, alignment);
 }
+// The nothrow forms too: the library's own would allocate outside the count and free through ours.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocationsOnThisThread;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  ++allocationsOnThisThread;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
 void operator delete(void* p) noexcept {
   std::free(p);
 }
