@@ -8,8 +8,10 @@ packages=(
   cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev clang-format
   # libraries
   libcairo2-dev libfreetype-dev libharfbuzz-dev libpng-dev libx11-dev libxext-dev libxtst-dev libstb-dev
-  liblz4-dev
+  liblz4-dev libfontconfig-dev
   librtaudio-dev librtmidi-dev nlohmann-json3-dev libsndfile1-dev
+  # a system font with CJK glyphs, for preset names the embedded fonts cannot draw
+  fonts-wqy-microhei
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev locales
   # real peers: audio server, X server, a VST3 host, audio and image analysis

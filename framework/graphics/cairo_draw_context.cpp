@@ -338,15 +338,23 @@ void CairoDrawContext::DrawText(const IText& text, const char* utf8, const IRECT
     return;
   }
   const TextPlacement p = PlaceText(*font, text, utf8, r);
+  SetColor(text.FGColor, blend);
+  // One call per run of glyphs from one font: characters the style's font lacks come from system fonts.
   std::vector<cairo_glyph_t> glyphs;
   glyphs.reserve(p.shaped.glyphs.size());
-  for (const ShapedGlyph& g : p.shaped.glyphs) {
-    glyphs.push_back({g.index, p.originX + g.x, p.baselineY + g.y});
+  const std::vector<ShapedGlyph>& shaped = p.shaped.glyphs;
+  for (std::size_t start = 0; start < shaped.size();) {
+    const Font* runFont = shaped[start].font ? shaped[start].font : font;
+    glyphs.clear();
+    std::size_t end = start;
+    for (; end < shaped.size() && (shaped[end].font ? shaped[end].font : font) == runFont; ++end) {
+      glyphs.push_back({shaped[end].index, p.originX + shaped[end].x, p.baselineY + shaped[end].y});
+    }
+    cairo_set_font_face(mCr, runFont->CairoFace());
+    cairo_set_font_size(mCr, text.size);
+    cairo_show_glyphs(mCr, glyphs.data(), static_cast<int>(glyphs.size()));
+    start = end;
   }
-  cairo_set_font_face(mCr, font->CairoFace());
-  cairo_set_font_size(mCr, text.size);
-  SetColor(text.FGColor, blend);
-  cairo_show_glyphs(mCr, glyphs.data(), static_cast<int>(glyphs.size()));
 }
 
 float CairoDrawContext::MeasureText(const IText& text, const char* utf8, IRECT& bounds) {

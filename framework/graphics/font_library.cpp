@@ -1,5 +1,7 @@
 #include "framework/graphics/font_library.h"
 
+#include "framework/graphics/system_fonts.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -45,7 +47,7 @@ Font::~Font() {
   }
 }
 
-std::unique_ptr<Font> Font::FromBytes(ResourceBytes bytes) {
+std::unique_ptr<Font> Font::FromBytes(ResourceBytes bytes, int faceIndex) {
   FT_Library lib = SharedFreeType();
   if (!lib || bytes.empty()) {
     return nullptr;
@@ -54,15 +56,15 @@ std::unique_ptr<Font> Font::FromBytes(ResourceBytes bytes) {
   font->mNative = std::make_unique<Native>();
   font->mBytes.assign(bytes.begin(), bytes.end());
   Native& n = *font->mNative;
-  if (FT_New_Memory_Face(lib, font->mBytes.data(), static_cast<FT_Long>(font->mBytes.size()), 0, &n.ftFace) !=
-      0) {
+  if (FT_New_Memory_Face(lib, font->mBytes.data(), static_cast<FT_Long>(font->mBytes.size()), faceIndex,
+                         &n.ftFace) != 0) {
     n.ftFace = nullptr;
     return nullptr;
   }
   hb_blob_t* blob =
       hb_blob_create(reinterpret_cast<const char*>(font->mBytes.data()),
                      static_cast<unsigned>(font->mBytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, 0);
+  hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(faceIndex));
   hb_blob_destroy(blob);
   n.unitsPerEm = hb_face_get_upem(face);
   n.hbFont = hb_font_create(face);
@@ -91,29 +93,90 @@ std::unique_ptr<Font> Font::FromBytes(ResourceBytes bytes) {
   return font;
 }
 
-ShapedText Font::Shape(std::string_view utf8, float sizePx) const {
-  ShapedText out;
-  if (utf8.empty()) {
-    return out;
-  }
+bool Font::HasGlyph(char32_t c) const {
+  hb_codepoint_t glyph = 0;
+  return hb_font_get_nominal_glyph(mNative->hbFont, c, &glyph) != 0;
+}
+
+float Font::ShapeRun(std::string_view text, std::size_t from, std::size_t to, float sizePx, float penX,
+                     ShapedText& out) const {
   hb_buffer_t* buf = hb_buffer_create();
-  hb_buffer_add_utf8(buf, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
+  hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
+                     static_cast<int>(to - from));
   hb_buffer_guess_segment_properties(buf);
   hb_shape(mNative->hbFont, buf, nullptr, 0);
   unsigned count = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
   const float scale = sizePx / static_cast<float>(mNative->unitsPerEm);
-  float penX = 0.f, penY = 0.f;
-  out.glyphs.reserve(count);
+  float penY = 0.f;
   for (unsigned i = 0; i < count; ++i) {
-    out.glyphs.push_back({info[i].codepoint, penX + static_cast<float>(pos[i].x_offset) * scale,
+    out.glyphs.push_back({info[i].codepoint, this, penX + static_cast<float>(pos[i].x_offset) * scale,
                           penY - static_cast<float>(pos[i].y_offset) * scale});
     penX += static_cast<float>(pos[i].x_advance) * scale;
     penY -= static_cast<float>(pos[i].y_advance) * scale;
   }
-  out.advance = penX;
   hb_buffer_destroy(buf);
+  return penX;
+}
+
+namespace {
+
+// Decodes the code point at `at` and moves past it; a malformed byte reads as U+FFFD.
+char32_t NextCodePoint(std::string_view s, std::size_t& at) {
+  const auto c = static_cast<unsigned char>(s[at]);
+  const std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
+  if (length == 0 || at + length > s.size()) {
+    ++at;
+    return 0xFFFD;
+  }
+  char32_t cp = length == 1 ? c : c & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(s[at + k]);
+    if ((next & 0xC0) != 0x80) {
+      ++at;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  at += length;
+  return cp;
+}
+
+} // namespace
+
+ShapedText Font::Shape(std::string_view utf8, float sizePx) const {
+  ShapedText out;
+  // Runs of characters that one font draws: this font wherever it has the glyph (and for characters that no
+  // font has), else the system font that has it; spaces and combining marks stay with the run they are in.
+  std::size_t runStart = 0;
+  const Font* runFont = this;
+  float penX = 0.f;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t here = at;
+    const char32_t c = NextCodePoint(utf8, at);
+    const Font* font = this;
+    if (!HasGlyph(c)) {
+      const Font* system = SystemFontFor(c);
+      font = system ? system : this;
+    }
+    const bool joinsRun = c == U' ' || (c >= 0x300 && c < 0x370);
+    if (font != runFont && !joinsRun) {
+      if (here > runStart) {
+        penX = runFont->ShapeRun(utf8, runStart, here, sizePx, penX, out);
+      }
+      runStart = here;
+      runFont = font;
+    }
+  }
+  if (utf8.size() > runStart) {
+    penX = runFont->ShapeRun(utf8, runStart, utf8.size(), sizePx, penX, out);
+  }
+  out.advance = penX;
   return out;
 }
 

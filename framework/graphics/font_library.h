@@ -1,5 +1,6 @@
 // Fonts loaded from resource bytes: FreeType faces for cairo's rasteriser and HarfBuzz fonts for shaping,
-// so that GPOS kerning (the only kerning some fonts carry) is applied. UI thread only.
+// so that GPOS kerning (the only kerning some fonts carry) is applied. Characters a font lacks (CJK in a
+// preset name, say) are shaped with a system font that has them, found through fontconfig. UI thread only.
 #pragma once
 
 #include "framework/graphics/resource_lookup.h"
@@ -15,9 +16,12 @@ typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace iplug::igraphics {
 
+class Font;
+
 struct ShapedGlyph {
   unsigned index = 0;
-  float x = 0.f; // pen position relative to the text origin, in px
+  const Font* font = nullptr; // the font the index belongs to
+  float x = 0.f;              // pen position relative to the text origin, in px
   float y = 0.f;
 };
 
@@ -32,10 +36,17 @@ public:
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  // Null when the bytes are not a font FreeType and HarfBuzz accept.
-  [[nodiscard]] static std::unique_ptr<Font> FromBytes(ResourceBytes bytes);
+  // Null when the bytes are not a font FreeType and HarfBuzz accept. `faceIndex` picks a face of a
+  // collection.
+  [[nodiscard]] static std::unique_ptr<Font> FromBytes(ResourceBytes bytes, int faceIndex = 0);
 
+  // Shapes the text with this font, and the characters it lacks with a system font that has them.
   ShapedText Shape(std::string_view utf8, float sizePx) const;
+  bool HasGlyph(char32_t c) const;
+  // Shapes a part of the text with this font alone, appending at pen x; returns the new pen x. The whole
+  // text is given as context for the shaper.
+  float ShapeRun(std::string_view text, std::size_t from, std::size_t to, float sizePx, float penX,
+                 ShapedText& out) const;
   float Ascent(float sizePx) const { return mAscentEm * sizePx; }
   float Descent(float sizePx) const { return mDescentEm * sizePx; } // negative below the baseline
   cairo_font_face_t* CairoFace() const { return mCairoFace; }

@@ -1,6 +1,8 @@
 // Text through HarfBuzz (GPOS kerning) with the embedded fonts, and bitmaps decoded once per name.
 #include "pixel_probe.h"
 
+#include "framework/graphics/font_library.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -61,6 +63,43 @@ TEST(Text, MeasuredBoxIsPlacedByTheAlignmentWithAscentMinusDescentHeight) {
       break;
     }
   }
+}
+
+// Characters the embedded fonts lack (a CJK preset name) are shaped and drawn with a system font that has
+// them, while the rest of the text keeps the style's font; without that they drew as boxes (Roboto) or not
+// at all (Jost).
+TEST(Text, CharactersTheFontLacksComeFromASystemFont) {
+  IGraphics g(nullptr, 200, 60);
+  ASSERT_TRUE(g.LoadFont("Jost-Regular", "Jost-Regular.ttf"));
+  const char* name = "Pad \xE5\xA4\x9C\xE3\x81\xAE A"; // "Pad 夜の A"
+  for (const char* fontId : {"Jost-Regular", ""}) {
+    SCOPED_TRACE(fontId);
+    const Font* font = g.Fonts().Find(fontId);
+    ASSERT_NE(font, nullptr);
+    const ShapedText shaped = font->Shape(name, 20.f);
+    ASSERT_EQ(shaped.glyphs.size(), 8u);
+    for (std::size_t i = 0; i < shaped.glyphs.size(); ++i) {
+      EXPECT_NE(shaped.glyphs[i].index, 0u) << "glyph " << i << " is the missing-glyph box";
+      const bool cjk = i >= 4 && i <= 6; // the space after them stays in their run
+      EXPECT_EQ(shaped.glyphs[i].font != font, cjk) << "glyph " << i;
+    }
+    EXPECT_GT(shaped.glyphs[5].x, shaped.glyphs[4].x + 10.f) << "the system font's advances";
+  }
+
+  // Drawn in Jost, the two characters leave ink where they stand.
+  g.AttachControl(new PaintControl(IRECT{0, 0, 200, 60}, [](IGraphics& gr) {
+    gr.FillRect(COLOR_WHITE, IRECT{0, 0, 200, 60});
+    gr.DrawText(IText(30.f, COLOR_BLACK, "Jost-Regular", EAlign::Near), "\xE5\xA4\x9C\xE3\x81\xAE",
+                IRECT{10, 0, 200, 60});
+  }));
+  g.RunFrame();
+  int ink = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      ink += PixelAt(g, x, y).R < 128 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ink, 100);
 }
 
 TEST(Text, DrawnGlyphsStayInsideTheMeasuredBoxAndUnknownFontsFallBackToTheDefault) {
