@@ -27,6 +27,46 @@ namespace {
 
 bool gShmAttachFailed = false;
 
+// Xlib has one error handler per process, and its default ends the process. Another client may destroy a
+// window of ours at any time (a host closing the window the editor sits in, a tool closing the standalone's
+// window), and the requests we sent for it before we heard of it then fail. On our own connections those
+// failures are expected and dropped; every other error, and every error on a host's connections, goes to
+// the handler that was there before ours.
+std::vector<Display*> gOurDisplays;
+XErrorHandler gPreviousHandler = nullptr;
+
+bool IsGoneWindowError(const XErrorEvent& e) {
+  return e.error_code == BadWindow || e.error_code == BadDrawable || e.error_code == BadMatch;
+}
+
+int HandleXError(Display* d, XErrorEvent* e) {
+  if (std::find(gOurDisplays.begin(), gOurDisplays.end(), d) != gOurDisplays.end() && IsGoneWindowError(*e)) {
+    return 0;
+  }
+  return gPreviousHandler != nullptr ? gPreviousHandler(d, e) : 0;
+}
+
+void AdoptDisplay(Display* d) {
+  if (gOurDisplays.empty()) {
+    gPreviousHandler = XSetErrorHandler(HandleXError);
+  }
+  gOurDisplays.push_back(d);
+}
+
+void ReleaseDisplay(Display* d) {
+  std::erase(gOurDisplays, d);
+  if (!gOurDisplays.empty()) {
+    return;
+  }
+  // A plug-in's code may be unloaded after this: the process must not keep calling into it. A handler
+  // set after ours stays where it is.
+  const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+  if (current != HandleXError) {
+    XSetErrorHandler(current);
+  }
+  gPreviousHandler = nullptr;
+}
+
 int NoteShmAttachFailure(Display*, XErrorEvent*) {
   gShmAttachFailed = true;
   return 0;
@@ -170,19 +210,33 @@ public:
   using Window::Present;
 
   ~X11Window() override {
+    Display* d = mSystem.mNative->display;
+    mShm.Release(d);
+    if (mGc) {
+      XFreeGC(d, mGc);
+    }
     if (mId) {
       mSystem.mWindows.erase(mId);
-      Display* d = mSystem.mNative->display;
-      mShm.Release(d);
-      XFreeGC(d, mGc);
       XDestroyWindow(d, mId);
-      XFlush(d);
     }
+    XFlush(d);
+  }
+
+  // The server destroyed the window (with its parent, or at another client's request): from here on no
+  // request names it, and the window is neither visible nor realised again.
+  void Forget() {
+    mSystem.mWindows.erase(mId);
+    mId = 0;
+    mGone = true;
+    mVisible = false;
   }
 
   bool Realize() override {
     if (mId) {
       return true;
+    }
+    if (mGone) {
+      return false;
     }
     Display* d = mSystem.mNative->display;
     const int screen = DefaultScreen(d);
@@ -307,6 +361,7 @@ private:
   ::Window mId = 0;
   GC mGc = nullptr;
   SharedImage mShm;
+  bool mGone = false;
 };
 
 namespace {
@@ -397,6 +452,7 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName) {
   }
   std::unique_ptr<X11System> system(new X11System());
   system->mNative->display = display;
+  AdoptDisplay(display);
   system->mNative->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
   system->mNative->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
   return system;
@@ -406,6 +462,7 @@ X11System::~X11System() {
   DetachFromExternalLoop();
   if (mNative->display) {
     XCloseDisplay(mNative->display);
+    ReleaseDisplay(mNative->display);
   }
 }
 
@@ -506,6 +563,13 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
       if (static_cast<Atom>(xe.xclient.data.l[0]) != mNative->wmDelete) {
         continue;
       }
+      e.type = EventType::Close;
+      break;
+    case DestroyNotify:
+      // Not by us (we stop listening before we destroy a window): the window is gone as if closed. What
+      // it owns ends first (a prompt's chooser), then its owner hears Close.
+      window->Forget();
+      WindowRegistry::Instance().NotifyOwnerClosing(window);
       e.type = EventType::Close;
       break;
     default:

@@ -1,7 +1,9 @@
 // The X11 backend (Xlib, used only in x11_system.cpp): windows that present the cairo frames, one
 // function that turns X events into the layer's events, the keyboard state kept current, and three ways
 // to run: the standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop
-// (AttachToExternalLoop: a file-descriptor watch plus a timer). UI thread only.
+// (AttachToExternalLoop: a file-descriptor watch plus a timer). A window that another client destroys (or
+// that goes with a host's window) is closed as if by its close button, after what it owns was told; X
+// errors for windows already gone never end the process. UI thread only.
 #pragma once
 
 #include "framework/platform/click_count.h"

@@ -1,16 +1,25 @@
 // The Tarragon editor view embedded the way a Linux host embeds it: a parent X11 window of the host's,
 // a frame offering a polled run loop, attached() and removed(); the pointer (through the XTest extension)
-// drags a knob and presses COMPACT, as a user would. Needs an X server (run under xvfb-run).
+// drags a knob and presses COMPACT, as a user would. Then the host's window is destroyed while the editor
+// waits for a file chooser. Needs an X server (run under xvfb-run).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "TestHost.h"
@@ -129,6 +138,93 @@ void Drag(Display* display, PolledLoop& loop, int fromX, int fromY, int toX, int
   loop.RunFor(std::chrono::milliseconds(120));
 }
 
+void PressKey(Display* display, PolledLoop& loop, KeySym key) {
+  const KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+  loop.RunFor(std::chrono::milliseconds(100));
+}
+
+constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
+                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
+
+// A new instance's editor view; the view alone keeps the instance alive.
+IPlugView* CreateEditorView(IPluginFactory& factory, ComponentHandler& handler) {
+  Instance instance(factory, reinterpret_cast<const char*>(kClassId));
+  instance.controller->setComponentHandler(&handler);
+  return instance.controller->createView("editor");
+}
+
+// A chooser that never answers, first on PATH as `zenity`: it writes its process id and waits; a chooser
+// left to wait its time out marks that it answered.
+std::filesystem::path InstallWaitingChooser() {
+  char folderTemplate[] = "/tmp/tarragon-view-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(folderTemplate);
+  std::ofstream(folder / "zenity") << "#!/bin/sh\n"
+                                      "trap 'kill $waiting 2>/dev/null; exit 1' TERM\n"
+                                      "sleep 20 & waiting=$!\n"
+                                      "echo $$ > \"$CHOOSER_DIR/pid.new\" && mv \"$CHOOSER_DIR/pid.new\" "
+                                      "\"$CHOOSER_DIR/pid\"\n"
+                                      "wait $waiting\n"
+                                      "touch \"$CHOOSER_DIR/answered\"\n";
+  std::filesystem::permissions(folder / "zenity", std::filesystem::perms::owner_all);
+  setenv("CHOOSER_DIR", folder.c_str(), 1);
+  setenv("PATH", (folder.string() + ":" + std::getenv("PATH")).c_str(), 1);
+  return folder;
+}
+
+int ReadPid(const std::filesystem::path& file) {
+  int pid = 0;
+  std::ifstream(file) >> pid;
+  return pid;
+}
+
+// The host's window, made on a connection of the host's own, is destroyed from there while the editor's
+// "Load preset..." chooser is open (the editor's prompt holds the host's loop, so the host's other thread
+// does it here). The chooser is ended, the process lives on, and the view is removed and released.
+void HostWindowDestroyedDuringAPrompt(IPluginFactory& factory, Display* display) {
+  const std::filesystem::path chooser = InstallWaitingChooser();
+  Display* hostDisplay = XOpenDisplay(nullptr);
+  const Window parent =
+      XCreateSimpleWindow(hostDisplay, DefaultRootWindow(hostDisplay), 0, 0, 900, 700, 0, 0, 0);
+  XMapWindow(hostDisplay, parent);
+  XSync(hostDisplay, False);
+
+  ComponentHandler handler;
+  IPlugView* view = CreateEditorView(factory, handler);
+  PolledLoop loop;
+  LoopFrame frame(loop);
+  view->setFrame(&frame);
+  Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk,
+        "attached to a window of another connection");
+  loop.RunFor(std::chrono::milliseconds(500));
+
+  std::thread host([hostDisplay, parent, pidFile = chooser / "pid"] {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(pidFile); ++i) {
+      usleep(10'000);
+    }
+    XDestroyWindow(hostDisplay, parent);
+    XSync(hostDisplay, False);
+  });
+  // A click on the preset name opens the menu; End and Return choose its last item, "Load preset...".
+  Drag(display, loop, 230, 18, 230, 18);
+  PressKey(display, loop, XK_End);
+  PressKey(display, loop, XK_Return);
+  loop.RunFor(std::chrono::milliseconds(300));
+  host.join();
+
+  const int pid = ReadPid(chooser / "pid");
+  Check(pid > 0, "the chooser opened");
+  Check(!std::filesystem::exists(chooser / "answered"), "the chooser was ended with the host's window");
+  Check(pid > 0 && kill(pid, 0) == -1 && errno == ESRCH, "the chooser process is gone");
+  Check(view->removed() == kResultOk, "removed after the host's window went");
+  view->setFrame(nullptr);
+  Check(view->release() == 0, "the view goes with its last reference");
+  XCloseDisplay(hostDisplay);
+  std::filesystem::remove_all(chooser);
+}
+
 int WindowWidth(Display* display, Window window) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, window, &attributes);
@@ -138,6 +234,7 @@ int WindowWidth(Display* display, Window window) {
 } // namespace
 
 int main() {
+  XInitThreads(); // the host's second connection is used from a thread of its own
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "no X display\n");
@@ -153,15 +250,8 @@ int main() {
   if (factory == nullptr) {
     return 1;
   }
-  constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                          'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
-  IPlugView* view = nullptr;
   ComponentHandler handler;
-  {
-    Instance instance(*factory, reinterpret_cast<const char*>(kClassId));
-    instance.controller->setComponentHandler(&handler);
-    view = instance.controller->createView("editor");
-  } // the view alone keeps the instance from here on
+  IPlugView* view = CreateEditorView(*factory, handler);
   Check(view != nullptr, "createView(\"editor\")");
   if (view == nullptr) {
     return 1;
@@ -231,8 +321,11 @@ int main() {
   Check(ChildCount(display, parent, nullptr) == 0, "removed destroys the editor's window");
   view->setFrame(nullptr);
   Check(view->release() == 0, "the view goes with its last reference");
-  factory->release();
   XDestroyWindow(display, parent);
+  XSync(display, False);
+
+  HostWindowDestroyedDuringAPrompt(*factory, display);
+  factory->release();
   XCloseDisplay(display);
   return failures == 0 ? 0 : 1;
 }
