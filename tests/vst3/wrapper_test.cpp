@@ -2,6 +2,7 @@
 // plug-in at the right place, and what the plug-in says must reach the host once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -172,6 +173,11 @@ struct Midi {
   long long frame;
   bool operator==(const Midi&) const = default;
 };
+
+void PrintTo(const Midi& m, std::ostream* os) {
+  *os << std::hex << "{0x" << m.status << std::dec << ' ' << m.data1 << ' ' << m.data2 << " @" << m.frame
+      << '}';
+}
 
 std::vector<Midi> Received(const ProbePlugin& p) {
   std::vector<Midi> out;
@@ -421,6 +427,37 @@ TEST(Vst3Wrapper, SizesItsBuffersForTheLongestPieceWhateverMaximumTheHostAnnounc
     EXPECT_EQ(w.probe.blockSizes, c.expectedBlocks);
     EXPECT_NE(block.output(0, c.frames - 1), 0.0);
   }
+}
+
+TEST(Vst3Wrapper, EventsOfABlockLongerThanOnePieceArriveInTheirOwnPieceAtTheirOffset) {
+  constexpr int kPiece = iplug::IPlugVST3::kMaxPieceFrames;
+  constexpr int32 kFrames = 2 * kPiece + 100;
+  auto noteOn = [](int32 offset, int16 pitch) {
+    Event e{};
+    e.sampleOffset = offset;
+    e.type = Event::kNoteOnEvent;
+    e.noteOn = NoteOnEvent{0, pitch, 0.0f, 1.0f, 0, -1};
+    return e;
+  };
+  Wrapped w;
+  w.start(kSample32, 0x7FFFFFFF);
+  EventList events;
+  events.events = {noteOn(10, 60), noteOn(kPiece - 1, 61), noteOn(kPiece, 62), noteOn(2 * kPiece + 99, 63),
+                   noteOn(5 * kPiece, 64)};
+  ParamChanges changes;
+  changes.add(w.controllerId(7), kPiece + 5, 1.0);
+  Block block(kFrames, false);
+  block.data().inputEvents = &events;
+  block.data().inputParameterChanges = &changes;
+  ASSERT_EQ(w.wrapper->process(block.data()), kResultOk);
+  const std::vector<Midi> expected = {{0x90, 60, 127, 10},          {0x90, 61, 127, kPiece - 1},
+                                      {0xB0, 7, 127, kPiece + 5},   {0x90, 62, 127, kPiece},
+                                      {0x90, 63, 127, kFrames - 1}, {0x90, 64, 127, kFrames - 1}};
+  auto byFrame = [](std::vector<Midi> v) {
+    std::stable_sort(v.begin(), v.end(), [](const Midi& a, const Midi& b) { return a.frame < b.frame; });
+    return v;
+  };
+  EXPECT_EQ(byFrame(Received(w.probe)), byFrame(expected));
 }
 
 TEST(Vst3Wrapper, AcceptsOnlyTheDeclaredBusArrangements) {

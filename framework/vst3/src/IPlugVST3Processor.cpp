@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "vst3/IPlugVST3.h"
 #include "vst3/MidiFromVst3.h"
@@ -24,6 +25,17 @@ int ChannelsOf(SpeakerArrangement arrangement) {
 
 int32 ClampOffset(int32 offset, int32 numSamples) {
   return std::clamp(offset, 0, std::max(numSamples - 1, 0));
+}
+
+// The offset inside the piece [start, start + length) of a block of blockFrames for a host offset that falls
+// in it; the last piece also takes the offsets beyond the block, at the block's last frame.
+std::optional<int32> OffsetInPiece(int32 hostOffset, int32 start, int32 length, int32 blockFrames) {
+  const int32 offset = ClampOffset(hostOffset, blockFrames);
+  const bool lastPiece = start + length >= blockFrames;
+  if (offset < start || (offset >= start + length && !lastPiece)) {
+    return std::nullopt;
+  }
+  return offset - start;
 }
 
 } // namespace
@@ -129,27 +141,50 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, int32 numSampl
         plug->SetBypassed(value >= 0.5);
       }
       break;
-    case ParamKind::MidiController: {
-      const auto controller = static_cast<int32>(id - MidiControllerId(0));
-      for (int32 p = 0; p < points; ++p) {
-        if (queue->getPoint(p, offset, value) != kResultOk || !std::isfinite(value)) {
-          continue;
-        }
-        midiControllerValues[static_cast<std::size_t>(controller)].store(std::clamp(value, 0.0, 1.0));
-        if (const auto bytes = MidiFromController(controller, value)) {
-          plug->QueueMidiMessage(
-              IMidiMsg{ClampOffset(offset, numSamples), bytes->status, bytes->data1, bytes->data2});
-        }
-      }
-      break;
-    }
+    case ParamKind::MidiController: // queued piece by piece, with the events
     case ParamKind::None:
       break;
     }
   }
 }
 
-void IPlugVST3::QueueEvents(IEventList* events, int32 numSamples) {
+void IPlugVST3::QueueMidiForPiece(const ProcessData& data, const Piece& piece) {
+  QueueControllerMessages(data.inputParameterChanges, piece);
+  QueueEvents(data.inputEvents, piece);
+}
+
+void IPlugVST3::QueueControllerMessages(IParameterChanges* changes, const Piece& piece) {
+  if (changes == nullptr) {
+    return;
+  }
+  const int32 count = changes->getParameterCount();
+  for (int32 i = 0; i < count; ++i) {
+    IParamValueQueue* queue = changes->getParameterData(i);
+    if (queue == nullptr || KindOf(queue->getParameterId()) != ParamKind::MidiController) {
+      continue;
+    }
+    const auto controller = static_cast<int32>(queue->getParameterId() - MidiControllerId(0));
+    const int32 points = queue->getPointCount();
+    for (int32 p = 0; p < points; ++p) {
+      int32 hostOffset = 0;
+      ParamValue value = 0.0;
+      if (queue->getPoint(p, hostOffset, value) != kResultOk || !std::isfinite(value)) {
+        continue;
+      }
+      const std::optional<int32> offset =
+          OffsetInPiece(hostOffset, piece.start, piece.length, piece.blockFrames);
+      if (!offset) {
+        continue;
+      }
+      midiControllerValues[static_cast<std::size_t>(controller)].store(std::clamp(value, 0.0, 1.0));
+      if (const auto bytes = MidiFromController(controller, value)) {
+        plug->QueueMidiMessage(IMidiMsg{*offset, bytes->status, bytes->data1, bytes->data2});
+      }
+    }
+  }
+}
+
+void IPlugVST3::QueueEvents(IEventList* events, const Piece& piece) {
   if (events == nullptr || !plug->GetConfig().plugDoesMidiIn) {
     return;
   }
@@ -159,9 +194,13 @@ void IPlugVST3::QueueEvents(IEventList* events, int32 numSamples) {
     if (events->getEvent(i, e) != kResultOk || e.busIndex != 0) {
       continue;
     }
+    const std::optional<int32> offset =
+        OffsetInPiece(e.sampleOffset, piece.start, piece.length, piece.blockFrames);
+    if (!offset) {
+      continue;
+    }
     if (const auto bytes = MidiFromEvent(e)) {
-      plug->QueueMidiMessage(
-          IMidiMsg{ClampOffset(e.sampleOffset, numSamples), bytes->status, bytes->data1, bytes->data2});
+      plug->QueueMidiMessage(IMidiMsg{*offset, bytes->status, bytes->data1, bytes->data2});
     }
   }
 }
@@ -169,7 +208,6 @@ void IPlugVST3::QueueEvents(IEventList* events, int32 numSamples) {
 tresult IPlugVST3::process(ProcessData& data) noexcept {
   const int32 numSamples = std::max(data.numSamples, 0);
   ApplyParameterChanges(data.inputParameterChanges, numSamples);
-  QueueEvents(data.inputEvents, numSamples);
   const ProcessContext* context = data.processContext;
   const bool tempoValid = context != nullptr && (context->state & ProcessContext::kTempoValid) != 0;
   plug->SetTransportTempo(tempoValid ? context->tempo : 0.0);
@@ -190,7 +228,8 @@ void IPlugVST3::RenderAudio(ProcessData& data) {
     out->silenceFlags = 0;
   }
   if (capacity <= 0) {
-    // Processing before set-up: nothing to render with.
+    // Processing before set-up: nothing to render with; the MIDI waits in the plug-in as one piece.
+    QueueMidiForPiece(data, Piece{0, numSamples, numSamples});
     for (int c = 0; c < outChannels; ++c) {
       if (doubles && out->channelBuffers64[c] != nullptr) {
         std::fill_n(out->channelBuffers64[c], numSamples, 0.0);
@@ -223,6 +262,8 @@ void IPlugVST3::RenderAudio(ProcessData& data) {
         }
       }
     }
+    // The host's offsets count from the block's start; each piece gets the MIDI that falls in it.
+    QueueMidiForPiece(data, Piece{start, len, numSamples});
     double* inputs[2] = {inputWork[0].data(), inputWork[1].data()};
     double* work[2] = {outputWork[0].data(), outputWork[1].data()};
     double* hostOut[2] = {nullptr, nullptr};

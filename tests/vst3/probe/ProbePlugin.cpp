@@ -1,5 +1,6 @@
 #include "ProbePlugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -30,6 +31,7 @@ ProbePlugin::ProbePlugin() : Plugin(iplug::InstanceInfo{}, ProbeConfig()) {
   GetParam(kLatency)->InitContinuous("LATENCY", 0.0, 0.0, 64.0, 1.0, "smp");
   SetTailSize(iplug::kInfiniteTail);
   midi.reserve(4096);
+  pendingMidi.reserve(4096);
   blockSizes.reserve(4096);
 }
 
@@ -42,6 +44,11 @@ void ProbePlugin::PrepareProcessing() {
 
 void ProbePlugin::ProcessAudioBlock(double** inputs, double** outputs, int frames) {
   blockSizes.push_back(frames);
+  for (const iplug::IMidiMsg& message : pendingMidi) {
+    midi.push_back(
+        ReceivedMidi{message, framesRendered + std::clamp(message.offset, 0, std::max(frames - 1, 0))});
+  }
+  pendingMidi.clear();
   const double a = 1.0 - std::exp(-2.0 * std::numbers::pi * GetParam(kCutoff)->Value() / GetSampleRate());
   const double gain = 1.0 + GetParam(kMode)->Value();
   const bool mono = NConnectedInputChannels() < 2;
@@ -58,7 +65,7 @@ void ProbePlugin::ProcessAudioBlock(double** inputs, double** outputs, int frame
 }
 
 void ProbePlugin::QueueMidiMessage(const iplug::IMidiMsg& message) {
-  midi.push_back(ReceivedMidi{message, framesRendered + message.offset});
+  pendingMidi.push_back(message);
 }
 
 bool ProbePlugin::WriteStateChunk(iplug::IByteChunk& chunk) {

@@ -1,6 +1,7 @@
 // A small plug-in on the framework core that lets the wrapper tests see what reaches a plug-in: a one-pole
 // low-pass at CUTOFF with a gain of MODE + 1, a reported latency of LATENCY samples, and a record of
-// every MIDI message with the frame it arrived for.
+// every MIDI message with the frame it applies at. Like a real plug-in, it applies a queued message in the
+// block that follows, at its offset or, when the offset lies beyond that block, at the block's last frame.
 #pragma once
 
 #include <vector>
@@ -13,7 +14,7 @@ enum ProbeParam { kCutoff = 0, kMode, kHold, kLatency, kProbeParamCount };
 
 struct ReceivedMidi {
   iplug::IMidiMsg message;
-  long long frame; // frames rendered before the block it came with, plus its offset
+  long long frame; // frames rendered before the block it applied in, plus its offset clamped into it
 };
 
 class ProbePlugin final : public iplug::Plugin {
@@ -33,6 +34,7 @@ public:
   int restoreCount = 0;
 
 private:
+  std::vector<iplug::IMidiMsg> pendingMidi;
   double state[2]{};
   long long framesRendered = 0;
 };

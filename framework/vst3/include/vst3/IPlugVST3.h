@@ -202,8 +202,17 @@ private:
   // Where the host offers no run loop, UI-thread entry points run the idle tick at most every 20 ms.
   void IdleFromEntryPoint();
 
+  // The frames [start, start + length) of a host block of blockFrames that go to the plug-in in one call.
+  struct Piece {
+    int32 start;
+    int32 length;
+    int32 blockFrames;
+  };
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes, int32 numSamples);
-  void QueueEvents(Steinberg::Vst::IEventList* events, int32 numSamples);
+  // The MIDI that falls in piece, with offsets relative to it, queued for the plug-in's next call.
+  void QueueMidiForPiece(const Steinberg::Vst::ProcessData& data, const Piece& piece);
+  void QueueControllerMessages(Steinberg::Vst::IParameterChanges* changes, const Piece& piece);
+  void QueueEvents(Steinberg::Vst::IEventList* events, const Piece& piece);
   void RenderAudio(Steinberg::Vst::ProcessData& data);
 
   std::atomic<uint32> refCount{1};
