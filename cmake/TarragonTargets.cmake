@@ -21,14 +21,37 @@ if(NOT TARGET unit-tests)
   add_custom_target(unit-tests)
 endif()
 
-# tarragon_add_unit_test(<name> SOURCES <files...> LIBS <targets...>)
+# thread-tests builds the tests whose code runs on more than one thread (the ThreadSanitizer build in CI
+# builds only these); their tests carry the label "threads" too.
+if(NOT TARGET thread-tests)
+  add_custom_target(thread-tests)
+endif()
+
+# tarragon_add_unit_test(<name> [THREADS] SOURCES <files...> LIBS <targets...>)
+# THREADS: the tests cross threads (audio and UI, host and plug-in, a helper thread).
 function(tarragon_add_unit_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   tarragon_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
   add_dependencies(unit-tests ${name})
+  if(ARG_THREADS)
+    # gtest_discover_tests cannot pass a list of labels through; the discovered names are labelled by a
+    # file ctest reads after the discovery's own.
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_thread_labels.cmake)
+    file(WRITE ${labels_file}
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"unit;threads\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+    add_dependencies(thread-tests ${name})
+  endif()
+endfunction()
+
+# tarragon_label_thread_test(<test> <targets it runs...>): an integration test that crosses threads.
+function(tarragon_label_thread_test test)
+  get_test_property(${test} LABELS labels)
+  set_tests_properties(${test} PROPERTIES LABELS "${labels};threads")
+  add_dependencies(thread-tests ${ARGN})
 endfunction()
 
 # tarragon_add_integration_test(<name> COMMAND <cmd...> [TIMEOUT s])
