@@ -5,17 +5,26 @@
 #include <filesystem>
 #include <string>
 
-inline const std::string& FuzzScratchFolder() {
-  static const std::string folder = [] {
+class FuzzScratch {
+public:
+  FuzzScratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarragon-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       std::abort();
     }
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(FuzzScratchFolder(), ignored);
-    });
-    return pattern;
-  }();
-  return folder;
+    folder = pattern;
+  }
+  ~FuzzScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  FuzzScratch(const FuzzScratch&) = delete;
+  FuzzScratch& operator=(const FuzzScratch&) = delete;
+
+  std::string folder;
+};
+
+inline const std::string& FuzzScratchFolder() {
+  static const FuzzScratch scratch;
+  return scratch.folder;
 }
