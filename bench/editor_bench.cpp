@@ -152,7 +152,9 @@ struct Sample {
   Times open;
   Times firstSwitch[kFlavors]; // [0]: unused, the editor opens on CREAM
   Times dragPerMove;
+  double decodedAheadMs = 0.0; // wall time from the first frame until the other flavors' art is decoded
   Memory afterOpen;
+  Memory afterDecodedAhead;
   Memory afterAllFlavors;
 };
 
@@ -165,7 +167,13 @@ bool Measure(bool x11, Sample& s) {
     }
     s.open = sw.Elapsed();
   }
+  const double firstFrameWall = WallMs();
   s.afterOpen = ReadMemory();
+  // A user drags or picks another flavor seconds after opening, by when the art decoded ahead is ready;
+  // waiting here also keeps the decoding thread out of the drag's figure.
+  editor.G().WaitForBitmapsDecodedAhead();
+  s.decodedAheadMs = WallMs() - firstFrameWall;
+  s.afterDecodedAhead = ReadMemory();
 
   // The CUTOFF knob stands at (14, 87, 234, 302) in the expanded layout; 1 px steps up and back down.
   iplug::IMouseMod mod;
@@ -321,11 +329,15 @@ int main(int argc, char** argv) {
   row("knob drag: per pointer move with its frame",
       MedianOf(samples, [](const Sample& s) { return s.dragPerMove.wallMs; }),
       MedianOf(samples, [](const Sample& s) { return s.dragPerMove.cpuMs; }), 1.0);
-  std::printf(
-      "memory, MiB: resident / private with the editor open %.1f / %.1f; after every flavor %.1f / %.1f\n",
-      MedianOf(samples, [](const Sample& s) { return s.afterOpen.residentMiB; }),
-      MedianOf(samples, [](const Sample& s) { return s.afterOpen.privateMiB; }),
-      MedianOf(samples, [](const Sample& s) { return s.afterAllFlavors.residentMiB; }),
-      MedianOf(samples, [](const Sample& s) { return s.afterAllFlavors.privateMiB; }));
+  std::printf("other flavors' art decoded ahead %.0f ms (wall) after the first frame, before the switches\n",
+              MedianOf(samples, [](const Sample& s) { return s.decodedAheadMs; }));
+  std::printf("memory, MiB: resident / private with the editor open %.1f / %.1f; with the art decoded ahead "
+              "%.1f / %.1f; after every flavor %.1f / %.1f\n",
+              MedianOf(samples, [](const Sample& s) { return s.afterOpen.residentMiB; }),
+              MedianOf(samples, [](const Sample& s) { return s.afterOpen.privateMiB; }),
+              MedianOf(samples, [](const Sample& s) { return s.afterDecodedAhead.residentMiB; }),
+              MedianOf(samples, [](const Sample& s) { return s.afterDecodedAhead.privateMiB; }),
+              MedianOf(samples, [](const Sample& s) { return s.afterAllFlavors.residentMiB; }),
+              MedianOf(samples, [](const Sample& s) { return s.afterAllFlavors.privateMiB; }));
   return 0;
 }

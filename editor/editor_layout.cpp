@@ -232,4 +232,6 @@ void BuildEditorLayout(iplug::igraphics::IGraphics& g, Tarragon& plugin) {
   }
 
   UpdateEditorForFlavor(g, plugin);
+  // Decoding a flavor's knob sheets on first switch would freeze the window for tens of milliseconds.
+  g.DecodeBitmapsAfterFirstFrame(ArtOfOtherFlavors(CurrentFlavor(plugin)));
 }

@@ -42,3 +42,39 @@ int FlavorIndexFromValue(double flavorValue) {
 const FlavorTheme& ThemeForFlavor(int flavor) {
   return kFlavorThemes[static_cast<std::size_t>(std::clamp(flavor, 0, kFlavorCount - 1))];
 }
+
+std::string KnobBaseArt(const std::string& knobArt) {
+  std::string base = knobArt;
+  base.replace(base.size() - 4, 4, "-base.png");
+  return base;
+}
+
+std::vector<std::string> ArtOfFlavor(int flavor) {
+  const FlavorTheme& row = ThemeForFlavor(flavor);
+  const auto f = static_cast<std::size_t>(std::clamp(flavor, 0, kFlavorCount - 1));
+  std::vector<std::string> names;
+  if (row.plateArt != nullptr) {
+    names.emplace_back(row.plateArt);
+  }
+  names.emplace_back(kIllustrationArtOfSlot[static_cast<std::size_t>(kIllustrationSlotOfFlavor[f])]);
+  if (flavor == kFlavorTwin) {
+    names.emplace_back(kTwinDualIllustrationArt);
+  }
+  names.emplace_back(kFlavorGrainArt[f]);
+  for (const char* knob : {row.knobArt, row.smallKnobArt}) {
+    if (knob != nullptr) {
+      names.emplace_back(knob);
+      names.push_back(KnobBaseArt(knob));
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> ArtOfOtherFlavors(int flavor) {
+  std::vector<std::string> names;
+  for (int step = 1; step < kFlavorCount; ++step) {
+    const std::vector<std::string> art = ArtOfFlavor((flavor + step) % kFlavorCount);
+    names.insert(names.end(), art.begin(), art.end());
+  }
+  return names;
+}

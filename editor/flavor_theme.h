@@ -6,6 +6,8 @@
 #include "framework/graphics/value_types.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 inline constexpr int kFlavorCount = 11;
 inline constexpr int kFlavorTwin = 7;
@@ -32,3 +34,9 @@ inline constexpr const char* kTwinDualIllustrationArt = "twin-dual-printed-v1.pn
 [[nodiscard]] int FlavorIndexFromValue(double flavorValue);
 // The theme row of a flavor index, clamped to 0..10 first. Any thread.
 [[nodiscard]] const FlavorTheme& ThemeForFlavor(int flavor);
+// The shadow-free base drawn under each frame of a knob sheet: "cream.png" -> "cream-base.png".
+[[nodiscard]] std::string KnobBaseArt(const std::string& knobArt);
+// Every image the editor shows for a flavor (plate, grain, illustrations, knob sheets and their bases).
+[[nodiscard]] std::vector<std::string> ArtOfFlavor(int flavor);
+// The art of every flavor but `flavor`, the ones after it first (the order the selector steps through).
+[[nodiscard]] std::vector<std::string> ArtOfOtherFlavors(int flavor);

@@ -235,9 +235,7 @@ void ModularKnob::LoadFlavorArt(int flavor) {
   const char* name = (!big && row.smallKnobArt != nullptr) ? row.smallKnobArt : row.knobArt;
   art[f] = GetUI()->LoadBitmap(name, 1, false, 1.f);
   if (art[f].W() > 0) {
-    std::string baseName = name;
-    baseName.replace(baseName.size() - 4, 4, "-base.png");
-    baseArt[f] = GetUI()->LoadBitmap(baseName.c_str(), 1, false, 1.f);
+    baseArt[f] = GetUI()->LoadBitmap(KnobBaseArt(name).c_str(), 1, false, 1.f);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <lz4.h>
 #include <stb_image.h>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 
@@ -52,6 +53,20 @@ bool UnpackStrips(const std::vector<Strip>& strips, int threads) {
     t.join();
   }
   return ok;
+}
+
+// A large image is written once, page by page. On a virtual machine the first touch of each 4 KiB page
+// costs tens of microseconds, more than unpacking its pixels; the kernel's huge pages (where it offers them
+// on request) take 512 times fewer faults. The advice covers only whole 2 MiB blocks inside the buffer,
+// so the memory used stays the same.
+void AskForHugePages(std::uint8_t* buffer, std::size_t size) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + size) & ~(kHuge - 1);
+  if (last > first) {
+    static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+  }
 }
 
 } // namespace
@@ -113,6 +128,7 @@ bool Unpack(Bytes bytes, Pixels& out, int threads) {
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   image.data.reset(new std::uint8_t[image.Size()]);
+  AskForHugePages(image.data.get(), image.Size());
   std::vector<Strip> strips(stripCount);
   std::size_t offset = tableEnd;
   for (std::uint32_t i = 0; i < stripCount; ++i) {

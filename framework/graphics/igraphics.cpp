@@ -33,7 +33,7 @@ IRECT SnapOutToPixels(const IRECT& r, float pixelsPerLogical) {
 IGraphics::IGraphics(Plugin* delegate, int width, int height, int fps, float scale)
     : mDelegate(delegate), mWidth(width), mHeight(height), mFPS(fps), mDrawScale(scale > 0.f ? scale : 1.f),
       mFonts(std::make_unique<FontLibrary>(EmbeddedResourceLookup())),
-      mBitmaps(std::make_unique<BitmapLibrary>(EmbeddedResourceLookup())),
+      mBitmaps(std::make_unique<BitmapLibrary>(EmbeddedResourceLookup(), SharedImages::Embedded())),
       mCairo(std::make_unique<CairoDrawContext>(*mFonts)), mContext(mCairo.get()) {}
 
 IGraphics::~IGraphics() {
@@ -188,14 +188,22 @@ IBitmap IGraphics::LoadBitmap(const char* fileName, int nStates, bool framesAreH
   return mBitmaps->Load(fileName ? fileName : "", nStates, framesAreHorizontal, scale);
 }
 
+void IGraphics::DecodeBitmapsAfterFirstFrame(std::vector<std::string> fileNames) {
+  mDecodeAhead = std::move(fileNames);
+}
+
+void IGraphics::WaitForBitmapsDecodedAhead() {
+  mBitmaps->WaitForPrefetch();
+}
+
 int IGraphics::BitmapDecodeCount() const {
   return mBitmaps->DecodeCount();
 }
 
 void IGraphics::SetResourceLookup(ResourceLookup lookup) {
   mFonts->SetLookup(lookup);
-  mBitmaps->SetLookup(std::move(lookup));
   mBitmaps->Clear();
+  mBitmaps->SetLookup(std::move(lookup));
 }
 
 // --- drawing -----------------------------------------------------------------------------------------
@@ -504,6 +512,10 @@ IRECT IGraphics::RunFrame(TimePoint) {
   mPendingDirty = IRECT{};
   if (!dirty.Empty()) {
     PaintRegion(dirty);
+  }
+  if (!mDecodeAhead.empty() && !dirty.Empty()) {
+    mBitmaps->Prefetch(std::move(mDecodeAhead));
+    mDecodeAhead.clear();
   }
   for (auto& c : mControls) {
     c->mDirty = false;

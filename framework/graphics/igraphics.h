@@ -112,7 +112,12 @@ public:
   // Decoded on first use and cached by name; W() == 0 when missing or undecodable.
   IBitmap LoadBitmap(const char* fileName, int nStates = 1, bool framesAreHorizontal = false,
                      float scale = 1.f);
-  // How many images have been decoded (cache misses), for tests that check sharing.
+  // Decodes these images on a background thread once a frame has been painted, so that the first frame
+  // does not wait for them and a later LoadBitmap finds them ready; they are kept while the editor lives.
+  void DecodeBitmapsAfterFirstFrame(std::vector<std::string> fileNames);
+  // Blocks until the images asked for ahead are decoded (tests, benchmarks).
+  void WaitForBitmapsDecodedAhead();
+  // How many images LoadBitmap asked to decode (cache misses), for tests that check sharing.
   int BitmapDecodeCount() const;
   void SetResourceLookup(ResourceLookup lookup);
 
@@ -257,6 +262,7 @@ private:
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unique_ptr<FontLibrary> mFonts;
   std::unique_ptr<BitmapLibrary> mBitmaps;
+  std::vector<std::string> mDecodeAhead; // handed to mBitmaps after the next painted frame
   std::unique_ptr<CairoDrawContext> mCairo;
   DrawContext* mContext;
   bool mCanvasValid = false;

@@ -1,4 +1,5 @@
-// Text through HarfBuzz (GPOS kerning) with the embedded fonts, and bitmaps decoded once per name.
+// Text through HarfBuzz (GPOS kerning) with the embedded fonts, and bitmaps decoded once per name or ahead of
+// need.
 #include "pixel_probe.h"
 
 #include "framework/graphics/font_library.h"
@@ -182,6 +183,21 @@ TEST_F(Bitmaps, AreDecodedOnceByCaseInsensitiveNameAndMissingOnesHaveNoWidth) {
     EXPECT_EQ(g.LoadBitmap(bad).W(), 0) << bad;
     EXPECT_EQ(lookups[bad], 1) << bad; // failures are cached too
   }
+}
+
+TEST_F(Bitmaps, AskedAheadAreDecodedAfterTheFirstPaintedFrameAndThenLoadWithoutDecoding) {
+  g.AttachControl(new PaintControl(IRECT{0, 0, 40, 20}, [](IGraphics&) {}));
+
+  g.DecodeBitmapsAfterFirstFrame({"sheet.png", "missing.png"});
+  g.WaitForBitmapsDecodedAhead();
+  EXPECT_EQ(lookups["sheet.png"], 0) << "nothing is decoded before the first frame";
+
+  g.RunFrame();
+  g.WaitForBitmapsDecodedAhead();
+  EXPECT_EQ(lookups["sheet.png"], 1);
+  EXPECT_EQ(lookups["missing.png"], 1);
+  EXPECT_EQ(g.LoadBitmap("Sheet.PNG").W(), 4);
+  EXPECT_EQ(lookups["sheet.png"], 1) << "the image decoded ahead is used";
 }
 
 TEST_F(Bitmaps, SourceRegionsAndFittingLandOnTheRightPixels) {
