@@ -64,11 +64,11 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
   AppSettings settings = folder ? LoadSettings(*folder) : AppSettings{};
   auto app = std::make_unique<IPlugAPP>(factory(InstanceInfo{kStandaloneHostName}));
   auto audio = std::make_shared<AudioHost>(*app);
-  (void)audio->Start(settings);
 
   std::unique_ptr<X11Helper> helper = X11Helper::Open();
   std::unique_ptr<MainWindow> window;
   bool audioLost = false; // since the last loss no Start has brought audio back
+  bool audioStarted = false;
   bool inDialog = false;
   MainWindow::Actions actions;
   actions.quit = [&system] { system->Quit(); };
@@ -79,6 +79,7 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
     inDialog = true;
     RunPreferencesDialog(*system, settings, SystemCatalog(), [&](const AppSettings& chosen) {
       settings = chosen;
+      audioStarted = true;
       const bool running = audio->Start(settings);
       if (audioLost && window) {
         audioLost = !running;
@@ -103,7 +104,14 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
   if (!window) {
     std::fprintf(stderr, "Tarragon: the main window could not be created.\n");
   } else {
+    // The audio device opens at the first idle turn, after the window's first frame (the frame timer is
+    // due sooner): opening it takes longer than all the rest of the start (RtAudio's JACK backend opens a
+    // client of its own for each device it describes), and the window should not wait for it.
     const platform::TimerId idle = system->Loop().AddTimer(kIdleInterval, [&] {
+      if (!audioStarted) {
+        audioStarted = true;
+        (void)audio->Start(settings);
+      }
       app->Plug().OnIdleTick();
       if (const std::optional<std::string> why = audio->TakeServerLoss()) {
         std::fprintf(stderr, "Tarragon: audio stopped: %s\n", why->c_str());
