@@ -56,8 +56,8 @@ IBitmap BitmapLibrary::Load(std::string_view fileName, int nStates, bool framesH
 }
 
 void BitmapLibrary::Prefetch(std::vector<std::string> fileNames) {
-  StopPrefetch();
-  if (!mLookup) {
+  // A relayout asks again for what is being (or was) decoded; stopping that would block the UI thread.
+  if (mPrefetcher.joinable() || !mLookup) {
     return;
   }
   // The thread works on copies, so that it never touches what the UI thread changes meanwhile; it decodes

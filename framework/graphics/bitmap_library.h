@@ -38,7 +38,8 @@ public:
   int DecodeCount() const { return mDecodes; }
   // Starts decoding these files, one after the other on one background thread, and keeps them for the
   // life of the library, so that a later Load finds them ready. A Load of an image being decoded there
-  // waits for it rather than decoding it again.
+  // waits for it rather than decoding it again. Ignored while an earlier list is being decoded or is done
+  // and not waited for.
   void Prefetch(std::vector<std::string> fileNames);
   // Blocks until the files asked for by Prefetch are decoded (for tests and benchmarks).
   void WaitForPrefetch();
