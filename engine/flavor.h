@@ -83,6 +83,22 @@ inline constexpr bool kHasTickPair = requires(F& instance, Lanes x) {
 template <class F>
 inline constexpr bool kTicksInPairs = kHasTickPair<F> && (kShapesInPairs<F> || kShapesStatically<F>);
 
+// True for a class with kTicksInPairs that can also hold a stereo pair's state in registers over a run of
+// samples, instead of loading and storing it through both instances at every sample:
+//   class PairRun {
+//     PairRun(F& left, F& right);             // loads the pair's state
+//     Lanes Tick(Lanes x, double type);         // lane by lane exactly left.Tick, right.Tick (type: both
+//                                               // instances' present type member)
+//     void Store();                             // writes the state back to the instances
+//     void Load();                              // reads it again after a member function changed it
+//   };
+// The renderer stores the run before anything else reads or changes an instance (a control tick) and
+// loads it again after.
+template <class F>
+inline constexpr bool kRunsInPairs = kTicksInPairs<F> && requires(F& instance, Lanes x) {
+  { typename F::PairRun(instance, instance).Tick(x, 0.0) } -> std::same_as<Lanes>;
+};
+
 // Lane by lane exactly left.Shape and right.Shape, for a class with kTicksInPairs.
 template <class F>
 [[nodiscard, gnu::always_inline]] inline Lanes ShapeOfPair(const F& left, const F& right, Lanes x) {

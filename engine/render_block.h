@@ -63,6 +63,16 @@ inline void ControlPushes(const double* controlFrame, double* pushes,
   pushes[kSmoothedCount] = exp2[Index(kSmoothedCount)](controlFrame[kSmoothedCount]);
 }
 
+// F::PairRun where it exists; named only when asked for, as the flavors without one have none.
+template <class F, bool kHasRun>
+struct RunOf {
+  using type = void;
+};
+template <class F>
+struct RunOf<F, true> {
+  using type = typename F::PairRun;
+};
+
 } // namespace render_detail
 
 inline double Engine::MakeupGain(int flavorIndex, double driveNorm) const {
@@ -90,6 +100,7 @@ void Engine::ControlTick(F& instance, const double* pushes, double cutoffHz) {
 template <class F>
 void Engine::RenderBlock(float* left, float* right, int frames, const float* cutoffOffsets) {
   using render_detail::Index;
+  using render_detail::RunOf;
   assert(dynamic_cast<F*>(current[0]) != nullptr && dynamic_cast<F*>(current[1]) != nullptr);
   F* const live[2] = {static_cast<F*>(current[0]), static_cast<F*>(current[1])};
   constexpr bool kTwinTypes = F::kSmoothsTwinTypes;
@@ -255,6 +266,15 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
   const auto sampleLoop = [&](auto stereoConstant, auto fadingConstant) {
     constexpr bool kStereo = decltype(stereoConstant)::value;
     constexpr bool kFading = decltype(fadingConstant)::value;
+    // A stereo pair that runs in lanes keeps its state in registers from one control tick to the next.
+    constexpr bool kRun = kStereo && kRunsInPairs<F>;
+    struct NoRun {
+      NoRun(F& /*left*/, F& /*right*/) {}
+      void Load() {}
+      void Store() {}
+    };
+    using Run = std::conditional_t<kRun, typename RunOf<F, kRun>::type, NoRun>;
+    Run run(liveLeft, liveRight);
     for (int i = 0; i < n; ++i) {
       driveNow += (driveTarget - driveNow) * baseCoef;
       const double preGain = 1.0 + 31.0 * driveNow;
@@ -284,6 +304,7 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
           }
         }
         if (counter == 0) {
+          run.Store();
           double pushes[kSmoothedCount + 1];
           if constexpr (render_detail::kTakesParams<F> || kFading) {
             render_detail::ControlPushes(frame, pushes, pushExp2);
@@ -302,6 +323,7 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
               ControlTick<Flavor>(*fadingRight, pushes, cutoffHz);
             }
           }
+          run.Load();
         }
         counter = counter + 1 >= intervalNow ? 0 : counter + 1;
 
@@ -316,7 +338,12 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
           noiseRight = render_detail::DitherValue(ditherRight);
           xRight = (preGain * workRight[q]) * 0.5;
         }
-        if constexpr (kStereo && kTicksInPairs<F>) {
+        if constexpr (kRun) {
+          const Lanes shaped = ShapeOfPair(liveLeft, liveRight, Lanes::Of(xLeft, xRight));
+          const Lanes y = run.Tick((shaped + shaped) * makeup + Lanes::Of(noiseLeft, noiseRight), typeClamped);
+          workRight[q] = liveDcRight.Process(y.Right());
+          workLeft[q] = liveDcLeft.Process(y.Left());
+        } else if constexpr (kStereo && kTicksInPairs<F>) {
           const Lanes shaped = ShapeOfPair(liveLeft, liveRight, Lanes::Of(xLeft, xRight));
           // Named through a type that depends on the loop's own constants: clang checks a discarded branch
           // once F is known, and the flavors without a pair tick have no F::TickPair.
@@ -346,6 +373,7 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
         }
       }
     }
+    run.Store();
   };
   if (channels == 2) {
     if (withFading) {

@@ -17,6 +17,7 @@ public:
   double Tick(double x) override { return TickOf(state, x); }
   // Both channels' instances at once, lane by lane the same as Tick.
   static Lanes TickPair(AcidFilter& left, AcidFilter& right, Lanes x);
+  class PairRun;
   template <class T>
   static T ShapeOf(T x);
   void Update() override;
@@ -169,10 +170,24 @@ template <class T>
   return y3 - kDamping * band - low;
 }
 
+// The pair's state in lanes over a run of samples (kRunsInPairs).
+class AcidFilter::PairRun {
+public:
+  PairRun(AcidFilter& leftInstance, AcidFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  void Load() { both = LoadPair(left.state, right.state); }
+  void Store() { StorePair(both, left.state, right.state); }
+  [[gnu::always_inline]] Lanes Tick(Lanes x, double /*type*/) { return TickOf(both, x); }
+
+private:
+  AcidFilter& left;
+  AcidFilter& right;
+  AcidState<Lanes> both;
+};
+
 inline Lanes AcidFilter::TickPair(AcidFilter& left, AcidFilter& right, Lanes x) {
-  AcidState<Lanes> both = LoadPair(left.state, right.state);
-  const Lanes y = TickOf(both, x);
-  StorePair(both, left.state, right.state);
+  PairRun run(left, right);
+  const Lanes y = run.Tick(x, 0.0);
+  run.Store();
   return y;
 }
 

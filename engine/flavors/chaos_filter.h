@@ -19,6 +19,7 @@ public:
   double Tick(double x) override { return TickOf(state, steps, x); }
   // Both channels' instances at once, lane by lane the same as Tick and Shape.
   static Lanes TickPair(ChaosFilter& left, ChaosFilter& right, Lanes x);
+  class PairRun;
   static Lanes ShapePair(const ChaosFilter& left, const ChaosFilter& right, Lanes x) {
     return ShapeWith(Lanes::Of(left.Steepness(), right.Steepness()), x);
   }
@@ -120,10 +121,28 @@ template <class T>
   return (1.0 - chaos.bandMix) * low + chaos.bandMix * band;
 }
 
+// The pair's state and ramp steps in lanes over a run of samples (kRunsInPairs).
+class ChaosFilter::PairRun {
+public:
+  PairRun(ChaosFilter& leftInstance, ChaosFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  void Load() {
+    both = LoadPair(left.state, right.state);
+    steps = LoadPair(left.steps, right.steps);
+  }
+  void Store() { StorePair(both, left.state, right.state); }
+  [[gnu::always_inline]] Lanes Tick(Lanes x, double /*type*/) { return TickOf(both, steps, x); }
+
+private:
+  ChaosFilter& left;
+  ChaosFilter& right;
+  ChaosState<Lanes> both;
+  ChaosSteps<Lanes> steps;
+};
+
 inline Lanes ChaosFilter::TickPair(ChaosFilter& left, ChaosFilter& right, Lanes x) {
-  ChaosState<Lanes> both = LoadPair(left.state, right.state);
-  const Lanes y = TickOf(both, LoadPair(left.steps, right.steps), x);
-  StorePair(both, left.state, right.state);
+  PairRun run(left, right);
+  const Lanes y = run.Tick(x, 0.0);
+  run.Store();
   return y;
 }
 

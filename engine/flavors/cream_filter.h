@@ -18,6 +18,7 @@ public:
   double Tick(double x) override { return LadderTick(ladder, weights, x); }
   // Both channels' instances at once, lane by lane the same as Tick.
   static Lanes TickPair(CreamFilter& left, CreamFilter& right, Lanes x);
+  class PairRun;
   template <class T>
   static T ShapeOf(T x) {
     return FastTanh(x);
@@ -108,11 +109,28 @@ template <class T>
   return y0 * w.stage1 + u * w.input + y1 * w.stage2 + y2 * w.stage3 + y3 * w.stage4;
 }
 
+// The pair's ladder and output weights in lanes over a run of samples (kRunsInPairs).
+class CreamFilter::PairRun {
+public:
+  PairRun(CreamFilter& leftInstance, CreamFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  void Load() {
+    ladder = LoadPair(left.ladder, right.ladder);
+    weights = LoadPair(left.weights, right.weights);
+  }
+  void Store() { StorePair(ladder, left.ladder, right.ladder); }
+  [[gnu::always_inline]] Lanes Tick(Lanes x, double /*type*/) { return LadderTick(ladder, weights, x); }
+
+private:
+  CreamFilter& left;
+  CreamFilter& right;
+  LadderState<Lanes> ladder;
+  OutputWeights<Lanes> weights;
+};
+
 inline Lanes CreamFilter::TickPair(CreamFilter& left, CreamFilter& right, Lanes x) {
-  LadderState<Lanes> both = LoadPair(left.ladder, right.ladder);
-  const OutputWeights<Lanes> w = LoadPair(left.weights, right.weights);
-  const Lanes y = LadderTick(both, w, x);
-  StorePair(both, left.ladder, right.ladder);
+  PairRun run(left, right);
+  const Lanes y = run.Tick(x, 0.0);
+  run.Store();
   return y;
 }
 

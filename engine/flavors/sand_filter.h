@@ -17,6 +17,7 @@ public:
   double Tick(double x) override { return TickOf(state, type, x); }
   // Both channels' instances at once, lane by lane the same as Tick.
   static Lanes TickPair(SandFilter& left, SandFilter& right, Lanes x);
+  class PairRun;
   template <class T>
   static T ShapeOf(T x) {
     return Bias(x);
@@ -101,6 +102,20 @@ template <class T>
   const T lowWeight = Smaller<T>(1.0, 2.0 * (1.0 - typeNorm));
   return (x - D * band - low) * highWeight + lowWeight * low;
 }
+
+// The pair's state in lanes over a run of samples (kRunsInPairs).
+class SandFilter::PairRun {
+public:
+  PairRun(SandFilter& leftInstance, SandFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  void Load() { both = LoadPair(left.state, right.state); }
+  void Store() { StorePair(both, left.state, right.state); }
+  [[gnu::always_inline]] Lanes Tick(Lanes x, double type) { return TickOf(both, Lanes(type), x); }
+
+private:
+  SandFilter& left;
+  SandFilter& right;
+  SvfState<Lanes> both;
+};
 
 inline Lanes SandFilter::TickPair(SandFilter& left, SandFilter& right, Lanes x) {
   SvfState<Lanes> both = LoadPair(left.state, right.state);

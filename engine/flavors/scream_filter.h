@@ -16,6 +16,7 @@ public:
   double Tick(double x) override { return StageTick<false>(lowStage, StageTick<true>(highStage, x)); }
   // Both channels' instances at once, lane by lane the same as Tick.
   static Lanes TickPair(ScreamFilter& left, ScreamFilter& right, Lanes x);
+  class PairRun;
   template <class T>
   static T ShapeOf(T x);
   void Update() override;
@@ -144,12 +145,33 @@ template <bool kHighPass, class T>
   }
 }
 
+// The pair's two stages in lanes over a run of samples (kRunsInPairs).
+class ScreamFilter::PairRun {
+public:
+  PairRun(ScreamFilter& leftInstance, ScreamFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  void Load() {
+    high = LoadPair(left.highStage, right.highStage);
+    low = LoadPair(left.lowStage, right.lowStage);
+  }
+  void Store() {
+    StorePair(high, left.highStage, right.highStage);
+    StorePair(low, left.lowStage, right.lowStage);
+  }
+  [[gnu::always_inline]] Lanes Tick(Lanes x, double /*type*/) {
+    return StageTick<false>(low, StageTick<true>(high, x));
+  }
+
+private:
+  ScreamFilter& left;
+  ScreamFilter& right;
+  StageState<Lanes> high;
+  StageState<Lanes> low;
+};
+
 inline Lanes ScreamFilter::TickPair(ScreamFilter& left, ScreamFilter& right, Lanes x) {
-  StageState<Lanes> high = LoadPair(left.highStage, right.highStage);
-  StageState<Lanes> low = LoadPair(left.lowStage, right.lowStage);
-  const Lanes y = StageTick<false>(low, StageTick<true>(high, x));
-  StorePair(high, left.highStage, right.highStage);
-  StorePair(low, left.lowStage, right.lowStage);
+  PairRun run(left, right);
+  const Lanes y = run.Tick(x, 0.0);
+  run.Store();
   return y;
 }
 
