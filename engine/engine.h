@@ -147,6 +147,8 @@ private:
   double smoothed[kSmoothedCount] = {};
   // The control ticks' frequency conversions, one per smoothed slot and one for the main cutoff.
   std::array<Exp2Memo, kSmoothedCount + 1> pushExp2{};
+  // The control pass's conversion of each frame's modulated cutoff.
+  Exp2Memo cutoffTrackExp2;
   double smoothedType = 0;
   double smoothedTwinTypeA = 0;
   double smoothedTwinTypeB = 0;

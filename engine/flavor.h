@@ -50,6 +50,11 @@ public:
   // oversampled sample (so that class keeps its SetParam inline).
   static constexpr bool kSmoothsTwinTypes = false;
 
+  // A class that overrides SetParam names the smoothed parameters (engine/params.h, kSmoothedParamIds, and
+  // kParamCutoff) its SetParam takes, as
+  //   static constexpr std::array<int, N> kSmoothedParamsTaken{...};
+  // so that its control ticks hand over only those. Without the list a control tick hands over every one.
+
   int controlInterval = 8; // oversampled samples between two Update calls
   double rate = 96000;     // oversampled rate in Hz
   double cutoff = 1000;    // Hz
@@ -95,7 +100,7 @@ inline constexpr bool kTicksInPairs = kHasTickPair<F> && (kShapesInPairs<F> || k
 // The renderer stores the run before anything else reads or changes an instance (a control tick) and
 // loads it again after.
 template <class F>
-inline constexpr bool kRunsInPairs = kTicksInPairs<F> && requires(F& instance, Lanes x) {
+inline constexpr bool kRunsInPairs = kTicksInPairs<F>&& requires(F& instance, Lanes x) {
   { typename F::PairRun(instance, instance).Tick(x, 0.0) } -> std::same_as<Lanes>;
 };
 

@@ -121,7 +121,12 @@ int Modulator::ControlInterval() const {
 }
 
 double ModulatedCutoffHz(double cutoffLog2, double modulationOctaves, double rateHz) {
-  const double f = std::exp2(cutoffLog2 + std::clamp(modulationOctaves, -10.0, 10.0));
+  Exp2Memo exp2;
+  return ModulatedCutoffHz(cutoffLog2, modulationOctaves, rateHz, exp2);
+}
+
+double ModulatedCutoffHz(double cutoffLog2, double modulationOctaves, double rateHz, Exp2Memo& exp2) {
+  const double f = exp2(cutoffLog2 + std::clamp(modulationOctaves, -10.0, 10.0));
   // Written out rather than std::clamp: at absurdly low rates the upper bound falls below 10 Hz.
   return f < 10.0 ? 10.0 : std::min(f, 0.45 * rateHz);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/exp2_memo.h"
+
 namespace fe {
 
 // What one modulation step hands to the renderer: the cutoff movement and a strike (0 when none).
@@ -57,5 +59,9 @@ struct Modulator {
 // The cutoff handed to the flavor for one frame: the modulation term is limited to +-10 octaves
 // and the result to 10 Hz .. 0.45 x rate.
 [[nodiscard]] double ModulatedCutoffHz(double cutoffLog2, double modulationOctaves, double rateHz);
+// The same through an exp2 that keeps its last result: a settled, unmodulated cutoff repeats its argument
+// frame after frame.
+[[nodiscard]] double ModulatedCutoffHz(double cutoffLog2, double modulationOctaves, double rateHz,
+                                       Exp2Memo& exp2);
 
 } // namespace fe

@@ -51,16 +51,46 @@ template <class F>
 inline constexpr bool kTakesParams =
     std::is_same_v<F, Flavor> || !std::is_same_v<decltype(&F::SetParam), void (Flavor::*)(int, double)>;
 
+// The slots of the control frame whose values a control tick hands to a class's SetParam: every smoothed
+// slot but PEAK (which is written to the member) and, as slot kSmoothedCount, the main cutoff; for a class
+// with kSmoothedParamsTaken only those it takes, in the same order, since handing over the others does
+// nothing but cost a call and an exp2 each.
+struct PushedSlots {
+  std::array<int, kSmoothedCount> slots{};
+  int count = 0;
+};
+template <class F>
+consteval PushedSlots PushedSlotsOf() {
+  PushedSlots pushed;
+  for (int slot = 1; slot <= kSmoothedCount; ++slot) {
+    const ParamId id =
+        slot < kSmoothedCount ? kSmoothedParamIds[static_cast<std::size_t>(slot)] : kParamCutoff;
+    bool taken = true;
+    if constexpr (requires { F::kSmoothedParamsTaken; }) {
+      taken = std::find(F::kSmoothedParamsTaken.begin(), F::kSmoothedParamsTaken.end(), id) !=
+              F::kSmoothedParamsTaken.end();
+    }
+    if (taken) {
+      pushed.slots[static_cast<std::size_t>(pushed.count++)] = slot;
+    }
+  }
+  return pushed;
+}
+template <class F>
+inline constexpr PushedSlots kPushedSlots = PushedSlotsOf<F>();
+
 // What a control tick hands an instance, computed once for all instances of the tick: PEAK clamped to
-// 0..1, the twelve other smoothed values (the four frequencies as Hz) and the smoothed main cutoff in Hz.
+// 0..1, then for each slot of `pushed` its smoothed value (the frequencies and the main cutoff as Hz).
+template <const PushedSlots& pushed>
 inline void ControlPushes(const double* controlFrame, double* pushes,
                           std::array<Exp2Memo, kSmoothedCount + 1>& exp2) {
   pushes[0] = std::clamp(controlFrame[kSlotPeak], 0.0, 1.0);
-  for (int slot = 1; slot < kSmoothedCount; ++slot) {
+  for (int i = 0; i < pushed.count; ++i) {
+    const int slot = pushed.slots[Index(i)];
     const double value = controlFrame[slot];
-    pushes[slot] = IsSmoothedFrequency(kSmoothedParamIds[Index(slot)]) ? exp2[Index(slot)](value) : value;
+    const bool isFrequency = slot == kSmoothedCount || IsSmoothedFrequency(kSmoothedParamIds[Index(slot)]);
+    pushes[slot] = isFrequency ? exp2[Index(slot)](value) : value;
   }
-  pushes[kSmoothedCount] = exp2[Index(kSmoothedCount)](controlFrame[kSmoothedCount]);
 }
 
 // F::PairRun where it exists; named only when asked for, as the flavors without one have none.
@@ -88,10 +118,12 @@ template <class F>
 void Engine::ControlTick(F& instance, const double* pushes, double cutoffHz) {
   instance.peak = pushes[0];
   if constexpr (render_detail::kTakesParams<F>) {
-    for (int slot = 1; slot < kSmoothedCount; ++slot) {
-      instance.SetParam(kSmoothedParamIds[render_detail::Index(slot)], pushes[slot]);
+    constexpr const render_detail::PushedSlots& pushed = render_detail::kPushedSlots<F>;
+    for (int i = 0; i < pushed.count; ++i) {
+      const int slot = pushed.slots[render_detail::Index(i)];
+      instance.SetParam(slot < kSmoothedCount ? kSmoothedParamIds[render_detail::Index(slot)] : kParamCutoff,
+                        pushes[slot]);
     }
-    instance.SetParam(kParamCutoff, pushes[kSmoothedCount]);
   }
   instance.cutoff = cutoffHz;
   instance.Update();
@@ -191,7 +223,7 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
       if (cutoffOffsets != nullptr) {
         octaves += static_cast<double>(cutoffOffsets[i]);
       }
-      cutoffTrack[Index(i)] = ModulatedCutoffHz(cutoffLog2, octaves, rate);
+      cutoffTrack[Index(i)] = ModulatedCutoffHz(cutoffLog2, octaves, rate, cutoffTrackExp2);
     }
     smoothedCutoffLog2 = cutoffLog2;
   };
@@ -306,8 +338,10 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
         if (counter == 0) {
           run.Store();
           double pushes[kSmoothedCount + 1];
-          if constexpr (render_detail::kTakesParams<F> || kFading) {
-            render_detail::ControlPushes(frame, pushes, pushExp2);
+          if constexpr (kFading) {
+            render_detail::ControlPushes<render_detail::kPushedSlots<Flavor>>(frame, pushes, pushExp2);
+          } else if constexpr (render_detail::kTakesParams<F>) {
+            render_detail::ControlPushes<render_detail::kPushedSlots<F>>(frame, pushes, pushExp2);
           } else {
             pushes[0] = std::clamp(frame[kSlotPeak], 0.0, 1.0);
           }
@@ -340,7 +374,8 @@ void Engine::RenderBlock(float* left, float* right, int frames, const float* cut
         }
         if constexpr (kRun) {
           const Lanes shaped = ShapeOfPair(liveLeft, liveRight, Lanes::Of(xLeft, xRight));
-          const Lanes y = run.Tick((shaped + shaped) * makeup + Lanes::Of(noiseLeft, noiseRight), typeClamped);
+          const Lanes y =
+              run.Tick((shaped + shaped) * makeup + Lanes::Of(noiseLeft, noiseRight), typeClamped);
           workRight[q] = liveDcRight.Process(y.Right());
           workLeft[q] = liveDcLeft.Process(y.Left());
         } else if constexpr (kStereo && kTicksInPairs<F>) {

@@ -173,7 +173,9 @@ template <class T>
 // The pair's state in lanes over a run of samples (kRunsInPairs).
 class AcidFilter::PairRun {
 public:
-  PairRun(AcidFilter& leftInstance, AcidFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  PairRun(AcidFilter& leftInstance, AcidFilter& rightInstance) : left(leftInstance), right(rightInstance) {
+    Load();
+  }
   void Load() { both = LoadPair(left.state, right.state); }
   void Store() { StorePair(both, left.state, right.state); }
   [[gnu::always_inline]] Lanes Tick(Lanes x, double /*type*/) { return TickOf(both, x); }

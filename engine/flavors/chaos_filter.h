@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/params.h"
 
 #include <limits>
 
@@ -25,6 +26,8 @@ public:
   }
   void Update() override;
   void SetParam(int id, double value) override;
+  // BITE, the one parameter SetParam takes, is not smoothed: control ticks hand over nothing.
+  static constexpr std::array<int, 0> kSmoothedParamsTaken{};
   [[nodiscard]] const char* Name() const override { return "CHAOS"; }
   // Slope 1 at the origin whatever BITE is; the ceiling falls from 1 (BITE 0) to 1/3 (BITE 1).
   [[nodiscard]] double Shape(double x) override { return ShapeWith(Steepness(), x); }
@@ -124,7 +127,9 @@ template <class T>
 // The pair's state and ramp steps in lanes over a run of samples (kRunsInPairs).
 class ChaosFilter::PairRun {
 public:
-  PairRun(ChaosFilter& leftInstance, ChaosFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  PairRun(ChaosFilter& leftInstance, ChaosFilter& rightInstance) : left(leftInstance), right(rightInstance) {
+    Load();
+  }
   void Load() {
     both = LoadPair(left.state, right.state);
     steps = LoadPair(left.steps, right.steps);

@@ -112,7 +112,9 @@ template <class T>
 // The pair's ladder and output weights in lanes over a run of samples (kRunsInPairs).
 class CreamFilter::PairRun {
 public:
-  PairRun(CreamFilter& leftInstance, CreamFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  PairRun(CreamFilter& leftInstance, CreamFilter& rightInstance) : left(leftInstance), right(rightInstance) {
+    Load();
+  }
   void Load() {
     ladder = LoadPair(left.ladder, right.ladder);
     weights = LoadPair(left.weights, right.weights);

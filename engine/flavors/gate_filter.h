@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/params.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ public:
   void Reset() override;
   void Update() override;
   void SetParam(int id, double value) override;
+  static constexpr std::array<int, 2> kSmoothedParamsTaken{kParamGateTail, kParamGateShape};
   void Strike(double amount) override;
   [[nodiscard]] const char* Name() const override { return "GATE"; }
   [[nodiscard]] bool ClassFlag() const override { return false; }

@@ -106,7 +106,9 @@ template <class T>
 // The pair's state in lanes over a run of samples (kRunsInPairs).
 class SandFilter::PairRun {
 public:
-  PairRun(SandFilter& leftInstance, SandFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  PairRun(SandFilter& leftInstance, SandFilter& rightInstance) : left(leftInstance), right(rightInstance) {
+    Load();
+  }
   void Load() { both = LoadPair(left.state, right.state); }
   void Store() { StorePair(both, left.state, right.state); }
   [[gnu::always_inline]] Lanes Tick(Lanes x, double type) { return TickOf(both, Lanes(type), x); }

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/params.h"
 
 #include <array>
 
@@ -21,6 +22,8 @@ public:
   static T ShapeOf(T x);
   void Update() override;
   void SetParam(int id, double value) override;
+  static constexpr std::array<int, 5> kSmoothedParamsTaken{
+      kParamCutoff, kParamScreamHpCutoff, kParamScreamLpCutoff, kParamScreamHpRes, kParamScreamLpRes};
   [[nodiscard]] const char* Name() const override { return "SCREAM"; }
   [[nodiscard]] double Shape(double x) override;
 
@@ -148,7 +151,10 @@ template <bool kHighPass, class T>
 // The pair's two stages in lanes over a run of samples (kRunsInPairs).
 class ScreamFilter::PairRun {
 public:
-  PairRun(ScreamFilter& leftInstance, ScreamFilter& rightInstance) : left(leftInstance), right(rightInstance) { Load(); }
+  PairRun(ScreamFilter& leftInstance, ScreamFilter& rightInstance)
+      : left(leftInstance), right(rightInstance) {
+    Load();
+  }
   void Load() {
     high = LoadPair(left.highStage, right.highStage);
     low = LoadPair(left.lowStage, right.lowStage);

@@ -25,6 +25,9 @@ public:
   // which is inline for that reason; Update ramps toward them.
   static constexpr bool kSmoothsTwinTypes = true;
 
+  static constexpr std::array<int, 7> kSmoothedParamsTaken{
+      kParamCutoff,   kParamTwinCutoffA, kParamTwinCutoffB, kParamTwinResA,
+      kParamTwinResB, kParamTwinBalance, kParamStereoSpread};
   void SetParam(int id, double value) override {
     switch (id) {
     case kParamCutoff:

@@ -1,10 +1,15 @@
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavors/all_flavors.h"
 #include "engine/params.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -58,6 +63,66 @@ TEST(RampIncrement, ReachesTheTargetInOneControlInterval) {
     const double step = fe::RampIncrement(5.0, 1.0, c.interval);
     EXPECT_DOUBLE_EQ(1.0 + step * c.steps, 5.0) << c.interval;
   }
+}
+
+// Control ticks hand a class only the smoothed parameters it lists, so every other one must leave it
+// untouched: an instance that is also handed the unlisted ones, with moving values, sounds bit for bit the
+// same as one that is not.
+template <class F>
+void ExpectParametersLeftOutChangeNothing() {
+  SCOPED_TRACE(F().Name());
+  // What a control tick could hand over: every smoothed parameter but PEAK (a member), and the cutoff.
+  std::vector<int> leftOut(fe::kSmoothedParamIds.begin() + 1, fe::kSmoothedParamIds.end());
+  leftOut.push_back(fe::kParamCutoff);
+  std::erase_if(leftOut, [](int id) {
+    return std::find(F::kSmoothedParamsTaken.begin(), F::kSmoothedParamsTaken.end(), id) !=
+           F::kSmoothedParamsTaken.end();
+  });
+  F taken;
+  F handedAll;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (F* instance : {&taken, &handedAll}) {
+    instance->SetParam(fe::kParamTwinDual, 1.0);
+    instance->SetParam(fe::kParamScreamDual, 1.0);
+    instance->peak = 0.8;
+    instance->Reset();
+  }
+  for (int sample = 0; sample < 4000; ++sample) {
+    if (sample % 8 == 0) {
+      for (const int id : leftOut) {
+        const fe::ParamSpec& spec = fe::kParamSpecs[static_cast<std::size_t>(id)];
+        handedAll.SetParam(id, spec.min + (spec.max - spec.min) * unit(random));
+      }
+      if (sample % 800 == 0) {
+        taken.Strike(1.0);
+        handedAll.Strike(1.0);
+      }
+      taken.Update();
+      handedAll.Update();
+    }
+    const double x = sample % 400 < 200 ? 0.5 * unit(random) : 0.0;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(handedAll.Tick(x)), std::bit_cast<std::uint64_t>(taken.Tick(x)))
+        << "sample " << sample;
+  }
+}
+
+TEST(SmoothedParamsTaken, ParametersLeftOutChangeNothing) {
+  int classesWithAList = 0;
+  std::apply(
+      [&](auto... instances) {
+        (
+            [&] {
+              using F = decltype(instances);
+              if constexpr (requires { F::kSmoothedParamsTaken; }) {
+                ++classesWithAList;
+                ExpectParametersLeftOutChangeNothing<F>();
+              }
+            }(),
+            ...);
+      },
+      fe::FlavorClasses{});
+  EXPECT_EQ(classesWithAList, 4);
 }
 
 } // namespace
