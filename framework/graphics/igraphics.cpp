@@ -95,6 +95,8 @@ void IGraphics::RemoveAllControls() {
   mCaptures.clear();
   mControls.clear();
   mCanvasValid = false;
+  mBeneathChanges.Invalidate();
+  mLastFirstChanged = -1;
 }
 
 IControl* IGraphics::GetControl(int index) const {
@@ -474,14 +476,14 @@ bool IGraphics::EnsureCanvas() {
   return mCanvasValid;
 }
 
-void IGraphics::PaintRegion(const IRECT& area) {
+void IGraphics::PaintRegion(const IRECT& area, int first, int end) {
   DrawContext& ctx = *mContext;
   ctx.PushClip(area);
-  if (mContext == mCairo.get()) {
+  if (first == 0 && mContext == mCairo.get()) {
     ctx.FillRect(COLOR_BLACK, area, nullptr);
   }
-  for (std::size_t i = 0; i < mControls.size(); ++i) {
-    IControl& c = *mControls[i];
+  for (int i = first; i < end; ++i) {
+    IControl& c = *mControls[static_cast<std::size_t>(i)];
     if (c.IsHidden() || !c.GetRECT().Intersects(area)) {
       continue;
     }
@@ -489,29 +491,61 @@ void IGraphics::PaintRegion(const IRECT& area) {
     c.Paint(*this);
     ctx.PopClip();
   }
-  if (mPopup && mPopup->Bounds().Intersects(area)) {
-    mPopup->Paint(*this);
-  }
-  if (mTextEntry && mTextEntry->Bounds().Intersects(area)) {
-    mTextEntry->Paint(*this);
+  if (end == NControls()) {
+    if (mPopup && mPopup->Bounds().Intersects(area)) {
+      mPopup->Paint(*this);
+    }
+    if (mTextEntry && mTextEntry->Bounds().Intersects(area)) {
+      mTextEntry->Paint(*this);
+    }
   }
   ctx.PopClip();
+}
+
+void IGraphics::PaintFrame(const IRECT& area, int firstChanged) {
+  const int n = NControls();
+  if (mContext != mCairo.get()) {
+    mBeneathChanges.Invalidate(); // frames painted elsewhere leave the canvas and the copy behind
+    PaintRegion(area, 0, n);
+    return;
+  }
+  if (mBeneathChanges.Covers(*mCairo, firstChanged)) {
+    mBeneathChanges.Restore(*mCairo, area);
+    PaintRegion(area, mBeneathChanges.FirstAbove(), n);
+    return;
+  }
+  mBeneathChanges.Invalidate();
+  if (firstChanged > 0 && firstChanged < n && firstChanged == mLastFirstChanged) {
+    // The same controls changed twice in a row above a still part (a drag, an animation): paint that
+    // part once over the whole canvas and keep it for the frames to come.
+    const IRECT all{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+    PaintRegion(all, 0, firstChanged);
+    mBeneathChanges.Take(*mCairo, firstChanged);
+    PaintRegion(all, firstChanged, n);
+    return;
+  }
+  PaintRegion(area, 0, n);
 }
 
 IRECT IGraphics::RunFrame(TimePoint) {
   EnsureCanvas();
   IRECT dirty = mPendingDirty;
+  // A control hidden or moved uncovers whatever lies beneath it.
+  int firstChanged = mPendingDirty.Empty() ? NControls() : 0;
   // Every control is asked, hidden ones too: NeedsRedraw may advance an animation.
-  for (auto& c : mControls) {
-    if (c->NeedsRedraw()) {
-      dirty = dirty.Union(c->GetRECT());
+  for (int i = 0; i < NControls(); ++i) {
+    IControl& c = *mControls[static_cast<std::size_t>(i)];
+    if (c.NeedsRedraw()) {
+      dirty = dirty.Union(c.GetRECT());
+      firstChanged = std::min(firstChanged, i);
     }
   }
   dirty = SnapOutToPixels(dirty, mDrawScale * mScreenScale)
               .Intersect(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)});
   mPendingDirty = IRECT{};
   if (!dirty.Empty()) {
-    PaintRegion(dirty);
+    PaintFrame(dirty, firstChanged);
+    mLastFirstChanged = firstChanged;
   }
   if (!mDecodeAhead.empty() && !dirty.Empty()) {
     mBitmaps->Prefetch(std::move(mDecodeAhead));
@@ -529,7 +563,7 @@ bool IGraphics::RenderPng(const char* path) {
   }
   DrawContext* previous = mContext;
   mContext = mCairo.get();
-  PaintRegion(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)});
+  PaintRegion(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}, 0, NControls());
   mContext = previous;
   return mCairo->WritePng(path);
 }

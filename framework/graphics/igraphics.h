@@ -7,6 +7,7 @@
 
 #include "framework/core/ihost.h"
 #include "framework/graphics/bitmap.h"
+#include "framework/graphics/canvas_snapshot.h"
 #include "framework/graphics/draw_context.h"
 #include "framework/graphics/icontrol.h"
 #include "framework/graphics/popup_menu.h"
@@ -236,7 +237,10 @@ private:
   void BeginGestures(IControl& control);
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
-  void PaintRegion(const IRECT& area);
+  // Paints controls [first, end) that intersect `area`, clipped to it: from black when `first` is 0, with
+  // the overlays when `end` is the last control's.
+  void PaintRegion(const IRECT& area, int first, int end);
+  void PaintFrame(const IRECT& area, int firstChanged);
   void InvalidateControlArea(const IControl& control);
   bool EnsureCanvas();
   void ClosePopup(int chosen);
@@ -266,7 +270,9 @@ private:
   std::unique_ptr<CairoDrawContext> mCairo;
   DrawContext* mContext;
   bool mCanvasValid = false;
-  IRECT mPendingDirty; // areas of controls hidden or moved since the last frame
+  IRECT mPendingDirty;            // areas of controls hidden or moved since the last frame
+  CanvasSnapshot mBeneathChanges; // the controls below those that keep changing, as last painted
+  int mLastFirstChanged = -1;     // the lowest index that changed in the last painted frame
 
   std::map<std::uint64_t, Capture> mCaptures;
   float mMouseX = -1.f;

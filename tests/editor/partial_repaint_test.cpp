@@ -4,9 +4,11 @@
 
 #include "editor/editor_ids.h"
 #include "editor/flavor_view.h"
+#include "editor/perf_xy_pad.h"
 #include "framework/graphics/cairo_draw_context.h"
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/headless.h"
+#include "tests/support/temp_folder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -71,6 +73,18 @@ protected:
     window->Frame();
   }
 
+  // The canvas and the window must hold what a repaint of everything paints (RenderPng paints every
+  // control afresh, from nothing kept by earlier frames).
+  void ExpectWhatAFullRepaintPaints() {
+    const std::vector<std::uint32_t> painted = CanvasPixels(G());
+    const std::vector<std::uint32_t> shown = Shown().LastFrame();
+    const TempFolder folder;
+    ASSERT_TRUE(G().RenderPng(folder.Path("full.png").c_str()));
+    const std::vector<std::uint32_t> full = CanvasPixels(G());
+    EXPECT_EQ(Differing(painted, full), 0) << "pixels the partial repaints left different";
+    EXPECT_EQ(Differing(shown, full), 0) << "pixels the partial presents left different";
+  }
+
   platform::HeadlessSystem system;
   std::unique_ptr<iplug::igraphics::EditorWindow> window;
 };
@@ -91,13 +105,39 @@ TEST_F(PartialRepaint, TheWindowShowsWhatAFullRepaintPaintsAfterChangesShownOneB
   system.Loop().AdvanceBy(2000ms);
   ASSERT_GT(Shown().PresentCount(), fullFrames + 10);
 
-  const std::vector<std::uint32_t> painted = CanvasPixels(G());
-  const std::vector<std::uint32_t> shown = Shown().LastFrame();
-  G().SetAllControlsDirty();
-  G().RunFrame();
-  const std::vector<std::uint32_t> full = CanvasPixels(G());
-  EXPECT_EQ(Differing(painted, full), 0) << "pixels the partial repaints left different";
-  EXPECT_EQ(Differing(shown, full), 0) << "pixels the partial presents left different";
+  ExpectWhatAFullRepaintPaints();
+}
+
+// A knob's move repaints the knob and what shows its value, not the window around them.
+TEST_F(PartialRepaint, AKnobsMoveRepaintsTheKnobAndWhatShowsItsValue) {
+  OpenInWindow();
+  iplug::IControl* cutoff = nullptr;
+  iplug::IRECT showsCutoff;
+  for (int i = 0; i < G().NControls(); ++i) {
+    iplug::IControl* c = G().GetControl(i);
+    if (c->GetParamIdx() == fe::kParamCutoff && !c->IsHidden()) {
+      cutoff = c;
+    }
+    if (auto* pad = dynamic_cast<PerfXYPad*>(c); pad != nullptr && !pad->IsHidden()) {
+      showsCutoff = pad->GetRECT();
+    }
+  }
+  ASSERT_NE(cutoff, nullptr);
+  iplug::IMouseMod mod;
+  mod.L = true;
+  G().InjectMouse(iplug::EMouseAction::Down, 124, 200, mod);
+  window->Frame();
+  // The first move may also change the preset bar's name.
+  G().InjectMouse(iplug::EMouseAction::Drag, 124, 195, mod);
+  window->Frame();
+  G().InjectMouse(iplug::EMouseAction::Drag, 124, 190, mod);
+  const iplug::IRECT repainted = G().RunFrame();
+  const iplug::IRECT expected = cutoff->GetRECT().Union(showsCutoff);
+  EXPECT_EQ(repainted.L, expected.L);
+  EXPECT_EQ(repainted.T, expected.T);
+  EXPECT_EQ(repainted.R, expected.R);
+  EXPECT_EQ(repainted.B, expected.B);
+  G().InjectMouse(iplug::EMouseAction::Up, 124, 190, mod);
 }
 
 } // namespace
