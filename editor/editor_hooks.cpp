@@ -1,7 +1,7 @@
 #include "editor/editor_hooks.h"
 
 #include "editor/editor_layout.h"
-#include "editor/flavor_view.h"
+#include "editor/param_view_update.h"
 #include "framework/graphics/igraphics.h"
 
 namespace {
@@ -16,8 +16,8 @@ TarragonEditorHooks MakeEditorHooks() {
     return new iplug::igraphics::IGraphics(&plugin, width, height, kFramesPerSecond, 1.f);
   };
   hooks.buildLayout = [](iplug::igraphics::IGraphics& g, Tarragon& plugin) { BuildEditorLayout(g, plugin); };
-  hooks.updateForFlavor = [](iplug::igraphics::IGraphics& g, Tarragon& plugin) {
-    UpdateEditorForFlavor(g, plugin);
+  hooks.updateForParam = [](iplug::igraphics::IGraphics& g, Tarragon& plugin, int paramIdx) {
+    UpdateEditorForParam(g, plugin, paramIdx);
   };
   return hooks;
 }

@@ -6,5 +6,5 @@
 
 #include "plugin/Tarragon.h"
 
-// The hooks with makeGraphics, buildLayout and updateForFlavor set; startDriver is left empty. Any thread.
+// The hooks with makeGraphics, buildLayout and updateForParam set; startDriver is left empty. Any thread.
 [[nodiscard]] TarragonEditorHooks MakeEditorHooks();

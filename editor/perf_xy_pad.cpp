@@ -289,6 +289,10 @@ bool PerfXYPad::NeedsRedraw() {
   return false;
 }
 
+bool PerfXYPad::ShowsParam(int paramIdx) const {
+  return paramIdx == ReferenceCutoffParam(*plugin) || paramIdx == ReferencePeakParam(*plugin);
+}
+
 void PerfXYPad::PaintLabels(iplug::IGraphics& g, const iplug::IColor& ink) {
   const iplug::IRECT& r = mRECT;
   g.DrawText(iplug::IText(13.f, WithAlpha(ink, 229), "Jost-Regular", iplug::EAlign::Near), "XY SWEEP",

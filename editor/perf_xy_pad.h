@@ -23,6 +23,8 @@ public:
   void Paint(iplug::IGraphics& g) override;
   void ApplyHostValue(double value, int valIdx = 0) override;
   bool NeedsRedraw() override;
+  // True when the pad draws where this parameter (not one of its own) stands: the filter's cutoff and peak.
+  bool ShowsParam(int paramIdx) const;
 
   // The pointer position to PERF X and PERF Y, PERF XY on, a trail point. UI thread.
   void TrackXYPosition(float x, float y);

@@ -31,8 +31,9 @@ struct TarragonEditorHooks {
   std::function<iplug::igraphics::IGraphics*(Tarragon&, int width, int height)> makeGraphics;
   // Builds the editor layout into the graphics object.
   std::function<void(iplug::igraphics::IGraphics&, Tarragon&)> buildLayout;
-  // Re-applies the flavor view: groups shown and hidden, theme and art, every control redrawn.
-  std::function<void(iplug::igraphics::IGraphics&, Tarragon&)> updateForFlavor;
+  // Brings the editor up to a parameter's new value beyond the controls bound to it (the flavor view:
+  // groups shown and hidden, theme and art; other controls that show the value).
+  std::function<void(iplug::igraphics::IGraphics&, Tarragon&, int paramIdx)> updateForParam;
   // Starts the UI automation driver when a script asks for one; null otherwise. Its ownership passes to
   // the plug-in (the creator's deleter is kept with it).
   std::function<std::shared_ptr<mwui::Driver>(Tarragon&)> startDriver;

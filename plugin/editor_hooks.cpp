@@ -28,8 +28,8 @@ void Tarragon::OnEditorParamChange(int paramIdx, iplug::EParamSource) {
   if (IsPerformParam(paramIdx) || graphics == nullptr) {
     return;
   }
-  if (const auto& update = EditorHooksForInstance().updateForFlavor) {
-    update(*graphics, *this);
+  if (const auto& update = EditorHooksForInstance().updateForParam) {
+    update(*graphics, *this, paramIdx);
   }
 }
 

@@ -38,7 +38,7 @@ protected:
       return Graphics();
     };
     hooks.buildLayout = [this](iplug::igraphics::IGraphics&, Tarragon&) { ++layouts; };
-    hooks.updateForFlavor = [this](iplug::igraphics::IGraphics&, Tarragon&) { ++flavorUpdates; };
+    hooks.updateForParam = [this](iplug::igraphics::IGraphics&, Tarragon&, int) { ++viewUpdates; };
     hooks.startDriver = [this](Tarragon&) -> std::shared_ptr<mwui::Driver> {
       ++driverStarts;
       return std::shared_ptr<mwui::Driver>(new mwui::Driver, [this](mwui::Driver* d) {
@@ -66,7 +66,7 @@ protected:
   FakeView view;
   std::vector<std::pair<int, int>> made;
   int layouts = 0;
-  int flavorUpdates = 0;
+  int viewUpdates = 0;
   int driverStarts = 0;
   int driverDeletes = 0;
 };
@@ -108,17 +108,17 @@ TEST_F(EditorHooks, FlavorViewFollowsEditsExceptPerformAndClosedEditor) {
   iplug::IByteChunk state;
   ASSERT_TRUE(plugin.WriteStateChunk(state));
   ASSERT_EQ(plugin.ReadStateChunk(state, 0), 340);
-  EXPECT_EQ(flavorUpdates, 0);
+  EXPECT_EQ(viewUpdates, 0);
 
   Open(plugin);
   EXPECT_EQ(view.pushed.size(), static_cast<std::size_t>(fe::kParamCount));
   plugin.SendValueFromEditor(fe::kParamPerfX, 0.7);
-  EXPECT_EQ(flavorUpdates, 0);
+  EXPECT_EQ(viewUpdates, 0);
   EXPECT_EQ(plugin.CachedValue(fe::kParamPerfX), 0.7);
   plugin.SendValueFromEditor(fe::kParamFlavor, 0.3);
-  EXPECT_EQ(flavorUpdates, 1);
+  EXPECT_EQ(viewUpdates, 1);
   ASSERT_EQ(plugin.ReadStateChunk(state, 0), 340);
-  EXPECT_EQ(flavorUpdates, 1 + 33);
+  EXPECT_EQ(viewUpdates, 1 + 33);
 }
 
 TEST_F(EditorHooks, OpenAndCloseStartTheDriverOnceAndResetThePerformControls) {
