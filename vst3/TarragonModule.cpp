@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "editor/editor_hooks.h"
+#include "framework/vst3/CPluginFactory.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "framework/vst3/ModuleEntry.h"
+#include "framework/vst3/Utf16.h"
 #include "plugin/Tarragon.h"
 #include "uidriver/port/tarragon_port.h"
-#include "vst3/CPluginFactory.h"
-#include "vst3/IPlugVST3.h"
-#include "vst3/ModuleEntry.h"
-#include "vst3/Utf16.h"
 
 using namespace Steinberg;
 
@@ -26,13 +26,13 @@ const PClassInfo2& ClassDescription() {
     PClassInfo2 c{};
     std::memcpy(c.cid, kTarragonClassId.bytes, sizeof(TUID));
     c.cardinality = PClassInfo::kManyInstances;
-    CopyAscii("Audio Module Class", c.category, sizeof(c.category));
-    CopyAscii("Tilted Rake", c.name, sizeof(c.name));
+    iplug::vst3::CopyAscii("Audio Module Class", c.category, sizeof(c.category));
+    iplug::vst3::CopyAscii("Tilted Rake", c.name, sizeof(c.name));
     c.classFlags = Vst::kSimpleModeSupported;
-    CopyAscii("Fx|Filter", c.subCategories, sizeof(c.subCategories));
-    CopyAscii("", c.vendor, sizeof(c.vendor));
-    CopyAscii("1.0.4", c.version, sizeof(c.version));
-    CopyAscii("VST 3.8.0", c.sdkVersion, sizeof(c.sdkVersion));
+    iplug::vst3::CopyAscii("Fx|Filter", c.subCategories, sizeof(c.subCategories));
+    iplug::vst3::CopyAscii("", c.vendor, sizeof(c.vendor));
+    iplug::vst3::CopyAscii("1.0.4", c.version, sizeof(c.version));
+    iplug::vst3::CopyAscii("VST 3.8.0", c.sdkVersion, sizeof(c.sdkVersion));
     return c;
   }();
   return info;
@@ -67,15 +67,15 @@ FUnknown* CreatePluginInstance(void*) noexcept {
   }
 }
 
-TARRAGON_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
+IPLUG_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
   if (gFactory != nullptr) {
     gFactory->addRef();
     return gFactory;
   }
   PFactoryInfo info{};
-  CopyAscii("Marble Works", info.vendor, sizeof(info.vendor));
-  CopyAscii("https://marbleworks.example", info.url, sizeof(info.url));
-  CopyAscii("support@marbleworks.example", info.email, sizeof(info.email));
+  iplug::vst3::CopyAscii("Marble Works", info.vendor, sizeof(info.vendor));
+  iplug::vst3::CopyAscii("https://marbleworks.example", info.url, sizeof(info.url));
+  iplug::vst3::CopyAscii("support@marbleworks.example", info.email, sizeof(info.email));
   info.flags = PFactoryInfo::kUnicode;
   auto* factory = new (std::nothrow) CPluginFactory(info, &gFactory);
   if (factory == nullptr) {
@@ -89,10 +89,10 @@ TARRAGON_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
   return factory;
 }
 
-TARRAGON_VST3_EXPORT bool ModuleEntry(void* moduleHandle) noexcept {
-  return EnterModule(moduleHandle);
+IPLUG_VST3_EXPORT bool ModuleEntry(void* moduleHandle) noexcept {
+  return iplug::vst3::EnterModule(moduleHandle);
 }
 
-TARRAGON_VST3_EXPORT bool ModuleExit() noexcept {
-  return ExitModule();
+IPLUG_VST3_EXPORT bool ModuleExit() noexcept {
+  return iplug::vst3::ExitModule();
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "framework/vst3/IPlugVST3.h"
 #include "plugin/Tarragon.h"
 #include "plugin/state_chunk.h"
-#include "vst3/IPlugVST3.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vst3/Utf16.h"
+#include "framework/vst3/Utf16.h"
 
 namespace vst3test {
 
@@ -257,7 +257,7 @@ tresult HostApplication::queryInterface(const TUID interfaceId, void** obj) noex
 }
 
 tresult HostApplication::getName(String128 name) noexcept {
-  CopyUtf8ToUtf16("Tarragon test host", name, 128);
+  iplug::vst3::CopyUtf8ToUtf16("Tarragon test host", name, 128);
   return kResultOk;
 }
 
@@ -328,7 +328,7 @@ double Block::output(int channel, int32 frame) const {
 }
 
 std::string ToUtf8(const char16* text, std::size_t capacity) {
-  return Utf16ToUtf8(text, capacity);
+  return iplug::vst3::Utf16ToUtf8(text, capacity);
 }
 
 } // namespace vst3test

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "vst3/ibstream.h"
-#include "vst3/ipluginfactory.h"
-#include "vst3/ivstaudioprocessor.h"
-#include "vst3/ivsteditcontroller.h"
-#include "vst3/ivsthostapplication.h"
-#include "vst3/ivstunits.h"
-#include "vst3/linuxrunloop.h"
+#include "framework/vst3/abi/ibstream.h"
+#include "framework/vst3/abi/ipluginfactory.h"
+#include "framework/vst3/abi/ivstaudioprocessor.h"
+#include "framework/vst3/abi/ivsteditcontroller.h"
+#include "framework/vst3/abi/ivsthostapplication.h"
+#include "framework/vst3/abi/ivstunits.h"
+#include "framework/vst3/abi/linuxrunloop.h"
 
 namespace vst3test {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "TestHost.h"
-#include "vst3/iplugview.h"
+#include "framework/vst3/abi/iplugview.h"
 
 using namespace vst3test;
 

@@ -9,7 +9,7 @@
 #include <xmmintrin.h>
 
 #include "TestHost.h"
-#include "vst3/Utf16.h"
+#include "framework/vst3/Utf16.h"
 
 namespace {
 
@@ -229,7 +229,7 @@ TEST_F(TarragonBundle, DescribesItsParametersWithTitlesUnitsStepsAndDefaults) {
   };
   for (const Parse& p : parses) {
     String128 text{};
-    CopyUtf8ToUtf16(p.text, text, 128);
+    iplug::vst3::CopyUtf8ToUtf16(p.text, text, 128);
     double value = -1.0;
     EXPECT_EQ(controller.getParamValueByString(p.id, text, value), p.expected) << p.text;
     if (p.expected == kResultOk) {

@@ -10,8 +10,8 @@
 
 #include "ProbePlugin.h"
 #include "TestHost.h"
-#include "vst3/IPlugVST3.h"
-#include "vst3/Utf16.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "framework/vst3/Utf16.h"
 
 namespace {
 
@@ -669,7 +669,7 @@ TEST(Vst3Wrapper, ConvertsValuesAndTextsBothWays) {
                             FromText{probe::kCutoff, "1000 Hz", kResultOk, cutoff.ToNormalized(1000.0)},
                             FromText{probe::kCutoff, "loud", kResultFalse, 0.0},
                             FromText{probe::kProbeParamCount, "off", kResultOk, 0.0}}) {
-    CopyUtf8ToUtf16(f.text, text, 128);
+    iplug::vst3::CopyUtf8ToUtf16(f.text, text, 128);
     double value = -1.0;
     EXPECT_EQ(w.wrapper->getParamValueByString(f.id, text, value), f.expected) << f.text;
     if (f.expected == kResultOk) {

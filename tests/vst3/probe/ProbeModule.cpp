@@ -5,10 +5,10 @@
 #include <new>
 
 #include "ProbePlugin.h"
-#include "vst3/CPluginFactory.h"
-#include "vst3/IPlugVST3.h"
-#include "vst3/ModuleEntry.h"
-#include "vst3/Utf16.h"
+#include "framework/vst3/CPluginFactory.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "framework/vst3/ModuleEntry.h"
+#include "framework/vst3/Utf16.h"
 
 using namespace Steinberg;
 
@@ -26,13 +26,13 @@ FUnknown* CreateProbe(void*) noexcept {
 
 } // namespace
 
-TARRAGON_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
+IPLUG_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
   if (gFactory != nullptr) {
     gFactory->addRef();
     return gFactory;
   }
   PFactoryInfo info{};
-  CopyAscii("Tarragon tests", info.vendor, sizeof(info.vendor));
+  iplug::vst3::CopyAscii("Tarragon tests", info.vendor, sizeof(info.vendor));
   info.flags = PFactoryInfo::kUnicode;
   auto* factory = new (std::nothrow) CPluginFactory(info, &gFactory);
   if (factory == nullptr) {
@@ -41,12 +41,12 @@ TARRAGON_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
   PClassInfo2 c{};
   std::memcpy(c.cid, MakeUid(0x50524F42, 0x45000000, 0x54415252, 0x41474F4E).bytes, sizeof(TUID));
   c.cardinality = PClassInfo::kManyInstances;
-  CopyAscii("Audio Module Class", c.category, sizeof(c.category));
-  CopyAscii("Probe", c.name, sizeof(c.name));
+  iplug::vst3::CopyAscii("Audio Module Class", c.category, sizeof(c.category));
+  iplug::vst3::CopyAscii("Probe", c.name, sizeof(c.name));
   c.classFlags = Vst::kSimpleModeSupported;
-  CopyAscii("Fx|Filter", c.subCategories, sizeof(c.subCategories));
-  CopyAscii("1.0.0", c.version, sizeof(c.version));
-  CopyAscii("VST 3.8.0", c.sdkVersion, sizeof(c.sdkVersion));
+  iplug::vst3::CopyAscii("Fx|Filter", c.subCategories, sizeof(c.subCategories));
+  iplug::vst3::CopyAscii("1.0.0", c.version, sizeof(c.version));
+  iplug::vst3::CopyAscii("VST 3.8.0", c.sdkVersion, sizeof(c.sdkVersion));
   if (!factory->registerClass(c, CreateProbe)) {
     factory->release();
     return nullptr;
@@ -55,10 +55,10 @@ TARRAGON_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
   return factory;
 }
 
-TARRAGON_VST3_EXPORT bool ModuleEntry(void* moduleHandle) noexcept {
-  return EnterModule(moduleHandle);
+IPLUG_VST3_EXPORT bool ModuleEntry(void* moduleHandle) noexcept {
+  return iplug::vst3::EnterModule(moduleHandle);
 }
 
-TARRAGON_VST3_EXPORT bool ModuleExit() noexcept {
-  return ExitModule();
+IPLUG_VST3_EXPORT bool ModuleExit() noexcept {
+  return iplug::vst3::ExitModule();
 }

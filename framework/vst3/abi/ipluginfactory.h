@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "vst3/funknown.h"
+#include "framework/vst3/abi/funknown.h"
 
 namespace Steinberg {
 

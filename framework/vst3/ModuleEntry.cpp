@@ -1,8 +1,8 @@
-#include "vst3/ModuleEntry.h"
+#include "framework/vst3/ModuleEntry.h"
 
 #include <mutex>
 
-namespace Steinberg {
+namespace iplug::vst3 {
 
 namespace {
 
@@ -36,4 +36,4 @@ void* ModuleHandle() noexcept {
   return handle;
 }
 
-} // namespace Steinberg
+} // namespace iplug::vst3

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "vst3/IPlugVST3.h"
-#include "vst3/MidiFromVst3.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "framework/vst3/MidiFromVst3.h"
 
 namespace iplug {
 
@@ -177,7 +177,7 @@ void IPlugVST3::QueueControllerMessages(IParameterChanges* changes, const Piece&
         continue;
       }
       midiControllerValues[static_cast<std::size_t>(controller)].store(std::clamp(value, 0.0, 1.0));
-      if (const auto bytes = MidiFromController(controller, value)) {
+      if (const auto bytes = vst3::MidiFromController(controller, value)) {
         plug->QueueMidiMessage(IMidiMsg{*offset, bytes->status, bytes->data1, bytes->data2});
       }
     }
@@ -199,7 +199,7 @@ void IPlugVST3::QueueEvents(IEventList* events, const Piece& piece) {
     if (!offset) {
       continue;
     }
-    if (const auto bytes = MidiFromEvent(e)) {
+    if (const auto bytes = vst3::MidiFromEvent(e)) {
       plug->QueueMidiMessage(IMidiMsg{*offset, bytes->status, bytes->data1, bytes->data2});
     }
   }

@@ -1,7 +1,7 @@
 // IParameterChanges and IParamValueQueue: automation points of one block, per parameter.
 #pragma once
 
-#include "vst3/vsttypes.h"
+#include "framework/vst3/abi/vsttypes.h"
 
 namespace Steinberg::Vst {
 

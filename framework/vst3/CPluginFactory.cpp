@@ -1,9 +1,9 @@
-#include "vst3/CPluginFactory.h"
+#include "framework/vst3/CPluginFactory.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "vst3/Utf16.h"
+#include "framework/vst3/Utf16.h"
 
 namespace Steinberg {
 
@@ -95,12 +95,13 @@ tresult CPluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) noex
   std::memcpy(info->cid, c.cid, sizeof(TUID));
   info->cardinality = c.cardinality;
   std::memcpy(info->category, c.category, sizeof(info->category));
-  CopyUtf8ToUtf16(Field(c.name, sizeof(c.name)), info->name, std::size(info->name));
+  iplug::vst3::CopyUtf8ToUtf16(Field(c.name, sizeof(c.name)), info->name, std::size(info->name));
   info->classFlags = c.classFlags;
   std::memcpy(info->subCategories, c.subCategories, sizeof(info->subCategories));
-  CopyUtf8ToUtf16(Field(c.vendor, sizeof(c.vendor)), info->vendor, std::size(info->vendor));
-  CopyUtf8ToUtf16(Field(c.version, sizeof(c.version)), info->version, std::size(info->version));
-  CopyUtf8ToUtf16(Field(c.sdkVersion, sizeof(c.sdkVersion)), info->sdkVersion, std::size(info->sdkVersion));
+  iplug::vst3::CopyUtf8ToUtf16(Field(c.vendor, sizeof(c.vendor)), info->vendor, std::size(info->vendor));
+  iplug::vst3::CopyUtf8ToUtf16(Field(c.version, sizeof(c.version)), info->version, std::size(info->version));
+  iplug::vst3::CopyUtf8ToUtf16(Field(c.sdkVersion, sizeof(c.sdkVersion)), info->sdkVersion,
+                               std::size(info->sdkVersion));
   return kResultOk;
 }
 

@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
-#include "vst3/IPlugVST3.h"
-#include "vst3/IPlugVST3View.h"
-#include "vst3/MidiFromVst3.h"
-#include "vst3/Utf16.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "framework/vst3/IPlugVST3View.h"
+#include "framework/vst3/MidiFromVst3.h"
+#include "framework/vst3/Utf16.h"
 
 namespace iplug {
 
@@ -43,7 +43,7 @@ IPlugVST3::ParamKind IPlugVST3::KindOf(ParamID id) const {
   if (id == BypassId()) {
     return ParamKind::Bypass;
   }
-  if (id >= MidiControllerId(0) && id < MidiControllerId(kMidiControllerCount)) {
+  if (id >= MidiControllerId(0) && id < MidiControllerId(vst3::kMidiControllerCount)) {
     return ParamKind::MidiController;
   }
   return ParamKind::None;
@@ -58,7 +58,7 @@ ParamID IPlugVST3::MidiControllerId(int32 controller) const {
 }
 
 int32 IPlugVST3::getParameterCount() noexcept {
-  return plug->NParams() + 1 + kMidiControllerCount;
+  return plug->NParams() + 1 + vst3::kMidiControllerCount;
 }
 
 tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info) noexcept {
@@ -74,7 +74,7 @@ tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info) noexc
   case ParamKind::Plugin: {
     const IParam& param = *plug->GetParam(paramIndex);
     title = param.GetName();
-    CopyUtf8ToUtf16(param.GetLabel(), info.units, std::size(info.units));
+    vst3::CopyUtf8ToUtf16(param.GetLabel(), info.units, std::size(info.units));
     info.stepCount = param.IsStepped() ? static_cast<int32>(std::lround(param.GetMax() - param.GetMin())) : 0;
     info.defaultNormalizedValue = param.GetDefaultNormalized();
     info.flags =
@@ -97,8 +97,8 @@ tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info) noexc
   case ParamKind::None:
     return kInvalidArgument;
   }
-  CopyUtf8ToUtf16(title, info.title, std::size(info.title));
-  CopyUtf8ToUtf16(title, info.shortTitle, std::size(info.shortTitle));
+  vst3::CopyUtf8ToUtf16(title, info.title, std::size(info.title));
+  vst3::CopyUtf8ToUtf16(title, info.shortTitle, std::size(info.shortTitle));
   return kResultOk;
 }
 
@@ -125,7 +125,7 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
   case ParamKind::None:
     return kInvalidArgument;
   }
-  CopyUtf8ToUtf16(text, string, 128);
+  vst3::CopyUtf8ToUtf16(text, string, 128);
   return kResultOk;
 }
 
@@ -133,7 +133,7 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
   if (string == nullptr) {
     return kInvalidArgument;
   }
-  const std::string text = Utf16ToUtf8(string, 128);
+  const std::string text = vst3::Utf16ToUtf8(string, 128);
   switch (KindOf(id)) {
   case ParamKind::Plugin: {
     const IParam& param = *plug->GetParam(static_cast<int>(id));
@@ -252,7 +252,7 @@ IPlugView* IPlugVST3::createView(FIDString name) noexcept {
 tresult IPlugVST3::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
                                                ParamID& id) noexcept {
   if (busIndex != 0 || channel != 0 || midiControllerNumber < 0 ||
-      midiControllerNumber >= kMidiControllerCount) {
+      midiControllerNumber >= vst3::kMidiControllerCount) {
     return kResultFalse;
   }
   id = MidiControllerId(midiControllerNumber);
@@ -271,7 +271,7 @@ tresult IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info) noexcept {
   info.id = kRootUnitId;
   info.parentUnitId = kNoParentUnitId;
   info.programListId = kNoProgramListId;
-  CopyUtf8ToUtf16("Root", info.name, std::size(info.name));
+  vst3::CopyUtf8ToUtf16("Root", info.name, std::size(info.name));
   return kResultOk;
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "vst3/vsttypes.h"
+#include "framework/vst3/abi/vsttypes.h"
 
 namespace Steinberg::Vst {
 

@@ -2,9 +2,9 @@
 // functions themselves live in each module's own source, beside its GetPluginFactory.
 #pragma once
 
-#include "vst3/ipluginfactory.h"
+#include "framework/vst3/abi/ipluginfactory.h"
 
-namespace Steinberg {
+namespace iplug::vst3 {
 
 // Host's loading thread. Counts nested entries and keeps the handle of the first; always succeeds.
 [[nodiscard]] bool EnterModule(void* moduleHandle) noexcept;
@@ -15,12 +15,12 @@ namespace Steinberg {
 // Any thread. The handle the first EnterModule stored, or null outside entry and exit.
 [[nodiscard]] void* ModuleHandle() noexcept;
 
-} // namespace Steinberg
+} // namespace iplug::vst3
 
 // Default visibility for the three exported entry points of a module built with hidden visibility.
-#define TARRAGON_VST3_EXPORT extern "C" __attribute__((visibility("default")))
+#define IPLUG_VST3_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The three functions a Linux VST3 module exports; each module defines them. Host's loading thread.
-TARRAGON_VST3_EXPORT Steinberg::IPluginFactory* GetPluginFactory() noexcept;
-TARRAGON_VST3_EXPORT bool ModuleEntry(void* moduleHandle) noexcept;
-TARRAGON_VST3_EXPORT bool ModuleExit() noexcept;
+IPLUG_VST3_EXPORT Steinberg::IPluginFactory* GetPluginFactory() noexcept;
+IPLUG_VST3_EXPORT bool ModuleEntry(void* moduleHandle) noexcept;
+IPLUG_VST3_EXPORT bool ModuleExit() noexcept;

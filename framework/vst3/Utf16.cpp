@@ -1,6 +1,8 @@
-#include "vst3/Utf16.h"
+#include "framework/vst3/Utf16.h"
 
-namespace Steinberg {
+namespace iplug::vst3 {
+
+using namespace Steinberg;
 
 namespace {
 
@@ -112,4 +114,4 @@ void CopyAscii(std::string_view text, char8* dst, std::size_t capacity) noexcept
   std::memset(dst + n, 0, capacity - n);
 }
 
-} // namespace Steinberg
+} // namespace iplug::vst3

@@ -1,7 +1,7 @@
 // The Linux host run loop: file-descriptor and timer callbacks on the host's UI thread.
 #pragma once
 
-#include "vst3/funknown.h"
+#include "framework/vst3/abi/funknown.h"
 
 namespace Steinberg::Linux {
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "framework/core/iplugbase.h"
-#include "vst3/BypassDelay.h"
-#include "vst3/MidiFromVst3.h"
-#include "vst3/ivstaudioprocessor.h"
-#include "vst3/ivsteditcontroller.h"
-#include "vst3/ivstunits.h"
-#include "vst3/linuxrunloop.h"
+#include "framework/vst3/BypassDelay.h"
+#include "framework/vst3/MidiFromVst3.h"
+#include "framework/vst3/abi/ivstaudioprocessor.h"
+#include "framework/vst3/abi/ivsteditcontroller.h"
+#include "framework/vst3/abi/ivstunits.h"
+#include "framework/vst3/abi/linuxrunloop.h"
 
 namespace iplug {
 
-namespace vst3detail {
+namespace vst3 {
 
 // IComponent and IEditController both declare getState and setState with the same signature; these two
 // layers give each its own implementation in the one object. Their extra virtuals come after the
@@ -49,11 +49,11 @@ protected:
   ~ControllerStateSlots() = default;
 };
 
-} // namespace vst3detail
+} // namespace vst3
 
-class IPlugVST3 final : public vst3detail::ComponentStateSlots,
+class IPlugVST3 final : public vst3::ComponentStateSlots,
                         public Steinberg::Vst::IAudioProcessor,
-                        public vst3detail::ControllerStateSlots,
+                        public vst3::ControllerStateSlots,
                         public Steinberg::Vst::IMidiMapping,
                         public Steinberg::Vst::IUnitInfo,
                         public Steinberg::Vst::IProcessContextRequirements,
@@ -236,7 +236,7 @@ private:
   int capacity = 0;
   std::vector<double> inputWork[2];
   std::vector<double> outputWork[2];
-  Steinberg::Vst::BypassDelay bypassDelay;
+  vst3::BypassDelay bypassDelay;
 };
 
 } // namespace iplug

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace Steinberg::Vst {
+namespace iplug::vst3 {
 
 class BypassDelay {
 public:
@@ -25,4 +25,4 @@ private:
   int writePos = 0;
 };
 
-} // namespace Steinberg::Vst
+} // namespace iplug::vst3

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <memory>
 
-#include "vst3/iplugview.h"
-#include "vst3/linuxrunloop.h"
+#include "framework/vst3/abi/iplugview.h"
+#include "framework/vst3/abi/linuxrunloop.h"
 
 namespace platform {
 class X11System;

@@ -1,7 +1,7 @@
 // IBStream: the host's byte stream for component and controller state.
 #pragma once
 
-#include "vst3/funknown.h"
+#include "framework/vst3/abi/funknown.h"
 
 namespace Steinberg {
 

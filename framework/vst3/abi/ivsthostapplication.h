@@ -1,7 +1,7 @@
 // IHostApplication: the host context handed to initialize().
 #pragma once
 
-#include "vst3/vsttypes.h"
+#include "framework/vst3/abi/vsttypes.h"
 
 namespace Steinberg::Vst {
 

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "vst3/ibstream.h"
-#include "vst3/ipluginfactory.h"
-#include "vst3/vsttypes.h"
+#include "framework/vst3/abi/ibstream.h"
+#include "framework/vst3/abi/ipluginfactory.h"
+#include "framework/vst3/abi/vsttypes.h"
 
 namespace Steinberg::Vst {
 

@@ -1,8 +1,8 @@
-#include "vst3/BypassDelay.h"
+#include "framework/vst3/BypassDelay.h"
 
 #include <algorithm>
 
-namespace Steinberg::Vst {
+namespace iplug::vst3 {
 
 void BypassDelay::Prepare(int maxLatency) {
   const auto length = static_cast<std::size_t>(std::max(maxLatency, 0) + 1);
@@ -47,4 +47,4 @@ void BypassDelay::Clear() noexcept {
   }
 }
 
-} // namespace Steinberg::Vst
+} // namespace iplug::vst3

@@ -1,11 +1,14 @@
-#include "vst3/MidiFromVst3.h"
+#include "framework/vst3/MidiFromVst3.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "vst3/ivsteditcontroller.h"
+#include "framework/vst3/abi/ivsteditcontroller.h"
 
-namespace Steinberg::Vst {
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
 
 namespace {
 
@@ -56,4 +59,4 @@ std::optional<MidiBytes> MidiFromController(int32 controller, double value) noex
   return std::nullopt;
 }
 
-} // namespace Steinberg::Vst
+} // namespace iplug::vst3

@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
-#include "vst3/ivstcomponent.h"
-#include "vst3/ivstevents.h"
-#include "vst3/ivstparameterchanges.h"
-#include "vst3/ivstprocesscontext.h"
+#include "framework/vst3/abi/ivstcomponent.h"
+#include "framework/vst3/abi/ivstevents.h"
+#include "framework/vst3/abi/ivstparameterchanges.h"
+#include "framework/vst3/abi/ivstprocesscontext.h"
 
 namespace Steinberg::Vst {
 

@@ -1,11 +1,11 @@
 // The VST3 wrapper's object identity, life cycle, buses, state and idle handling.
-#include "vst3/IPlugVST3.h"
+#include "framework/vst3/IPlugVST3.h"
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
-#include "vst3/Utf16.h"
+#include "framework/vst3/Utf16.h"
 
 namespace iplug {
 
@@ -45,8 +45,8 @@ IPlugVST3::IPlugVST3(std::unique_ptr<Plugin> plugin)
     widest = std::max(widest, std::min(inputs, 2));
   }
   inputChannels = widest;
-  midiControllerValues = std::make_unique<std::atomic<double>[]>(kMidiControllerCount);
-  for (int32 c = 0; c < kMidiControllerCount; ++c) {
+  midiControllerValues = std::make_unique<std::atomic<double>[]>(vst3::kMidiControllerCount);
+  for (int32 c = 0; c < vst3::kMidiControllerCount; ++c) {
     midiControllerValues[static_cast<std::size_t>(c)].store(c == kPitchBend ? 0.5 : 0.0);
   }
   plug->SetHost(this);
@@ -161,10 +161,10 @@ tresult IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, Bus
   bus.flags = BusInfo::kDefaultActive;
   if (type == kAudio) {
     bus.channelCount = dir == kInput ? inputChannels : 2;
-    CopyUtf8ToUtf16(dir == kInput ? "Input" : "Output", bus.name, std::size(bus.name));
+    vst3::CopyUtf8ToUtf16(dir == kInput ? "Input" : "Output", bus.name, std::size(bus.name));
   } else {
     bus.channelCount = 16;
-    CopyUtf8ToUtf16("MIDI Input", bus.name, std::size(bus.name));
+    vst3::CopyUtf8ToUtf16("MIDI Input", bus.name, std::size(bus.name));
   }
   return kResultOk;
 }

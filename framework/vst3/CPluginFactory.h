@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "vst3/ipluginfactory.h"
+#include "framework/vst3/abi/ipluginfactory.h"
 
 namespace Steinberg {
 

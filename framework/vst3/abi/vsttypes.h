@@ -1,7 +1,7 @@
 // Scalar types shared by the Steinberg::Vst interfaces.
 #pragma once
 
-#include "vst3/funknown.h"
+#include "framework/vst3/abi/funknown.h"
 
 namespace Steinberg::Vst {
 
