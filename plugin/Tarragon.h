@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "framework/core/gesture_log.h"
 #include "framework/core/iplugbase.h"
-#include "plugin/gesture_log.h"
 #include "plugin/midi_queue.h"
 #include "plugin/pending_events.h"
 
@@ -94,7 +94,7 @@ public:
   std::uint64_t serialAtRecall = 0;
   PendingEvents pendingEvents; // any thread to set, audio thread to take
   bool restoring = false;
-  GestureLog gestureLog;
+  iplug::GestureLog gestureLog;
   bool driverStarted = false;
   bool resizePending = false;
 

@@ -2,7 +2,7 @@
 // every call comes from the driver's tick on the editor window's UI thread.
 #pragma once
 
-#include "plugin/gesture_log.h"
+#include "framework/core/gesture_log.h"
 #include "uidriver/script.h"
 
 #include <string>
@@ -26,7 +26,7 @@ public:
   [[nodiscard]] virtual bool Locate(const Selector& selector, Rect& rect, std::string& detail) = 0;
   // Empty on success, "unsupported" when the surface or direction is not served, else an error message.
   [[nodiscard]] virtual std::string SetSurface(const std::string& name, bool open) = 0;
-  [[nodiscard]] virtual const GestureLog* GetGestureLog() = 0;
+  [[nodiscard]] virtual const iplug::GestureLog* GetGestureLog() = 0;
   [[nodiscard]] virtual int ParamCount() = 0;
   [[nodiscard]] virtual double ParamValue(int index) = 0;
   [[nodiscard]] virtual int ParamIndex(const std::string& nameKey) = 0;

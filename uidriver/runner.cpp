@@ -228,7 +228,7 @@ bool Runner::Interrupted(std::int32_t stepIndex) {
 }
 
 Runner::GestureCounts Runner::ReadGestureCounts() {
-  const GestureLog* log = port->GetGestureLog();
+  const iplug::GestureLog* log = port->GetGestureLog();
   if (log == nullptr) {
     return GestureCounts{0, 0, 0, -1};
   }

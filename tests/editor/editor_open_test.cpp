@@ -30,7 +30,7 @@ TEST_F(OpenEditor, EveryInstanceOpensExpandedAndCompactAfterTheSwitch) {
 
 TEST_F(OpenEditor, AKnobDragIsOneGestureWithASendPerStep) {
   Open();
-  const GestureLog before = plugin.gestureLog;
+  const iplug::GestureLog before = plugin.gestureLog;
   const iplug::IMouseMod mod = LeftButton();
   // The CUTOFF knob stands at (14, 87, 234, 302).
   G().InjectMouse(iplug::EMouseAction::Down, 124, 200, mod);
@@ -39,7 +39,7 @@ TEST_F(OpenEditor, AKnobDragIsOneGestureWithASendPerStep) {
   }
   G().InjectMouse(iplug::EMouseAction::Up, 124, 170, mod);
 
-  const GestureLog& log = plugin.gestureLog;
+  const iplug::GestureLog& log = plugin.gestureLog;
   EXPECT_EQ(log.begins - before.begins, 1);
   EXPECT_EQ(log.sends - before.sends, 3);
   EXPECT_EQ(log.ends - before.ends, 1);
@@ -54,7 +54,7 @@ TEST_F(OpenEditor, AClickOnASourceButtonSendsItsValueAndUpdatesTheView) {
   iplug::IControl* flip = G().GetControlWithTag(kTagFlipSwitch);
   flip->SetValue(1.0);
   OnFlipSwitch(G(), plugin);
-  const GestureLog before = plugin.gestureLog;
+  const iplug::GestureLog before = plugin.gestureLog;
   // PLAY is the third of the SOURCE buttons (24, 577, 211, 628).
   G().InjectMouse(iplug::EMouseAction::Down, 190, 615, LeftButton());
   G().InjectMouse(iplug::EMouseAction::Up, 190, 615, LeftButton());

@@ -91,7 +91,7 @@ TEST_F(KnobEditor, WheelStepsAndResetCountTheirGestures) {
     double expected;
   } wheel[] = {{2.f, false, 0.52}, {-1.f, true, 0.519}, {-1.f, false, 0.509}};
   for (const auto& w : wheel) {
-    const GestureLog before = plugin.gestureLog;
+    const iplug::GestureLog before = plugin.gestureLog;
     G().InjectWheel(t.MW(), t.MH(), {.C = w.fine}, w.notches);
     EXPECT_NEAR(plugin.GetParam(fe::kParamMix)->GetNormalized(), w.expected, 1e-9);
     EXPECT_EQ(plugin.gestureLog.begins, before.begins); // wheel steps go without a gesture
@@ -101,7 +101,7 @@ TEST_F(KnobEditor, WheelStepsAndResetCountTheirGestures) {
 
   // A double click resets to the default, inside a gesture of its own, also when already there.
   for (int round = 0; round < 2; ++round) {
-    const GestureLog before = plugin.gestureLog;
+    const iplug::GestureLog before = plugin.gestureLog;
     G().InjectMouse(EMouseAction::Down, t.MW(), t.MH(), {.L = true}, 2);
     G().InjectMouse(EMouseAction::Up, t.MW(), t.MH(), {.L = true});
     EXPECT_DOUBLE_EQ(Plain(fe::kParamMix), plugin.GetParam(fe::kParamMix)->GetDefault());
@@ -208,7 +208,7 @@ TEST_F(KnobEditor, TwinLinkMovesThePartnerByTheSameRatio) {
     OpenWithClock();
     ModularKnob& a = Knob(fe::kParamTwinCutoffA);
     ModularKnob& b = Knob(fe::kParamTwinCutoffB);
-    const GestureLog before = plugin.gestureLog;
+    const iplug::GestureLog before = plugin.gestureLog;
     const float px =
         c.dragPx != 0.f ? c.dragPx : static_cast<float>(-600.0 * std::log(2.0) / std::log(1000.0));
     const iplug::IRECT t = a.GetTargetRECT();

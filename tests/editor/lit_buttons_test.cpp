@@ -132,7 +132,7 @@ TEST_F(OpenEditor, ToggleMomentaryAndFlipButtonsCountTheirGestures) {
   LitButtons* strike = FindButtons(G(), fe::kParamPing);
   ASSERT_NE(strike, nullptr);
   strike->Hide(false);
-  const GestureLog before = plugin.gestureLog;
+  const iplug::GestureLog before = plugin.gestureLog;
   const IRECT s = strike->GetTargetRECT();
   G().InjectMouse(EMouseAction::Down, s.MW(), s.MH(), {.L = true});
   EXPECT_DOUBLE_EQ(plugin.GetParam(fe::kParamPing)->Value(), 1.0);
@@ -148,7 +148,7 @@ TEST_F(OpenEditor, ToggleMomentaryAndFlipButtonsCountTheirGestures) {
   // A double click strikes without a gesture and leaves nothing held. (The flavor view hid STRIKE again
   // after the last edit, TWIN showing DUAL in its place.)
   strike->Hide(false);
-  const GestureLog beforeDouble = plugin.gestureLog;
+  const iplug::GestureLog beforeDouble = plugin.gestureLog;
   G().InjectMouse(EMouseAction::Down, s.MW(), s.MH(), {.L = true}, 2);
   G().InjectMouse(EMouseAction::Up, s.MW(), s.MH(), {.L = true});
   EXPECT_DOUBLE_EQ(plugin.GetParam(fe::kParamPing)->Value(), 0.0);

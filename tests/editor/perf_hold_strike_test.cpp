@@ -74,7 +74,7 @@ struct HoldStep {
 void RunHoldSteps(iplug::IGraphics& g, Tarragon& plugin, PerfHoldButton& button,
                   const std::vector<HoldStep>& steps) {
   const iplug::IRECT r = button.GetTargetRECT();
-  const GestureLog before = plugin.gestureLog;
+  const iplug::GestureLog before = plugin.gestureLog;
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(testing::Message() << button.Label() << " step " << i);
     const HoldStep& s = steps[i];
@@ -155,7 +155,7 @@ TEST_F(PerformPress, HoldResetLeavesNothingOnAndEveryGestureClosed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     PerfHoldButton* button = FindControl<PerfHoldButton>(G(), c.label);
-    const GestureLog start = plugin.gestureLog;
+    const iplug::GestureLog start = plugin.gestureLog;
     if (c.shift) {
       Press(*button, {.L = true, .S = true});
       Release(*button);
@@ -170,7 +170,7 @@ TEST_F(PerformPress, HoldResetLeavesNothingOnAndEveryGestureClosed) {
     EXPECT_EQ(plugin.gestureLog.begins - start.begins, plugin.gestureLog.ends - start.ends);
     if (c.pressed) {
       // The framework's release after a reset finds nothing to do.
-      const GestureLog before = plugin.gestureLog;
+      const iplug::GestureLog before = plugin.gestureLog;
       Release(*button);
       EXPECT_EQ(plugin.gestureLog.sends, before.sends);
       EXPECT_EQ(plugin.gestureLog.ends, before.ends);
@@ -290,7 +290,7 @@ TEST_F(PerformPress, StrikeRisesFromZeroOnEveryTouchAndFallsAfterTheLast) {
   for (size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);
     const Step& s = steps[i];
-    const GestureLog before = plugin.gestureLog;
+    const iplug::GestureLog before = plugin.gestureLog;
     const iplug::IMouseMod mod{.L = true, .touchId = s.touch};
     if (s.down) {
       pad->HandleMouseDown(r.MW(), r.T + s.ny * (r.H() - 0.001f), mod);

@@ -93,7 +93,7 @@ TEST_F(OpenEditor, LayoutChipsSwitchTheLayoutAtTheNextIdleTickWithoutHostGesture
   Open();
   for (const Step& s : steps) {
     SCOPED_TRACE(s.chip);
-    const GestureLog gesturesBefore = plugin.gestureLog;
+    const iplug::GestureLog gesturesBefore = plugin.gestureLog;
     if (s.opener != nullptr) {
       Click(G(), FindChip(G(), s.opener)->GetTargetRECT());
     }

@@ -20,7 +20,7 @@ TEST_F(OpenEditor, SelectorOpensTheFlavorListOnClickAndDoubleClick) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clicks);
     selector.DisablePrompt(c.promptDisabled);
-    const GestureLog before = plugin.gestureLog;
+    const iplug::GestureLog before = plugin.gestureLog;
     G().InjectMouse(EMouseAction::Down, r.MW(), r.MH(), {.L = true}, c.clicks);
     G().InjectMouse(EMouseAction::Up, r.MW(), r.MH(), {.L = true});
     EXPECT_EQ(G().IsPopupMenuOpen(), c.opens);

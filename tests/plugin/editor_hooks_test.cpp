@@ -83,7 +83,7 @@ TEST_F(EditorHooks, GesturesAreCountedBeforeTheHostHearsOfThem) {
   }
   plugin.EndEditFromEditor(fe::kParamCutoff);
 
-  const GestureLog& log = plugin.gestureLog;
+  const iplug::GestureLog& log = plugin.gestureLog;
   EXPECT_EQ(log.begins, 1);
   EXPECT_EQ(log.sends, 3);
   EXPECT_EQ(log.ends, 1);

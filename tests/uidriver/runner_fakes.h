@@ -33,7 +33,7 @@ public:
   std::vector<FakeControl> controls;
   std::vector<std::string> paramNames{"CUTOFF", "PEAK"};
   std::vector<double> paramValues{0.5, 0.25};
-  GestureLog log;
+  iplug::GestureLog log;
   bool hasLog = true;
   bool entryOpen = false;
   Rect entryRect;
@@ -66,7 +66,7 @@ public:
     const auto found = surfaceAnswers.find(name);
     return found == surfaceAnswers.end() ? std::string{} : found->second;
   }
-  const GestureLog* GetGestureLog() override { return hasLog ? &log : nullptr; }
+  const iplug::GestureLog* GetGestureLog() override { return hasLog ? &log : nullptr; }
   int ParamCount() override { return static_cast<int>(paramValues.size()); }
   double ParamValue(int index) override { return paramValues.at(static_cast<std::size_t>(index)); }
   int ParamIndex(const std::string& key) override {

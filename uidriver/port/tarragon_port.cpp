@@ -242,7 +242,8 @@ std::vector<ControlEntry> CollectControls(iplug::igraphics::IGraphics& editor, T
   return out;
 }
 
-TarragonMWUIPort::TarragonMWUIPort(Tarragon& pluginIn, GestureLog& logIn) : plugin(&pluginIn), log(&logIn) {
+TarragonMWUIPort::TarragonMWUIPort(Tarragon& pluginIn, iplug::GestureLog& logIn)
+    : plugin(&pluginIn), log(&logIn) {
   for (int i = 0; i < plugin->NParams(); ++i) {
     nameKeys.emplace(ParamNameKey(plugin->GetParam(i)->GetName()), i);
   }

@@ -33,11 +33,11 @@ struct ControlEntry {
 
 class TarragonMWUIPort final : public mwui::Port {
 public:
-  TarragonMWUIPort(Tarragon& plugin, GestureLog& log);
+  TarragonMWUIPort(Tarragon& plugin, iplug::GestureLog& log);
 
   bool Locate(const mwui::Selector& selector, mwui::Rect& rect, std::string& detail) override;
   std::string SetSurface(const std::string& name, bool open) override;
-  const GestureLog* GetGestureLog() override { return log; }
+  const iplug::GestureLog* GetGestureLog() override { return log; }
   int ParamCount() override;
   double ParamValue(int index) override;
   int ParamIndex(const std::string& nameKey) override;
@@ -53,7 +53,7 @@ public:
 
 private:
   Tarragon* plugin;
-  GestureLog* log;
+  iplug::GestureLog* log;
   std::unordered_map<std::string, int> nameKeys;
 };
 

@@ -3,6 +3,8 @@
 // Counters of the editor's gestures on the plug-in. The UI automation driver reads them to check that its
 // synthetic input produced real gestures. Counters only grow. UI thread only, so plain fields.
 
+namespace iplug {
+
 struct GestureLog {
   int begins = 0;
   int ends = 0;
@@ -22,3 +24,5 @@ struct GestureLog {
   }
   void CountEnd() { ++ends; }
 };
+
+} // namespace iplug
