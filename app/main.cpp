@@ -36,5 +36,5 @@ int main() {
 #endif
   SetTarragonEditorHooks(std::move(hooks));
 #endif
-  return iplug::IPlugAPPHost::Run(CreateTarragon);
+  return iplug::IPlugAPPHost::Run(iplug::AppConfig{"Tarragon"}, CreateTarragon);
 }

@@ -10,62 +10,66 @@
 #include "framework/app/preferences_dialog.h"
 #include "framework/app/single_instance.h"
 #include "framework/app/teardown.h"
-#include "framework/app/x11_helper.h"
 #include "framework/platform/x11_system.h"
 
 namespace iplug {
 
 namespace {
 
-DeviceCatalog SystemCatalog() {
+DeviceCatalog SystemCatalog(const std::string& programName) {
   DeviceCatalog catalog;
   catalog.driverTypes = [] { return AudioHost::AvailableDriverTypes(); };
   catalog.audioDevices = [](const std::string& driver) { return AudioHost::ListDevices(driver); };
-  catalog.midiInputs = [](const std::string& driver) { return AudioHost::ListMidiInputs(driver); };
-  catalog.midiOutputs = [](const std::string& driver) { return AudioHost::ListMidiOutputs(driver); };
+  catalog.midiInputs = [programName](const std::string& driver) {
+    return AudioHost::ListMidiInputs(driver, programName);
+  };
+  catalog.midiOutputs = [programName](const std::string& driver) {
+    return AudioHost::ListMidiOutputs(driver, programName);
+  };
   return catalog;
 }
 
-std::vector<std::string> AboutLines(const Plugin& plug) {
+std::vector<std::string> AboutLines(const Plugin& plug, const std::string& programName) {
   const Config& config = plug.GetConfig();
   return {config.pluginName + " " + VersionString(config.vendorVersion), config.mfrName,
-          std::string("Standalone program ") + IPlugAPPHost::kProgramName};
+          "Standalone program " + programName};
 }
 
 } // namespace
 
-int IPlugAPPHost::Run(const PluginFactory& factory) {
+int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
+  const std::string& name = config.programName;
+  const char* program = name.c_str();
   std::unique_ptr<platform::X11System> system = platform::X11System::Open();
   if (!system) {
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr,
-                 "Tarragon: cannot open the X display %s; the standalone program needs a graphical "
+                 "%s: cannot open the X display %s; the standalone program needs a graphical "
                  "session (set DISPLAY to a running X server).\n",
-                 display != nullptr && display[0] != '\0' ? display : "(DISPLAY is not set)");
+                 program, display != nullptr && display[0] != '\0' ? display : "(DISPLAY is not set)");
     return 1;
   }
 
   const std::optional<std::string> folder =
-      SettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), kProgramName);
+      SettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), name);
   const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-  const std::string lockPath = SingleInstance::DefaultLockPath(runtimeDir, folder.value_or(""), kProgramName);
+  const std::string lockPath = SingleInstance::DefaultLockPath(runtimeDir, folder.value_or(""), name);
   if (folder && lockPath.rfind(*folder, 0) == 0) {
     // The lock file needs its folder before the settings are ever saved.
     (void)MakeFolders(*folder);
   }
-  SingleInstance instance(lockPath, SingleInstance::DefaultSocketName(kProgramName, lockPath));
+  SingleInstance instance(lockPath, SingleInstance::DefaultSocketName(name, lockPath));
   if (instance.GetRole() == SingleInstance::Role::Secondary) {
     const bool asked = instance.AskPrimaryToRaise();
-    std::fprintf(stderr, "Tarragon is already running%s.\n",
+    std::fprintf(stderr, "%s is already running%s.\n", program,
                  asked ? "; its window was brought to the front" : "");
     return 0;
   }
 
   AppSettings settings = folder ? LoadSettings(*folder) : AppSettings{};
   auto app = std::make_unique<IPlugAPP>(factory(InstanceInfo{kStandaloneHostName}));
-  auto audio = std::make_shared<AudioHost>(*app);
+  auto audio = std::make_shared<AudioHost>(*app, name);
 
-  std::unique_ptr<X11Helper> helper = X11Helper::Open();
   std::unique_ptr<MainWindow> window;
   bool audioLost = false; // since the last loss no Start has brought audio back
   bool audioStarted = false;
@@ -77,7 +81,7 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
       return;
     }
     inDialog = true;
-    RunPreferencesDialog(*system, settings, SystemCatalog(), [&](const AppSettings& chosen) {
+    RunPreferencesDialog(*system, settings, SystemCatalog(name), [&](const AppSettings& chosen) {
       settings = chosen;
       audioStarted = true;
       const bool running = audio->Start(settings);
@@ -86,7 +90,7 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
         window->ShowAudioStopped(running ? "" : "no audio output device could be opened");
       }
       if (folder && !SaveSettings(*folder, settings)) {
-        std::fprintf(stderr, "Tarragon: the settings could not be saved in %s.\n", folder->c_str());
+        std::fprintf(stderr, "%s: the settings could not be saved in %s.\n", program, folder->c_str());
       }
     });
     inDialog = false;
@@ -96,13 +100,13 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
       return;
     }
     inDialog = true;
-    RunAboutDialog(*system, AboutLines(app->Plug()));
+    RunAboutDialog(*system, AboutLines(app->Plug(), name));
     inDialog = false;
   };
-  window = MainWindow::Open(*system, app->Plug(), helper.get(), actions);
+  window = MainWindow::Open(*system, app->Plug(), name, actions);
   const int exitCode = window ? 0 : 1;
   if (!window) {
-    std::fprintf(stderr, "Tarragon: the main window could not be created.\n");
+    std::fprintf(stderr, "%s: the main window could not be created.\n", program);
   } else {
     // The audio device opens at the first idle turn, after the window's first frame (the frame timer is
     // due sooner): opening it takes longer than all the rest of the start (RtAudio's JACK backend opens a
@@ -114,7 +118,7 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
       }
       app->Plug().OnIdleTick();
       if (const std::optional<std::string> why = audio->TakeServerLoss()) {
-        std::fprintf(stderr, "Tarragon: audio stopped: %s\n", why->c_str());
+        std::fprintf(stderr, "%s: audio stopped: %s\n", program, why->c_str());
         audioLost = true;
         window->ShowAudioStopped(*why);
       }
@@ -129,7 +133,7 @@ int IPlugAPPHost::Run(const PluginFactory& factory) {
   // A driver that hangs while closing must not keep the program from exiting; the plug-in it may still
   // call into is then left alive for the last moments of the process.
   if (!RunWithTimeLimit([audio] { audio->Stop(); }, kAudioTeardownLimit)) {
-    std::fprintf(stderr, "Tarragon: the audio device did not close in time.\n");
+    std::fprintf(stderr, "%s: the audio device did not close in time.\n", program);
     (void)app.release();
     std::fflush(nullptr);
     std::_Exit(exitCode);

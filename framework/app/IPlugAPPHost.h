@@ -8,20 +8,26 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace iplug {
 
 // Creates the plug-in the program runs (under the program's own creation lock).
 using PluginFactory = std::function<std::unique_ptr<Plugin>(const InstanceInfo&)>;
 
+// What the host knows of the program it runs, given by the program's entry point.
+struct AppConfig {
+  // The main window's title, the audio and MIDI clients, the settings folder, the lock file and the
+  // socket are named after it, and the program's messages on standard error start with it.
+  std::string programName;
+};
+
 class IPlugAPPHost {
 public:
-  // The program's name: the settings folder, the lock file and the socket are named after it.
-  static constexpr const char* kProgramName = "Tarragon";
   static constexpr std::chrono::milliseconds kIdleInterval{20};
 
   // Runs the program until its window is closed or Quit is chosen; the process exit code. Main thread.
-  [[nodiscard]] static int Run(const PluginFactory& factory);
+  [[nodiscard]] static int Run(const AppConfig& config, const PluginFactory& factory);
 };
 
 } // namespace iplug

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "framework/app/IPlugAPP.h"
 #include "framework/app/jack_midi_input.h"
@@ -65,9 +66,9 @@ std::vector<std::string> PortNames(Port& port) {
 }
 
 template <typename Port>
-std::vector<std::string> ListPorts(const std::string& driverType) {
+std::vector<std::string> ListPorts(const std::string& driverType, const std::string& programName) {
   try {
-    Port port(MidiApiFor(driverType), std::string(AudioHost::kClientName) + "-list");
+    Port port(MidiApiFor(driverType), programName + "-list");
     return PortNames(port);
   } catch (const std::exception&) {
     return {};
@@ -76,7 +77,8 @@ std::vector<std::string> ListPorts(const std::string& driverType) {
 
 } // namespace
 
-AudioHost::AudioHost(IPlugAPP& app) : mApp(app) {}
+AudioHost::AudioHost(IPlugAPP& app, std::string programName)
+    : mApp(app), mProgramName(std::move(programName)) {}
 
 AudioHost::~AudioHost() {
   Stop();
@@ -104,12 +106,14 @@ std::vector<AudioDeviceInfo> AudioHost::ListDevices(const std::string& driverTyp
   }
 }
 
-std::vector<std::string> AudioHost::ListMidiInputs(const std::string& driverType) {
-  return ListPorts<RtMidiIn>(driverType);
+std::vector<std::string> AudioHost::ListMidiInputs(const std::string& driverType,
+                                                   const std::string& programName) {
+  return ListPorts<RtMidiIn>(driverType, programName);
 }
 
-std::vector<std::string> AudioHost::ListMidiOutputs(const std::string& driverType) {
-  return ListPorts<RtMidiOut>(driverType);
+std::vector<std::string> AudioHost::ListMidiOutputs(const std::string& driverType,
+                                                    const std::string& programName) {
+  return ListPorts<RtMidiOut>(driverType, programName);
 }
 
 bool AudioHost::Start(const AppSettings& settings) {
@@ -123,7 +127,8 @@ bool AudioHost::Start(const AppSettings& settings) {
   }
   if (!opened) {
     mApp.Prepare(settings.audio.sampleRate, settings.audio.bufferSize);
-    std::fprintf(stderr, "Tarragon: no audio output device could be opened; running without audio.\n");
+    std::fprintf(stderr, "%s: no audio output device could be opened; running without audio.\n",
+                 mProgramName.c_str());
     return false;
   }
   OpenMidi(mActive.driverType, settings.midi);
@@ -131,7 +136,7 @@ bool AudioHost::Start(const AppSettings& settings) {
     mAudio->startStream();
     mActive.audioRunning = true;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Tarragon: the audio stream did not start: %s\n", e.what());
+    std::fprintf(stderr, "%s: the audio stream did not start: %s\n", mProgramName.c_str(), e.what());
   }
   return mActive.audioRunning;
 }
@@ -160,7 +165,7 @@ bool AudioHost::OpenAudio(const std::string& driverType, const AudioSettings& se
     }
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
-    options.streamName = kClientName;
+    options.streamName = mProgramName;
     unsigned int frames = static_cast<unsigned int>(choice.bufferSize);
     const auto open = [&](RtAudio::StreamParameters* input) {
       frames = static_cast<unsigned int>(choice.bufferSize);
@@ -205,7 +210,7 @@ void AudioHost::OpenMidi(const std::string& driverType, const MidiSettings& sett
       continue;
     }
     try {
-      auto port = std::make_unique<RtMidiIn>(api, std::string(kClientName) + "-midi");
+      auto port = std::make_unique<RtMidiIn>(api, mProgramName + "-midi");
       port->ignoreTypes(true, true, true);
       port->setCallback(&AudioHost::MidiCallback, this);
       const int index = ChooseMidiPort(PortNames(*port), settings.inputDevice);
@@ -223,12 +228,12 @@ void AudioHost::OpenMidi(const std::string& driverType, const MidiSettings& sett
       continue;
     }
   }
-  std::fprintf(stderr, "Tarragon: no MIDI input could be opened.\n");
+  std::fprintf(stderr, "%s: no MIDI input could be opened.\n", mProgramName.c_str());
 }
 
 bool AudioHost::OpenJackMidi(const MidiSettings& settings) {
-  std::unique_ptr<JackMidiInput> input = JackMidiInput::Open(
-      std::string(kClientName) + "-midi", kMidiPortName, &AudioHost::JackMidiReceived, this);
+  std::unique_ptr<JackMidiInput> input =
+      JackMidiInput::Open(mProgramName + "-midi", kMidiPortName, &AudioHost::JackMidiReceived, this);
   if (!input) {
     return false;
   }

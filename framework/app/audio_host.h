@@ -40,13 +40,13 @@ struct ActiveDevices {
 
 class AudioHost {
 public:
-  // The JACK client name of the audio stream; the MIDI input is a client of this name plus "-midi".
-  static constexpr const char* kClientName = "Tarragon";
   static constexpr const char* kMidiPortName = "midi_in";
   // How long Stop waits, after the server went away, for RtAudio's own thread to close the stream.
   static constexpr std::chrono::milliseconds kLostStreamCloseLimit{2000};
 
-  explicit AudioHost(IPlugAPP& app);
+  // The program's name is the JACK client name of the audio stream (the MIDI input is a client of this
+  // name plus "-midi") and starts the messages on standard error.
+  AudioHost(IPlugAPP& app, std::string programName);
   ~AudioHost();
   AudioHost(const AudioHost&) = delete;
   AudioHost& operator=(const AudioHost&) = delete;
@@ -55,9 +55,12 @@ public:
   [[nodiscard]] static std::vector<std::string> AvailableDriverTypes();
   // The devices a driver type offers now (empty when it cannot be reached). UI thread.
   [[nodiscard]] static std::vector<AudioDeviceInfo> ListDevices(const std::string& driverType);
-  // MIDI ports on the MIDI system that goes with the driver type. UI thread.
-  [[nodiscard]] static std::vector<std::string> ListMidiInputs(const std::string& driverType);
-  [[nodiscard]] static std::vector<std::string> ListMidiOutputs(const std::string& driverType);
+  // MIDI ports on the MIDI system that goes with the driver type, listed by a client named after the
+  // program. UI thread.
+  [[nodiscard]] static std::vector<std::string> ListMidiInputs(const std::string& driverType,
+                                                               const std::string& programName);
+  [[nodiscard]] static std::vector<std::string> ListMidiOutputs(const std::string& driverType,
+                                                                const std::string& programName);
 
   // Stops what runs, then opens audio and MIDI after the settings (with fallbacks), prepares the plug-in
   // with the stream's rate and block size and starts the stream; false when no audio output could be
@@ -82,6 +85,7 @@ private:
   void OpenMidi(const std::string& driverType, const MidiSettings& settings);
 
   IPlugAPP& mApp;
+  std::string mProgramName;
   std::unique_ptr<RtAudio> mAudio;
   std::unique_ptr<RtMidiIn> mMidiIn;
   std::unique_ptr<JackMidiInput> mJackMidi;

@@ -1,7 +1,8 @@
 #include "framework/app/main_window.h"
 
 #include "framework/app/menu_bar.h"
-#include "framework/app/x11_helper.h"
+
+#include <utility>
 
 namespace iplug {
 
@@ -38,12 +39,12 @@ IPopupMenu& MenuFor(const std::string& title) {
 
 } // namespace
 
-MainWindow::MainWindow(platform::WindowSystem& system, Plugin& plug, X11Helper* helper, Actions actions)
-    : mSystem(system), mPlug(plug), mHelper(helper), mActions(std::move(actions)) {}
+MainWindow::MainWindow(platform::WindowSystem& system, Plugin& plug, std::string title, Actions actions)
+    : mSystem(system), mPlug(plug), mTitle(std::move(title)), mActions(std::move(actions)) {}
 
-std::unique_ptr<MainWindow> MainWindow::Open(platform::WindowSystem& system, Plugin& plug, X11Helper* helper,
+std::unique_ptr<MainWindow> MainWindow::Open(platform::WindowSystem& system, Plugin& plug, std::string title,
                                              Actions actions) {
-  std::unique_ptr<MainWindow> window(new MainWindow(system, plug, helper, std::move(actions)));
+  std::unique_ptr<MainWindow> window(new MainWindow(system, plug, std::move(title), std::move(actions)));
   if (!window->Build()) {
     return nullptr;
   }
@@ -65,7 +66,7 @@ bool MainWindow::Build() {
   frameOptions.width = width;
   frameOptions.height = height + kMenuBarHeight;
   frameOptions.kind = platform::WindowKind::Main;
-  frameOptions.title = kTitle;
+  frameOptions.title = mTitle;
   mFrame = mSystem.CreateWindow(frameOptions);
   if (!mFrame || !mFrame->Realize()) {
     return false;
@@ -104,22 +105,20 @@ bool MainWindow::Build() {
   EditorWindow::Options barOptions;
   barOptions.parent = mFrame->NativeHandle();
   barOptions.kind = platform::WindowKind::Main;
-  barOptions.title = kTitle;
+  barOptions.title = mTitle;
   barOptions.onClose = mActions.quit;
   mBar = EditorWindow::Open(*mBarGraphics, mSystem, barOptions);
 
   EditorWindow::Options editorOptions;
   editorOptions.parent = mFrame->NativeHandle();
-  editorOptions.title = kTitle;
+  editorOptions.title = mTitle;
   editorOptions.onClose = mActions.quit; // the automation driver's quit closes the editor's host window
   editorOptions.onResize = [this](int w, int h) { FollowEditorSize(w, h); };
   mEditor = EditorWindow::Open(*mEditorGraphics, mSystem, editorOptions);
   if (!mBar || !mEditor) {
     return false;
   }
-  if (mHelper != nullptr) {
-    mHelper->MoveWindow(mEditor->GetWindow().NativeHandle(), 0, kMenuBarHeight);
-  }
+  mEditor->GetWindow().SetPosition(0, kMenuBarHeight);
   const auto shortcuts = [this](platform::Window&, const platform::Event& e) { return HandleShortcut(e); };
   mBar->GetWindow().AddFilter(shortcuts);
   mEditor->GetWindow().AddFilter(shortcuts);
@@ -172,17 +171,11 @@ void MainWindow::FollowEditorSize(int width, int height) {
 }
 
 void MainWindow::Raise() {
-  if (mHelper != nullptr) {
-    mHelper->Raise(mFrame->NativeHandle());
-  }
+  mFrame->Raise();
 }
 
 void MainWindow::ShowAudioStopped(const std::string& why) {
-  if (mHelper != nullptr) {
-    mHelper->SetTitle(mFrame->NativeHandle(), why.empty()
-                                                  ? std::string(kTitle)
-                                                  : std::string(kTitle) + " (audio stopped: " + why + ")");
-  }
+  mFrame->SetTitle(why.empty() ? mTitle : mTitle + " (audio stopped: " + why + ")");
 }
 
 } // namespace iplug

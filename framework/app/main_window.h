@@ -17,8 +17,6 @@
 
 namespace iplug {
 
-class X11Helper;
-
 namespace igraphics {
 class IMenuBarControl;
 }
@@ -32,12 +30,11 @@ public:
   };
 
   static constexpr int kMenuBarHeight = 24;
-  static constexpr const char* kTitle = "Tarragon";
 
-  // Builds and shows the window with the plug-in's editor attached; null when a window cannot be made.
-  // `helper` places the editor under the bar (null: the editor covers the bar's place). UI thread.
+  // Builds and shows the window, titled `title`, with the plug-in's editor attached below the bar; null
+  // when a window cannot be made. UI thread.
   [[nodiscard]] static std::unique_ptr<MainWindow> Open(platform::WindowSystem& system, Plugin& plug,
-                                                        X11Helper* helper, Actions actions);
+                                                        std::string title, Actions actions);
   // Detaches the editor from the plug-in, then closes the windows. UI thread.
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
@@ -45,7 +42,7 @@ public:
 
   // Brings the window to the front. UI thread.
   void Raise();
-  // Says in the title that audio stopped and why ("Tarragon (audio stopped: <why>)"); an empty text
+  // Says in the title that audio stopped and why ("<title> (audio stopped: <why>)"); an empty text
   // gives the plain title back. UI thread.
   void ShowAudioStopped(const std::string& why);
   // The editor's graphics (the plug-in's, or the empty stand-in). UI thread.
@@ -56,14 +53,14 @@ public:
   void OpenMenu(const char* title, float x);
 
 private:
-  MainWindow(platform::WindowSystem& system, Plugin& plug, X11Helper* helper, Actions actions);
+  MainWindow(platform::WindowSystem& system, Plugin& plug, std::string title, Actions actions);
   bool Build();
   bool HandleShortcut(const platform::Event& e);
   void FollowEditorSize(int width, int height);
 
   platform::WindowSystem& mSystem;
   Plugin& mPlug;
-  X11Helper* mHelper;
+  std::string mTitle;
   Actions mActions;
   std::unique_ptr<platform::Window> mFrame;
   std::unique_ptr<igraphics::IGraphics> mBarGraphics;

@@ -18,7 +18,7 @@ public:
   struct Options {
     std::uintptr_t parent = 0; // a host's window to embed into, 0 for a top-level window
     platform::WindowKind kind = platform::WindowKind::Editor;
-    std::string title = "Tarragon";
+    std::string title;
     // Runs when the window is asked to close (its close button); the owner decides what to do, but must
     // not destroy this EditorWindow inside the call (post it to the loop instead).
     std::function<void()> onClose;

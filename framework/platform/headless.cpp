@@ -37,6 +37,16 @@ void HeadlessWindow::SetSize(int width, int height) {
   Post(MakeEvent(EventType::Configure, width, height));
 }
 
+void HeadlessWindow::SetPosition(int x, int y) {
+  mX = x;
+  mY = y;
+}
+
+void HeadlessWindow::Raise() {
+  ++mRaises;
+  Show();
+}
+
 void HeadlessWindow::Present(const unsigned char* pixels, int width, int height, int stride, PixelRect area) {
   if (!mRealized || !pixels || width <= 0 || height <= 0) {
     return;

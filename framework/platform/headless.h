@@ -19,12 +19,17 @@ public:
   void Show() override;
   void Hide() override;
   void SetSize(int width, int height) override;
+  void SetPosition(int x, int y) override;
+  void Raise() override;
   void Present(const unsigned char* pixels, int width, int height, int stride, PixelRect area) override;
   using Window::Present;
   std::uintptr_t NativeHandle() const override { return reinterpret_cast<std::uintptr_t>(this); }
   RunLoop& Loop() const override;
 
   bool IsRealized() const { return mRealized; }
+  int X() const { return mX; }
+  int Y() const { return mY; }
+  int RaiseCount() const { return mRaises; }
   int PresentCount() const { return mPresents; }
   // What the window shows: the presented areas of the frames so far, premultiplied ARGB32 rows of
   // width * 4 bytes (a frame of another size starts it afresh, black outside the area).
@@ -36,6 +41,9 @@ public:
 private:
   HeadlessSystem& mSystem;
   bool mRealized = false;
+  int mX = 0;
+  int mY = 0;
+  int mRaises = 0;
   int mPresents = 0;
   std::vector<std::uint32_t> mFrame;
   int mFrameW = 0;

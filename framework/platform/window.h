@@ -115,6 +115,12 @@ public:
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual void SetSize(int width, int height) = 0;
+  // Places the window at (x, y) of its parent (of the screen for a top-level window), physical pixels.
+  virtual void SetPosition(int x, int y) = 0;
+  // Shows a top-level window in front of the others and asks a window manager, if any, to activate it.
+  virtual void Raise() = 0;
+  // Changes the title (UTF-8).
+  virtual void SetTitle(const std::string& title) { mOptions.title = title; }
   // Copies the `area` of a frame (premultiplied ARGB32, native order, `width` x `height`) to the screen;
   // the rest of the window keeps what the frames before showed. The area is clamped to the frame.
   virtual void Present(const unsigned char* pixels, int width, int height, int stride, PixelRect area) = 0;

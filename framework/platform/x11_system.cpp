@@ -7,6 +7,7 @@ namespace {
 constexpr platform::EventType kExposeEvent = platform::EventType::Expose;
 } // namespace
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // The display's output buffer pointers (Xlib's header for extensions), so that an idle turn does not flush
@@ -181,6 +182,9 @@ struct X11System::Native {
   Display* display = nullptr;
   Atom wmDelete = 0;
   Atom wmProtocols = 0;
+  Atom netActiveWindow = 0;
+  Atom netWmName = 0;
+  Atom utf8String = 0;
 };
 
 class X11System::X11Loop final : public RunLoop {
@@ -251,7 +255,7 @@ public:
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                      KeyReleaseMask | StructureNotifyMask);
     if (!mOptions.parent) {
-      XStoreName(d, mId, mOptions.title.c_str());
+      StoreTitle();
       XSetWMProtocols(d, mId, &mSystem.mNative->wmDelete, 1);
       if (const auto* owner = dynamic_cast<const X11Window*>(mOptions.owner)) {
         XSetTransientForHint(d, mId, owner->mId);
@@ -287,6 +291,39 @@ public:
     if (mId) {
       XResizeWindow(mSystem.mNative->display, mId, static_cast<unsigned>(width),
                     static_cast<unsigned>(height));
+      XFlush(mSystem.mNative->display);
+    }
+  }
+
+  void SetPosition(int x, int y) override {
+    if (mId) {
+      XMoveWindow(mSystem.mNative->display, mId, x, y);
+      XFlush(mSystem.mNative->display);
+    }
+  }
+
+  void Raise() override {
+    if (!mId) {
+      return;
+    }
+    Display* d = mSystem.mNative->display;
+    XMapRaised(d, mId);
+    mVisible = true;
+    XEvent activate{};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = mId;
+    activate.xclient.message_type = mSystem.mNative->netActiveWindow;
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 2; // from a pager-like source: window managers honour it
+    activate.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+    XFlush(d);
+  }
+
+  void SetTitle(const std::string& title) override {
+    Window::SetTitle(title);
+    if (mId && !mOptions.parent) {
+      StoreTitle();
       XFlush(mSystem.mNative->display);
     }
   }
@@ -357,6 +394,16 @@ public:
   }
 
 private:
+  // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
+  void StoreTitle() {
+    Display* d = mSystem.mNative->display;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mOptions.title.c_str());
+    const int length = static_cast<int>(mOptions.title.size());
+    XChangeProperty(d, mId, mSystem.mNative->netWmName, mSystem.mNative->utf8String, 8, PropModeReplace,
+                    bytes, length);
+    XChangeProperty(d, mId, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
+  }
+
   X11System& mSystem;
   ::Window mId = 0;
   GC mGc = nullptr;
@@ -455,6 +502,9 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName) {
   AdoptDisplay(display);
   system->mNative->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
   system->mNative->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  system->mNative->netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  system->mNative->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+  system->mNative->utf8String = XInternAtom(display, "UTF8_STRING", False);
   return system;
 }
 
