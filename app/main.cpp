@@ -6,6 +6,7 @@
 #include "framework/app/IPlugAPPHost.h"
 #include "framework/app/standard_streams.h"
 #include "plugin/Tarragon.h"
+#include "resources/embedded_lookup.h"
 
 #ifdef TARRAGON_HAS_EDITOR
 #include "editor/editor_hooks.h"
@@ -36,5 +37,6 @@ int main() {
 #endif
   SetTarragonEditorHooks(std::move(hooks));
 #endif
+  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
   return iplug::IPlugAPPHost::Run(iplug::AppConfig{"Tarragon"}, CreateTarragon);
 }

@@ -13,6 +13,7 @@
 #include "framework/graphics/igraphics.h"
 #include "framework/platform/x11_system.h"
 #include "plugin/Tarragon.h"
+#include "resources/embedded_lookup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -273,6 +274,7 @@ double LoadAverage() {
 } // namespace
 
 int main(int argc, char** argv) {
+  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
   bool x11 = false;
   bool inProcess = false;
   int repetitions = 5;

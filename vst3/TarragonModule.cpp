@@ -9,6 +9,7 @@
 #include "framework/vst3/ModuleEntry.h"
 #include "framework/vst3/Utf16.h"
 #include "plugin/Tarragon.h"
+#include "resources/embedded_lookup.h"
 #include "uidriver/port/tarragon_port.h"
 
 using namespace Steinberg;
@@ -52,8 +53,10 @@ FUnknown* CreatePluginInstance(void*) noexcept;
 FUnknown* CreatePluginInstance(void*) noexcept {
   std::lock_guard lock(CreationLock());
   try {
-    // Every instance reads the editor hooks when it is built, so they are in place before the first one.
+    // Every instance reads the editor hooks when it is built, and its editor the default resource lookup,
+    // so both are in place before the first one.
     static const bool editorRegistered = [] {
+      iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
       TarragonEditorHooks hooks = MakeEditorHooks();
       hooks.startDriver = StartTarragonDriver;
       SetTarragonEditorHooks(std::move(hooks));

@@ -2,7 +2,7 @@
 
 #include "framework/graphics/font_library.h"
 
-#include "resources/pixel_codec.h"
+#include "framework/graphics/pixel_codec.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@ int WaitedForDecodeThreads() {
 } // namespace
 
 std::shared_ptr<const BitmapImage> DecodeImage(ResourceBytes bytes, int threads) {
-  res::Pixels pixels;
-  if (!res::DecodeAny(bytes, pixels, threads)) {
+  codec::Pixels pixels;
+  if (!codec::DecodeAny(bytes, pixels, threads)) {
     return nullptr;
   }
   auto image = std::make_shared<BitmapImage>();

@@ -17,8 +17,8 @@
 
 namespace iplug::igraphics {
 
-// Decodes packed art (resources/pixel_codec.h) or PNG bytes into premultiplied ARGB32 on up to `threads`
-// threads; null when undecodable. The pixels of a packed image equal those of its PNG. Any thread.
+// Decodes packed art (pixel_codec.h) or PNG bytes into premultiplied ARGB32 on up to `threads` threads;
+// null when undecodable. The pixels of a packed image equal those of its PNG. Any thread.
 [[nodiscard]] std::shared_ptr<const BitmapImage> DecodeImage(ResourceBytes bytes, int threads);
 // The same on as many threads as help one image (the caller waits for it).
 [[nodiscard]] std::shared_ptr<const BitmapImage> DecodeImage(ResourceBytes bytes);

@@ -32,8 +32,8 @@ IRECT SnapOutToPixels(const IRECT& r, float pixelsPerLogical) {
 
 IGraphics::IGraphics(Plugin* delegate, int width, int height, int fps, float scale)
     : mDelegate(delegate), mWidth(width), mHeight(height), mFPS(fps), mDrawScale(scale > 0.f ? scale : 1.f),
-      mFonts(std::make_unique<FontLibrary>(EmbeddedResourceLookup())),
-      mBitmaps(std::make_unique<BitmapLibrary>(EmbeddedResourceLookup(), SharedImages::Embedded())),
+      mFonts(std::make_unique<FontLibrary>(DefaultResourceLookup())),
+      mBitmaps(std::make_unique<BitmapLibrary>(DefaultResourceLookup(), SharedImages::Default())),
       mCairo(std::make_unique<CairoDrawContext>(*mFonts)), mContext(mCairo.get()) {}
 
 IGraphics::~IGraphics() {

@@ -1,5 +1,5 @@
 // The editor's graphics object: size and scale, the control list, drawing (forwarded to a cairo or a
-// recording draw context), fonts and bitmaps from the embedded resources, event dispatch with host
+// recording draw context), fonts and bitmaps through the resource lookup, event dispatch with host
 // gestures, value prompts, popup menus, the text entry and the per-frame redraw. It runs without a
 // window (tests inject input and call RunFrame) or inside a window of the platform layer (EditorWindow).
 // UI thread only.
@@ -120,6 +120,7 @@ public:
   void WaitForBitmapsDecodedAhead();
   // How many images LoadBitmap asked to decode (cache misses), for tests that check sharing.
   int BitmapDecodeCount() const;
+  // Where this object's fonts and bitmaps come from from now on (it starts with DefaultResourceLookup()).
   void SetResourceLookup(ResourceLookup lookup);
 
   // --- drawing (forwarded to the current draw context) ------------------------------------------------

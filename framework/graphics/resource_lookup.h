@@ -1,5 +1,6 @@
-// How the graphics layer finds fonts and images: a lookup from a file name to embedded bytes.
-// Tests inject their own lookup; the product uses the resources compiled into the binary.
+// How the graphics layer finds fonts and images: a lookup from a file name to bytes. The framework holds
+// no resources of its own; the program or module installs the lookup into the ones compiled into it,
+// before its first IGraphics, and tests may inject their own.
 #pragma once
 
 #include <functional>
@@ -12,7 +13,11 @@ using ResourceBytes = std::span<const unsigned char>;
 // Returns empty bytes when the file is absent. The bytes must stay valid while the lookup lives.
 using ResourceLookup = std::function<ResourceBytes(std::string_view fileName)>;
 
-// The lookup into the fonts and images embedded in the binary. Any thread.
-[[nodiscard]] ResourceLookup EmbeddedResourceLookup();
+// Sets the lookup every IGraphics made afterwards starts with (IGraphics::SetResourceLookup replaces it
+// for one). Any thread; set it before the first IGraphics.
+void SetDefaultResourceLookup(ResourceLookup lookup);
+
+// The lookup installed last; until one is, a lookup that finds nothing. Any thread.
+[[nodiscard]] ResourceLookup DefaultResourceLookup();
 
 } // namespace iplug::igraphics

@@ -2,7 +2,7 @@
 
 namespace iplug::igraphics {
 
-const std::shared_ptr<SharedImages>& SharedImages::Embedded() {
+const std::shared_ptr<SharedImages>& SharedImages::Default() {
   static const std::shared_ptr<SharedImages> cache = std::make_shared<SharedImages>();
   return cache;
 }

@@ -19,8 +19,8 @@ class SharedImages {
 public:
   using Decode = std::function<std::shared_ptr<const BitmapImage>()>;
 
-  // The cache of the images embedded in the binary, one per process.
-  static const std::shared_ptr<SharedImages>& Embedded();
+  // The cache of the images found through the default resource lookup (resource_lookup.h), one per process.
+  static const std::shared_ptr<SharedImages>& Default();
 
   // The image stored under `key` if someone still holds it; otherwise decodes it with `decode` (null when
   // undecodable, which is not kept). While another thread decodes the same key, waits for its result.

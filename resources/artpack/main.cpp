@@ -1,8 +1,8 @@
-// Packs PNG files for embedding (resources/pixel_codec.h): decodes each exactly as the editor would,
+// Packs PNG files for embedding (framework/graphics/pixel_codec.h): decodes each exactly as the editor would,
 // cuts the pixels into strips and compresses each strip with LZ4's high-compression mode, which costs
 // build time but nothing when unpacking. Usage: tarragon_artpack <output folder> <png>...
 // Each output file keeps its input's name.
-#include "resources/pixel_codec.h"
+#include "framework/graphics/pixel_codec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace codec = iplug::igraphics::codec;
+
 namespace {
 
 // About 256 KiB of pixels per strip: enough strips for every thread, few enough to keep the ratio.
@@ -26,11 +28,11 @@ void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
   }
 }
 
-bool Pack(const res::Pixels& pixels, std::vector<unsigned char>& out) {
+bool Pack(const codec::Pixels& pixels, std::vector<unsigned char>& out) {
   const auto stripRows = static_cast<std::uint32_t>(std::max<std::size_t>(1, kStripBytes / pixels.Stride()));
   const auto height = static_cast<std::uint32_t>(pixels.height);
   const std::uint32_t strips = (height + stripRows - 1) / stripRows;
-  out.assign(res::kPackedMagic, res::kPackedMagic + sizeof res::kPackedMagic);
+  out.assign(codec::kPackedMagic, codec::kPackedMagic + sizeof codec::kPackedMagic);
   PutU32(out, static_cast<std::uint32_t>(pixels.width));
   PutU32(out, height);
   PutU32(out, stripRows);
@@ -58,9 +60,9 @@ bool PackFile(const std::filesystem::path& input, const std::filesystem::path& f
   std::ifstream in(input, std::ios::binary);
   const std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)),
                                        std::istreambuf_iterator<char>());
-  res::Pixels pixels;
+  codec::Pixels pixels;
   std::vector<unsigned char> packed;
-  if (!res::DecodePng(png, pixels) || !Pack(pixels, packed)) {
+  if (!codec::DecodePng(png, pixels) || !Pack(pixels, packed)) {
     std::fprintf(stderr, "cannot pack %s\n", input.c_str());
     return false;
   }

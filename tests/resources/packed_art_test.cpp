@@ -1,7 +1,7 @@
 // The art is embedded packed, not as the generator's PNG files: every packed image must unpack to the very
 // pixels its PNG decodes to, on one thread or several, and a file cut short or with impossible sizes
 // must be refused, never read past its end.
-#include "resources/pixel_codec.h"
+#include "framework/graphics/pixel_codec.h"
 #include "resources/resource_table.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace codec = iplug::igraphics::codec;
 
 namespace {
 
@@ -30,9 +32,9 @@ std::vector<std::filesystem::path> GeneratedPngs() {
   return files;
 }
 
-res::Bytes Embedded(const std::string& name) {
+codec::Bytes Embedded(const std::string& name) {
   const res::Blob blob = res::FindResource(name);
-  return res::Bytes(blob.data, blob.size);
+  return codec::Bytes(blob.data, blob.size);
 }
 
 TEST(PackedArt, EveryImageUnpacksToThePixelsOfItsPng) {
@@ -41,13 +43,13 @@ TEST(PackedArt, EveryImageUnpacksToThePixelsOfItsPng) {
   for (const auto& path : pngs) {
     const std::string name = path.filename().string();
     SCOPED_TRACE(name);
-    const res::Bytes packed = Embedded(name);
-    ASSERT_TRUE(res::IsPacked(packed));
-    res::Pixels expected;
-    ASSERT_TRUE(res::DecodePng(ReadFile(path), expected));
+    const codec::Bytes packed = Embedded(name);
+    ASSERT_TRUE(codec::IsPacked(packed));
+    codec::Pixels expected;
+    ASSERT_TRUE(codec::DecodePng(ReadFile(path), expected));
     for (const int threads : {1, 4}) {
-      res::Pixels actual;
-      ASSERT_TRUE(res::Unpack(packed, actual, threads)) << threads << " threads";
+      codec::Pixels actual;
+      ASSERT_TRUE(codec::Unpack(packed, actual, threads)) << threads << " threads";
       ASSERT_EQ(actual.width, expected.width);
       ASSERT_EQ(actual.height, expected.height);
       EXPECT_EQ(std::memcmp(actual.data.get(), expected.data.get(), expected.Size()), 0)
@@ -67,25 +69,25 @@ void PutU32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t v) 
 }
 
 TEST(PackedArt, DamagedFilesAreRefused) {
-  const res::Bytes good = Embedded("cream-plate.png");
-  ASSERT_TRUE(res::IsPacked(good));
+  const codec::Bytes good = Embedded("cream-plate.png");
+  ASSERT_TRUE(codec::IsPacked(good));
   const Damage cases[] = {
       {"cut in the middle of a strip", [](auto& b) { b.resize(b.size() / 2); }},
       {"one byte short", [](auto& b) { b.pop_back(); }},
       {"one byte too many", [](auto& b) { b.push_back(0); }},
-      {"cut inside the size table", [](auto& b) { b.resize(sizeof(res::PackedHeader) + 2); }},
+      {"cut inside the size table", [](auto& b) { b.resize(sizeof(codec::PackedHeader) + 2); }},
       {"zero width", [](auto& b) { PutU32(b, 8, 0); }},
-      {"width beyond the limit", [](auto& b) { PutU32(b, 8, res::kMaxSide + 1); }},
+      {"width beyond the limit", [](auto& b) { PutU32(b, 8, codec::kMaxSide + 1); }},
       {"taller than its strips", [](auto& b) { PutU32(b, 12, 10000); }},
       {"zero rows per strip", [](auto& b) { PutU32(b, 16, 0); }},
-      {"first strip said to be huge", [](auto& b) { PutU32(b, sizeof(res::PackedHeader), 0xFFFFFFFFu); }},
+      {"first strip said to be huge", [](auto& b) { PutU32(b, sizeof(codec::PackedHeader), 0xFFFFFFFFu); }},
       {"magic changed", [](auto& b) { b[0] = 'X'; }},
   };
   for (const Damage& damage : cases) {
     std::vector<unsigned char> bytes(good.begin(), good.end());
     damage.apply(bytes);
-    res::Pixels out;
-    EXPECT_FALSE(res::Unpack(bytes, out, 4)) << damage.what;
+    codec::Pixels out;
+    EXPECT_FALSE(codec::Unpack(bytes, out, 4)) << damage.what;
     EXPECT_EQ(out.data, nullptr) << damage.what;
   }
 }

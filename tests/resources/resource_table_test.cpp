@@ -1,4 +1,4 @@
-#include "resources/pixel_codec.h"
+#include "framework/graphics/pixel_codec.h"
 #include "resources/resource_table.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace codec = iplug::igraphics::codec;
 
 namespace {
 
@@ -38,7 +40,7 @@ std::vector<ExpectedImage> AllImages() {
 struct Decoded {
   int width = 0;
   int height = 0;
-  res::Pixels image;
+  codec::Pixels image;
   const std::uint8_t* pixels = nullptr;
 
   // Byte 3 of a native-order ARGB word on x86-64.
@@ -47,7 +49,7 @@ struct Decoded {
 
 Decoded Decode(const res::Blob& blob) {
   Decoded d;
-  if (res::DecodeAny(res::Bytes(blob.data, blob.size), d.image, 1)) {
+  if (codec::DecodeAny(codec::Bytes(blob.data, blob.size), d.image, 1)) {
     d.width = d.image.width;
     d.height = d.image.height;
     d.pixels = d.image.data.get();

@@ -1,4 +1,4 @@
-#include "resources/pixel_codec.h"
+#include "framework/graphics/pixel_codec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-namespace res {
+namespace iplug::igraphics::codec {
 namespace {
 
 std::uint32_t ReadU32(const unsigned char* p) {
@@ -153,4 +153,4 @@ bool DecodeAny(Bytes bytes, Pixels& out, int threads) {
   return IsPacked(bytes) ? Unpack(bytes, out, threads) : DecodePng(bytes, out);
 }
 
-} // namespace res
+} // namespace iplug::igraphics::codec

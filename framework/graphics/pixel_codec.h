@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace res {
+namespace iplug::igraphics::codec {
 
 using Bytes = std::span<const unsigned char>;
 
@@ -35,7 +35,7 @@ struct PackedHeader {
   std::uint32_t strips;
 };
 static_assert(sizeof(PackedHeader) == 24);
-inline constexpr char kPackedMagic[8] = {'T', 'R', 'G', 'N', 'P', 'I', 'X', '1'};
+inline constexpr char kPackedMagic[8] = {'P', 'A', 'C', 'K', 'P', 'I', 'X', '1'};
 // Larger images are refused, so that sizes stay far from overflow.
 inline constexpr std::uint32_t kMaxSide = 16384;
 
@@ -51,4 +51,4 @@ inline constexpr std::uint32_t kMaxSide = 16384;
 // Decodes either form. Any thread.
 [[nodiscard]] bool DecodeAny(Bytes bytes, Pixels& out, int threads);
 
-} // namespace res
+} // namespace iplug::igraphics::codec
