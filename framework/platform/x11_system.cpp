@@ -1,11 +1,7 @@
 #include "framework/platform/x11_system.h"
 
 #include "framework/platform/keyboard.h"
-
-namespace {
-// Xlib defines Expose as a macro; name our event before its headers come in.
-constexpr platform::EventType kExposeEvent = platform::EventType::Expose;
-} // namespace
+#include "framework/platform/x11_events.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,12 +12,15 @@ constexpr platform::EventType kExposeEvent = platform::EventType::Expose;
 #undef min
 #undef max
 #include <X11/extensions/XShm.h>
-#include <X11/keysym.h>
 #include <algorithm>
 #include <cstring>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <utility>
+
+// Xlib's name for its expose event type; below, Expose is the layer's EventType::Expose.
+#undef Expose
 
 namespace platform {
 namespace {
@@ -71,6 +70,14 @@ void ReleaseDisplay(Display* d) {
 int NoteShmAttachFailure(Display*, XErrorEvent*) {
   gShmAttachFailed = true;
   return 0;
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::min(a.x, b.x);
+  const int y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width);
+  const int y1 = std::max(a.y + a.height, b.y + b.height);
+  return PixelRect{x0, y0, x1 - x0, y1 - y0};
 }
 
 } // namespace
@@ -180,7 +187,7 @@ private:
 
 struct X11System::Native {
   Display* display = nullptr;
-  Atom wmDelete = 0;
+  X11Atoms atoms;
   Atom wmProtocols = 0;
   Atom netActiveWindow = 0;
   Atom netWmName = 0;
@@ -223,7 +230,7 @@ public:
       mSystem.mWindows.erase(mId);
       XDestroyWindow(d, mId);
     }
-    XFlush(d);
+    mSystem.RequestsSent();
   }
 
   // The server destroyed the window (with its parent, or at another client's request): from here on no
@@ -256,14 +263,15 @@ public:
                      KeyReleaseMask | StructureNotifyMask);
     if (!mOptions.parent) {
       StoreTitle();
-      XSetWMProtocols(d, mId, &mSystem.mNative->wmDelete, 1);
+      Atom wmDelete = mSystem.mNative->atoms.wmDeleteWindow;
+      XSetWMProtocols(d, mId, &wmDelete, 1);
       if (const auto* owner = dynamic_cast<const X11Window*>(mOptions.owner)) {
         XSetTransientForHint(d, mId, owner->mId);
       }
     }
     mGc = XCreateGC(d, mId, 0, nullptr);
     mSystem.mWindows[mId] = this;
-    XFlush(d);
+    mSystem.RequestsSent();
     return true;
   }
 
@@ -272,7 +280,7 @@ public:
       return;
     }
     XMapWindow(mSystem.mNative->display, mId);
-    XFlush(mSystem.mNative->display);
+    mSystem.RequestsSent();
     mVisible = true;
   }
 
@@ -281,7 +289,7 @@ public:
       return;
     }
     XUnmapWindow(mSystem.mNative->display, mId);
-    XFlush(mSystem.mNative->display);
+    mSystem.RequestsSent();
     mVisible = false;
   }
 
@@ -291,14 +299,14 @@ public:
     if (mId) {
       XResizeWindow(mSystem.mNative->display, mId, static_cast<unsigned>(width),
                     static_cast<unsigned>(height));
-      XFlush(mSystem.mNative->display);
+      mSystem.RequestsSent();
     }
   }
 
   void SetPosition(int x, int y) override {
     if (mId) {
       XMoveWindow(mSystem.mNative->display, mId, x, y);
-      XFlush(mSystem.mNative->display);
+      mSystem.RequestsSent();
     }
   }
 
@@ -317,14 +325,14 @@ public:
     activate.xclient.data.l[0] = 2; // from a pager-like source: window managers honour it
     activate.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
-    XFlush(d);
+    mSystem.RequestsSent();
   }
 
   void SetTitle(const std::string& title) override {
     Window::SetTitle(title);
     if (mId && !mOptions.parent) {
       StoreTitle();
-      XFlush(mSystem.mNative->display);
+      mSystem.RequestsSent();
     }
   }
 
@@ -361,7 +369,7 @@ public:
       image->data = nullptr; // the pixels belong to the caller
       XDestroyImage(image);
     }
-    XFlush(d);
+    mSystem.RequestsSent();
   }
 
   void SetCursorVisible(bool visible) override {
@@ -382,7 +390,7 @@ public:
       XFreeCursor(d, cursor);
       XFreePixmap(d, blank);
     }
-    XFlush(d);
+    mSystem.RequestsSent();
   }
 
   std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
@@ -411,85 +419,6 @@ private:
   bool mGone = false;
 };
 
-namespace {
-
-int VirtualKeyForKeysym(KeySym sym) {
-  switch (sym) {
-  case XK_BackSpace:
-    return 0x08;
-  case XK_Tab:
-  case XK_ISO_Left_Tab:
-    return 0x09;
-  case XK_Return:
-  case XK_KP_Enter:
-    return 0x0D;
-  case XK_Escape:
-    return 0x1B;
-  case XK_Delete:
-  case XK_KP_Delete:
-    return 0x2E;
-  case XK_Home:
-    return 0x24;
-  case XK_End:
-    return 0x23;
-  case XK_Left:
-    return 0x25;
-  case XK_Up:
-    return 0x26;
-  case XK_Right:
-    return 0x27;
-  case XK_Down:
-    return 0x28;
-  case XK_Shift_L:
-  case XK_Shift_R:
-    return 0x10;
-  case XK_Control_L:
-  case XK_Control_R:
-    return 0x11;
-  case XK_Alt_L:
-  case XK_Alt_R:
-    return 0x12;
-  default:
-    break;
-  }
-  if (sym >= XK_F1 && sym <= XK_F12) {
-    return 0x70 + static_cast<int>(sym - XK_F1);
-  }
-  if (sym < 0x100) {
-    return VirtualKeyForChar(static_cast<char32_t>(sym));
-  }
-  return 0;
-}
-
-// Latin-1 keysyms are their code points; Unicode keysyms carry theirs below 0x01000000.
-char32_t CodePointForKeysym(KeySym sym) {
-  if ((sym >= 0x20 && sym < 0x7F) || (sym >= 0xA0 && sym < 0x100)) {
-    return static_cast<char32_t>(sym);
-  }
-  if ((sym & 0xFF000000) == 0x01000000) {
-    return static_cast<char32_t>(sym & 0x00FFFFFF);
-  }
-  return 0;
-}
-
-// The event's modifier state is authoritative: the table's modifier keys follow it, so a key released
-// outside our windows never stays down in the table.
-Modifiers ModifiersOf(unsigned state) {
-  KeyboardState& table = KeyboardState::Instance();
-  table.SetDown(0x10, state & ShiftMask);
-  table.SetDown(0x11, state & ControlMask);
-  table.SetDown(0x12, state & Mod1Mask);
-  Modifiers m;
-  m.shift = state & ShiftMask;
-  m.ctrl = state & ControlMask;
-  m.alt = state & Mod1Mask;
-  m.leftButton = state & Button1Mask;
-  m.rightButton = state & Button3Mask;
-  return m;
-}
-
-} // namespace
-
 X11System::X11System() : mNative(std::make_unique<Native>()), mLoop(std::make_unique<X11Loop>(*this)) {}
 
 std::unique_ptr<X11System> X11System::Open(const char* displayName) {
@@ -500,7 +429,7 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName) {
   std::unique_ptr<X11System> system(new X11System());
   system->mNative->display = display;
   AdoptDisplay(display);
-  system->mNative->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  system->mNative->atoms.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   system->mNative->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
   system->mNative->netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
   system->mNative->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
@@ -530,6 +459,7 @@ int X11System::ConnectionFd() const {
 
 void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
   Display* d = mNative->display;
+  ++mDispatchDepth;
   // Read the connection only when it has data: a read of an empty connection is a wasted system call on
   // every timer tick. Events that Xlib took in while waiting for a reply are already queued.
   if (connectionReadable) {
@@ -538,95 +468,27 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
   while (XEventsQueued(d, QueuedAlready) > 0) {
     XEvent xe;
     XNextEvent(d, &xe);
-    auto it = mWindows.find(xe.xany.window);
+    const auto it = mWindows.find(xe.xany.window);
     if (it == mWindows.end()) {
       continue;
     }
-    X11Window* window = it->second;
-    Event e;
-    switch (xe.type) {
-    case ButtonPress:
-    case ButtonRelease: {
-      const unsigned b = xe.xbutton.button;
-      e.x = static_cast<float>(xe.xbutton.x);
-      e.y = static_cast<float>(xe.xbutton.y);
-      e.mods = ModifiersOf(xe.xbutton.state);
-      if (b == Button4 || b == Button5) {
-        if (xe.type == ButtonRelease) {
-          continue; // a wheel notch is one press
-        }
-        e.type = EventType::Wheel;
-        e.wheelDy = b == Button4 ? 1.f : -1.f;
-      } else {
-        e.type = xe.type == ButtonPress ? EventType::MouseDown : EventType::MouseUp;
-        e.button =
-            b == Button1 ? MouseButton::Left : (b == Button3 ? MouseButton::Right : MouseButton::Middle);
-        if (xe.type == ButtonPress) {
-          e.clicks = mClicks.Press(xe.xbutton.window, e.button, e.x, e.y,
-                                   static_cast<std::uint32_t>(xe.xbutton.time));
-        }
-      }
-      break;
-    }
-    case MotionNotify:
-      e.type = EventType::MouseMove;
-      e.x = static_cast<float>(xe.xmotion.x);
-      e.y = static_cast<float>(xe.xmotion.y);
-      e.mods = ModifiersOf(xe.xmotion.state);
-      break;
-    case KeyPress:
-    case KeyRelease: {
-      char buffer[16];
-      KeySym sym = 0;
-      XLookupString(&xe.xkey, buffer, sizeof buffer, &sym, nullptr);
-      e.type = xe.type == KeyPress ? EventType::KeyDown : EventType::KeyUp;
-      e.vk = VirtualKeyForKeysym(sym);
-      e.mods = ModifiersOf(xe.xkey.state);
-      e.utf8 = EncodeUtf8(CodePointForKeysym(sym));
-      KeyboardState::Instance().SetDown(e.vk, xe.type == KeyPress);
-      window->Send(e);
-      // Like a character message after a key press: typed text for text fields.
-      if (xe.type == KeyPress && !e.utf8.empty() && !e.mods.ctrl && !e.mods.alt) {
-        Event c;
-        c.type = EventType::Char;
-        c.utf8 = e.utf8;
-        c.mods = e.mods;
-        window->Send(c);
-      }
-      continue;
-    }
-    case Expose:
-      if (xe.xexpose.count > 0) {
-        continue;
-      }
-      e.type = kExposeEvent;
-      e.width = window->Width();
-      e.height = window->Height();
-      break;
-    case ConfigureNotify:
-      e.type = EventType::Configure;
-      e.width = xe.xconfigure.width;
-      e.height = xe.xconfigure.height;
-      window->SetConfiguredSize(e.width, e.height);
-      break;
-    case ClientMessage:
-      if (static_cast<Atom>(xe.xclient.data.l[0]) != mNative->wmDelete) {
-        continue;
-      }
-      e.type = EventType::Close;
-      break;
-    case DestroyNotify:
+    X11Window& window = *it->second;
+    if (xe.type == DestroyNotify) {
       // Not by us (we stop listening before we destroy a window): the window is gone as if closed. What
-      // it owns ends first (a prompt's chooser), then its owner hears Close.
-      window->Forget();
-      WindowRegistry::Instance().NotifyOwnerClosing(window);
-      e.type = EventType::Close;
-      break;
-    default:
-      continue;
+      // it owns ends first (a prompt's chooser), then its owner hears the Close it translates to.
+      window.Forget();
+      WindowRegistry::Instance().NotifyOwnerClosing(&window);
     }
-    window->Send(e);
+    KeySym keysym = 0;
+    if (xe.type == KeyPress || xe.type == KeyRelease) {
+      char text[16];
+      XLookupString(&xe.xkey, text, sizeof text, &keysym, nullptr);
+    }
+    if (std::optional<Event> e = TranslateEvent(xe, mNative->atoms, keysym)) {
+      Deliver(window, xe.type == ButtonPress ? xe.xbutton.time : 0, *e);
+    }
   }
+  SendMergedExposes();
   // Copy: handlers may create or destroy windows.
   std::vector<X11Window*> windows;
   for (const auto& [id, w] : mWindows) {
@@ -639,6 +501,67 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
     }
   }
   mLoop->FireDue(fireUntil);
+  --mDispatchDepth;
+  // Whatever the handlers and timers asked of the server leaves in one write.
+  FlushRequests();
+}
+
+void X11System::Deliver(X11Window& window, unsigned long time, Event& e) {
+  switch (e.type) {
+  case EventType::Expose: {
+    // Merged: one Expose per window and dispatch, for the union of the areas.
+    const PixelRect area{static_cast<int>(e.x), static_cast<int>(e.y), e.width, e.height};
+    const unsigned long id = window.NativeHandle();
+    const auto merged =
+        std::find_if(mExposes.begin(), mExposes.end(), [id](const auto& x) { return x.first == id; });
+    if (merged == mExposes.end()) {
+      mExposes.emplace_back(id, area);
+    } else {
+      merged->second = Union(merged->second, area);
+    }
+    return;
+  }
+  case EventType::Configure:
+    window.SetConfiguredSize(e.width, e.height);
+    break;
+  case EventType::MouseDown:
+    e.clicks = mClicks.Press(window.NativeHandle(), e.button, e.x, e.y, static_cast<std::uint32_t>(time));
+    break;
+  default:
+    break;
+  }
+  NoteKeyboardState(e, KeyboardState::Instance());
+  window.Send(e);
+  if (const std::optional<Event> typed = TypedChar(e)) {
+    window.Send(*typed);
+  }
+}
+
+void X11System::SendMergedExposes() {
+  // Taken out first: a handler may dispatch again, inside a modal loop, and merge exposes of its own.
+  const std::vector<std::pair<unsigned long, PixelRect>> exposes = std::exchange(mExposes, {});
+  for (const auto& [id, area] : exposes) {
+    if (const auto it = mWindows.find(id); it != mWindows.end()) {
+      Event e = MakeEvent(EventType::Expose, area.width, area.height);
+      e.x = static_cast<float>(area.x);
+      e.y = static_cast<float>(area.y);
+      it->second->Send(e);
+    }
+  }
+}
+
+void X11System::RequestsSent() {
+  if (mDispatchDepth == 0) {
+    FlushRequests();
+  }
+}
+
+void X11System::FlushRequests() {
+  Display* d = mNative->display;
+  // XFlush also reads the connection; with nothing to send that read is wasted.
+  if (d->bufptr != d->buffer) {
+    XFlush(d);
+  }
 }
 
 bool X11System::AnyPosted() const {
@@ -647,10 +570,7 @@ bool X11System::AnyPosted() const {
 
 void X11System::Turn(int timeoutMs) {
   Display* d = mNative->display;
-  // XFlush also reads the connection; with nothing to send that read is wasted on every turn.
-  if (d->bufptr != d->buffer) {
-    XFlush(d);
-  }
+  FlushRequests();
   int timeout = timeoutMs;
   if (XEventsQueued(d, QueuedAlready) > 0 || AnyPosted()) {
     timeout = 0;

@@ -1,9 +1,10 @@
-// The X11 backend (Xlib, used only in x11_system.cpp): windows that present the cairo frames, one
-// function that turns X events into the layer's events, the keyboard state kept current, and three ways
-// to run: the standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop
-// (AttachToExternalLoop: a file-descriptor watch plus a timer). A window that another client destroys (or
-// that goes with a host's window) is closed as if by its close button, after what it owns was told; X
-// errors for windows already gone never end the process. UI thread only.
+// The X11 backend (Xlib, used only in x11_system.cpp and x11_events.cpp): windows that present the cairo
+// frames; the dispatch of X events, translated into the layer's events by x11_events.h, with exposes merged
+// and one flush of the requests per dispatch; the keyboard state kept current; and three ways to run: the
+// standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop (AttachToExternalLoop:
+// a file-descriptor watch plus a timer). A window that another client destroys (or that goes with a host's
+// window) is closed as if by its close button, after what it owns was told; X errors for windows already
+// gone never end the process. UI thread only.
 #pragma once
 
 #include "framework/platform/click_count.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -68,7 +70,15 @@ private:
   // One turn of our own loop: sleeps until X or a watched descriptor has something, a posted event waits,
   // the next timer is due or `timeoutMs` passed (-1: no limit), then dispatches.
   void Turn(int timeoutMs);
+  // Reads and dispatches the events that arrived, then the posted events and the due timers; the requests
+  // they made go to the server in one flush at the end.
   void DispatchPending(bool connectionReadable, TimePoint fireUntil);
+  // Sends one translated event to its window; exposes wait for SendMergedExposes. `time`: a press's.
+  void Deliver(X11Window& window, unsigned long time, Event& e);
+  void SendMergedExposes();
+  // A window made requests: flushed now outside a dispatch, else with the dispatch's one flush.
+  void RequestsSent();
+  void FlushRequests();
   void HostTick();
   bool AnyPosted() const;
 
@@ -76,7 +86,9 @@ private:
   std::unique_ptr<X11Loop> mLoop;
   std::map<unsigned long, X11Window*> mWindows;
   ExternalLoop* mExternal = nullptr;
-  ClickCounter mClicks; // X presses carry no click count
+  ClickCounter mClicks;   // X presses carry no click count
+  int mDispatchDepth = 0; // dispatches under way (a modal loop dispatches inside a handler)
+  std::vector<std::pair<unsigned long, PixelRect>> mExposes; // this dispatch's, by window id
   bool mQuit = false;
   long long mTurns = 0;
 };

@@ -246,6 +246,19 @@ int main() {
     ok = Check(got == pair.expected, pair.what) && ok;
   }
 
+  // Keys without a character type nothing into a text field: Shift, then Shift+Left, keep "abc" whole.
+  {
+    g.CreateTextEntry(*colours, IText(), IRECT{0, 0, 200, 30}, "abc", 0);
+    const pid_t shift = Spawn({"xdotool", "key", "shift", "shift+Left"});
+    if (shift > 0) {
+      static_cast<void>(WaitFor(
+          *sys, [&] { return waitpid(shift, &status, WNOHANG) != 0; }, 10s));
+    }
+    sys->ProcessPending(100ms);
+    const TextEntryStatus entry = g.GetTextEntryStatus();
+    ok = Check(entry.open && entry.text == u"abc", "Shift and Shift+Left leave the field's text whole") && ok;
+  }
+
   editor.reset();
   return ok ? 0 : 1;
 }
