@@ -96,9 +96,26 @@ private:
   void CountFades(int len);
   // Runs RenderBlock of the current flavor's class (render_dispatch.cpp).
   void RenderCurrentFlavor(float* left, float* right, int frames, const float* cutoffOffsets);
-  // The block renderer, one instance per flavor class (render_block.h).
+  // The block renderer, one instance per flavor class (render_block.h), and its stages in the order it
+  // runs them.
+  // TYPE and TWIN TYPE A and B as the channel pass smooths toward them, fixed for the call.
+  struct ChannelTargets {
+    double type;
+    double twinTypeA;
+    double twinTypeB;
+  };
   template <class F>
   void RenderBlock(float* left, float* right, int frames, const float* cutoffOffsets);
+  template <class F>
+  void BeginBlock(const std::array<F*, 2>& live, bool stereo);
+  template <class F>
+  void ControlPass(const std::array<F*, 2>& live, const float* left, const float* right, int n,
+                   const float* cutoffOffsets);
+  template <class F>
+  void ChannelPass(F& liveLeft, F& liveRight, const float* left, const float* right, int n);
+  template <class F, bool kStereo, bool kFading>
+  void SampleLoop(F& liveLeft, F& liveRight, int n, const ChannelTargets& targets);
+  void OutputStage(float* left, float* right, int n);
   template <class F>
   // pushes: render_detail::ControlPushes of the tick's control frame.
   void ControlTick(F& instance, const double* pushes, double cutoffHz);

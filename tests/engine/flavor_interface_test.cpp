@@ -1,6 +1,7 @@
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
 #include "engine/flavors/all_flavors.h"
+#include "engine/pair_as.h"
 #include "engine/params.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,36 @@ TEST(SmoothedParamsTaken, ParametersLeftOutChangeNothing) {
       },
       fe::FlavorClasses{});
   EXPECT_EQ(classesWithAList, 4);
+}
+
+// The block renderer reaches the current pair through its concrete class; a pair of another class (or a
+// mixed one) must be refused rather than called as if it were that class.
+TEST(PairAs, OnlyAPairOfTheClassItselfIsTaken) {
+  fe::CreamFilter creamLeft;
+  fe::CreamFilter creamRight;
+  fe::AcidFilter acidLeft;
+  fe::AcidFilter acidRight;
+  struct Case {
+    std::array<fe::Flavor*, 2> pair;
+    bool taken;
+  };
+  const Case cases[] = {
+      {{&creamLeft, &creamRight}, true},
+      {{&acidLeft, &acidRight}, false},
+      {{&creamLeft, &acidRight}, false},
+      {{&acidLeft, &creamRight}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pair[0]->Name() << " " << c.pair[1]->Name());
+    const std::array<fe::CreamFilter*, 2> seen = fe::PairAs<fe::CreamFilter>(c.pair);
+    if (c.taken) {
+      EXPECT_EQ(seen[0], c.pair[0]);
+      EXPECT_EQ(seen[1], c.pair[1]);
+    } else {
+      EXPECT_EQ(seen[0], nullptr);
+      EXPECT_EQ(seen[1], nullptr);
+    }
+  }
 }
 
 } // namespace
