@@ -114,6 +114,13 @@ bool ModularKnob::NeedsRedraw() {
   return IControl::NeedsRedraw();
 }
 
+std::chrono::steady_clock::time_point ModularKnob::RedrawDeadline() const {
+  if (!readoutShown || mMouseDown) {
+    return std::chrono::steady_clock::time_point::max();
+  }
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(readoutDeadline));
+}
+
 void ModularKnob::HandleMouseDown(float x, float y, const iplug::IMouseMod& mod) {
   if (plugin->driverStarted) {
     // Synthetic input from the automation driver needs the cursor where it put it.

@@ -40,6 +40,7 @@ public:
   std::string GetValueEntryText(int valIdx) const override;
   std::optional<double> ParseValueEntry(const std::string& text, int valIdx) const override;
   bool NeedsRedraw() override;
+  std::chrono::steady_clock::time_point RedrawDeadline() const override;
 
   void LoadFlavorArt(int flavor) override;
   void OnInit() override { ReloadFlavorArt(); }

@@ -3,6 +3,7 @@
 #include "framework/graphics/cairo_draw_context.h"
 #include "framework/platform/keyboard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -43,13 +44,14 @@ EditorWindow::EditorWindow(IGraphics& graphics, platform::WindowSystem& system, 
     }
   });
   const int fps = mGraphics.FPS() > 0 ? mGraphics.FPS() : 60;
-  mFrameTimer = loop.AddTimer(std::chrono::milliseconds(1000 / fps), [this] { Frame(); });
+  mFrameInterval = std::chrono::milliseconds(1000 / fps);
+  mGraphics.SetFrameRequest([this] { RequestFrame(); });
+  RequestFrame();
 }
 
 EditorWindow::~EditorWindow() {
-  if (mFrameTimer) {
-    mSystem.Loop().RemoveTimer(mFrameTimer);
-  }
+  StopFrames();
+  mGraphics.SetFrameRequest(nullptr);
   mGraphics.SetResizeListener(nullptr);
   if (mGraphics.GetWindow() == mWindow.get()) {
     mGraphics.SetWindow(nullptr);
@@ -60,6 +62,7 @@ EditorWindow::~EditorWindow() {
 void EditorWindow::Show() {
   mWindow->Show();
   mNeedsPresent = true;
+  RequestFrame();
 }
 
 void EditorWindow::Hide() {
@@ -68,6 +71,50 @@ void EditorWindow::Hide() {
 
 float EditorWindow::PixelsPerLogical() const {
   return mGraphics.GetDrawScale() * mGraphics.GetScreenScale();
+}
+
+void EditorWindow::RequestFrame() {
+  if (mFrameTimer != 0) {
+    return;
+  }
+  StopFrames();
+  mFrameTimer = mSystem.Loop().AddTimer(mFrameInterval, [this] { OnFrameTimer(); });
+}
+
+void EditorWindow::StopFrames() {
+  platform::RunLoop& loop = mSystem.Loop();
+  if (mFrameTimer != 0) {
+    loop.RemoveTimer(mFrameTimer);
+    mFrameTimer = 0;
+  }
+  if (mDeadlineTimer != 0) {
+    loop.RemoveTimer(mDeadlineTimer);
+    mDeadlineTimer = 0;
+  }
+}
+
+void EditorWindow::OnFrameTimer() {
+  const int presented = mPresented;
+  Frame();
+  if (mPresented != presented) {
+    RequestFrame(); // something moved: it may move again next frame
+    return;
+  }
+  // Nothing to paint: sleep until asked, or until a control's own deadline.
+  StopFrames();
+  if (!mWindow->IsVisible()) {
+    return; // Show asks for a frame
+  }
+  platform::RunLoop& loop = mSystem.Loop();
+  const platform::TimePoint deadline = mGraphics.NextRedrawDeadline();
+  if (deadline == platform::TimePoint::max()) {
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - loop.Now());
+  mDeadlineTimer = loop.AddTimer(std::max(wait, std::chrono::milliseconds(1)), [this] {
+    StopFrames(); // one-shot
+    OnFrameTimer();
+  });
 }
 
 void EditorWindow::Frame() {
@@ -94,6 +141,7 @@ void EditorWindow::Frame() {
 }
 
 bool EditorWindow::HandleEvent(const platform::Event& e) {
+  RequestFrame();
   const float s = PixelsPerLogical();
   const float x = e.x / s;
   const float y = e.y / s;

@@ -1,11 +1,15 @@
 // Puts an IGraphics into a window of the platform layer: turns the window's events into the graphics'
 // input (physical to logical pixels), paints a frame on a timer of the window system's loop and presents
 // it, and makes the window follow IGraphics::Resize. UI thread only.
+// The frame timer runs only while frames paint something; after a frame that found nothing to paint the
+// editor sleeps until IGraphics asks for a frame (something became dirty, a value arrived, input) or until
+// the earliest redraw deadline of its controls, so that an idle editor does not wake the loop.
 #pragma once
 
 #include "framework/graphics/igraphics.h"
 #include "framework/platform/window_system.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,7 +31,7 @@ public:
     std::function<void(int, int)> onResize;
   };
 
-  // Creates and realises the window (hidden) and starts the frame timer; null when the backend fails.
+  // Creates and realises the window (hidden) and asks for a first frame; null when the backend fails.
   [[nodiscard]] static std::unique_ptr<EditorWindow> Open(IGraphics& graphics, platform::WindowSystem& system,
                                                           Options options);
   ~EditorWindow();
@@ -40,17 +44,24 @@ public:
   void Frame();
   platform::Window& GetWindow() const { return *mWindow; }
   int PresentedFrames() const { return mPresented; }
+  // True while the frame timer runs (false: asleep until a frame is asked for or a deadline passes).
+  bool FramesRunning() const { return mFrameTimer != 0; }
 
 private:
   EditorWindow(IGraphics& graphics, platform::WindowSystem& system, Options options);
   bool HandleEvent(const platform::Event& e);
   float PixelsPerLogical() const;
+  void RequestFrame();
+  void OnFrameTimer();
+  void StopFrames();
 
   IGraphics& mGraphics;
   platform::WindowSystem& mSystem;
   Options mOptions;
   std::unique_ptr<platform::Window> mWindow;
+  std::chrono::milliseconds mFrameInterval;
   platform::TimerId mFrameTimer = 0;
+  platform::TimerId mDeadlineTimer = 0; // one-shot, while asleep with a redraw deadline ahead
   bool mNeedsPresent = true;
   int mPresented = 0;
 };

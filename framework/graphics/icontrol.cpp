@@ -39,6 +39,10 @@ bool IControl::NeedsRedraw() {
   return mDirty;
 }
 
+std::chrono::steady_clock::time_point IControl::RedrawDeadline() const {
+  return std::chrono::steady_clock::time_point::max();
+}
+
 void IControl::ApplyHostValue(double value, int valIdx) {
   if (IsCaptured()) {
     return; // the press owns the value until release
@@ -113,6 +117,9 @@ int IControl::LinkedValIdx(int paramIdx) const {
 
 void IControl::SetDirty(bool triggerAction, int valIdx) {
   mDirty = true;
+  if (mGraphics) {
+    mGraphics->RequestFrame();
+  }
   if (!triggerAction) {
     return;
   }
@@ -144,6 +151,9 @@ void IControl::SetRECT(const IRECT& r) {
   mRECT = r;
   OnResize();
   mDirty = true;
+  if (mGraphics) {
+    mGraphics->RequestFrame();
+  }
 }
 
 void IControl::SetTargetAndDrawRECTs(const IRECT& r) {

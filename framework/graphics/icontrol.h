@@ -4,6 +4,7 @@
 
 #include "framework/graphics/value_types.h"
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -56,6 +57,9 @@ public:
   virtual void HandleMenuChoice(IPopupMenu* menu);
   // Asked once per frame, hidden controls included; the default is the dirty flag.
   virtual bool NeedsRedraw();
+  // A time at which NeedsRedraw turns true on its own (a readout that times out), or max() when none; an
+  // animation that redraws every frame needs none. The editor sleeps until then when nothing is dirty.
+  virtual std::chrono::steady_clock::time_point RedrawDeadline() const;
   // A value from the host: ignored while a press holds the control, else stored (and redrawn) if different.
   virtual void ApplyHostValue(double value, int valIdx = 0);
   // A value typed or chosen in a prompt: stored and sent if different.

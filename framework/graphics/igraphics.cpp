@@ -86,6 +86,7 @@ IControl* IGraphics::AttachControl(IControl* control, int tag, const char* group
   control->OnInit();
   control->mGroup = group ? group : "";
   control->mDirty = true;
+  RequestFrame();
   return control;
 }
 
@@ -144,9 +145,13 @@ void IGraphics::SetAllControlsDirty() {
     c->mDirty = true;
   }
   mPendingDirty = IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+  RequestFrame();
 }
 
 void IGraphics::PushParamToControls(int paramIdx, double normalized) {
+  // Controls that read the plug-in's values in NeedsRedraw (and names derived from them) see the change on
+  // the next frame even when no bound value differs.
+  RequestFrame();
   for (std::size_t i = 0; i < mControls.size(); ++i) {
     IControl& c = *mControls[i];
     for (int v = 0; v < c.NVals(); ++v) {
@@ -178,6 +183,15 @@ void IGraphics::UpdatePeerControls(IControl* source, int valIdx) {
 
 void IGraphics::InvalidateControlArea(const IControl& control) {
   mPendingDirty = mPendingDirty.Union(control.GetRECT());
+  RequestFrame();
+}
+
+IGraphics::TimePoint IGraphics::NextRedrawDeadline() const {
+  TimePoint next = TimePoint::max();
+  for (const auto& c : mControls) {
+    next = std::min(next, c->RedrawDeadline());
+  }
+  return next;
 }
 
 // --- fonts and bitmaps -------------------------------------------------------------------------------

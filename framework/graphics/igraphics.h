@@ -84,6 +84,16 @@ public:
   Plugin* GetDelegate() const { return mDelegate; }
   TimePoint Now() const { return mClock ? mClock() : std::chrono::steady_clock::now(); }
   void SetClock(Clock clock) { mClock = std::move(clock); }
+  // The window glue sleeps while nothing is dirty or animating: whatever may make a control dirty asks
+  // it for a frame here (marking dirty, values from the plug-in, input).
+  void SetFrameRequest(std::function<void()> request) { mFrameRequest = std::move(request); }
+  void RequestFrame() const {
+    if (mFrameRequest) {
+      mFrameRequest();
+    }
+  }
+  // The earliest time a control will change without being marked dirty (IControl::RedrawDeadline).
+  TimePoint NextRedrawDeadline() const;
 
   // --- controls ---------------------------------------------------------------------------------------
   // Takes ownership. Values are read from the bound parameters, then OnInit runs, then the group is set.
@@ -263,6 +273,7 @@ private:
   float mScreenScale = 1.f;
   std::function<void(int, int)> mResizeListener;
   Clock mClock;
+  std::function<void()> mFrameRequest;
 
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unique_ptr<FontLibrary> mFonts;

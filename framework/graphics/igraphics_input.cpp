@@ -47,6 +47,7 @@ void IGraphics::PressControl(IControl* control, float x, float y, const IMouseMo
 }
 
 void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseMod& mod, int clicks) {
+  RequestFrame(); // input may change what controls show without marking them dirty
   if (action == EMouseAction::Move || action == EMouseAction::Drag) {
     mMouseX = x;
     mMouseY = y;
@@ -156,6 +157,7 @@ void IGraphics::InjectMouse(EMouseAction action, float x, float y, const IMouseM
 }
 
 void IGraphics::InjectWheel(float x, float y, const IMouseMod& mod, float d) {
+  RequestFrame(); // input may change what controls show without marking them dirty
   mMouseX = x;
   mMouseY = y;
   if (mPopup) {
@@ -172,6 +174,7 @@ void IGraphics::InjectWheel(float x, float y, const IMouseMod& mod, float d) {
 }
 
 bool IGraphics::InjectKey(const IKeyPress& key) {
+  RequestFrame(); // input may change what controls show without marking them dirty
   if (mTextEntry) {
     switch (mTextEntry->HandleKey(key)) {
     case TextEntry::KeyResult::Commit:
@@ -204,6 +207,7 @@ bool IGraphics::InjectKey(const IKeyPress& key) {
 }
 
 bool IGraphics::InjectChar(const std::string& utf8) {
+  RequestFrame(); // input may change what controls show without marking them dirty
   if (!mTextEntry) {
     return false;
   }
@@ -213,6 +217,7 @@ bool IGraphics::InjectChar(const std::string& utf8) {
 }
 
 void IGraphics::InjectTouchCancel(float x, float y, const IMouseMod& mod) {
+  RequestFrame(); // input may change what controls show without marking them dirty
   auto it = mCaptures.find(mod.touchId);
   if (it == mCaptures.end()) {
     return;

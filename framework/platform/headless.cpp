@@ -125,7 +125,12 @@ bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
     }
     const TimePoint next = mTimers.NextDue();
     if (next == TimePoint::max()) {
-      return done();
+      if (mWatches.Empty()) {
+        return done();
+      }
+      // Only a watched descriptor (a child's answer) can move things on: wait for it in real time.
+      mWatches.WaitAndDispatch({}, -1);
+      continue;
     }
     mNow = std::max(mNow, next);
     mTimers.FireDue(mNow);
