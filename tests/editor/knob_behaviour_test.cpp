@@ -2,7 +2,9 @@
 
 #include "editor/knob_readout.h"
 #include "editor/modular_knob.h"
+#include "framework/graphics/editor_window.h"
 #include "framework/graphics/recording_draw_context.h"
+#include "framework/platform/headless.h"
 
 #include <algorithm>
 #include <chrono>
@@ -260,6 +262,28 @@ TEST_F(KnobEditor, ReadoutShowsForChangesAndHidesAfterItsTime) {
   EXPECT_FALSE(cutoff.ReadoutShown()); // unchanged
   cutoff.ApplyHostValue(0.2);
   EXPECT_TRUE(cutoff.ReadoutShown());
+}
+
+// In a window the editor sleeps while the readout waits, and wakes once to hide it on time.
+TEST_F(KnobEditor, ASleepingEditorHidesTheReadoutOnTime) {
+  Open();
+  platform::HeadlessSystem windows;
+  auto window = iplug::igraphics::EditorWindow::Open(G(), windows, {});
+  ASSERT_NE(window, nullptr);
+  window->Show();
+  windows.Loop().AdvanceBy(1s);
+  ModularKnob& cutoff = Knob(fe::kParamCutoff);
+  cutoff.ApplyHostValue(0.2);
+  ASSERT_TRUE(cutoff.ReadoutShown());
+  windows.Loop().AdvanceBy(1100ms);
+  EXPECT_TRUE(cutoff.ReadoutShown());
+  EXPECT_FALSE(window->FramesRunning()) << "nothing moves while the readout waits";
+  const int presented = window->PresentedFrames();
+  windows.Loop().AdvanceBy(200ms);
+  EXPECT_FALSE(cutoff.ReadoutShown());
+  EXPECT_EQ(window->PresentedFrames(), presented + 1) << "the readout's disappearance is on screen";
+  windows.Loop().AdvanceBy(1s);
+  EXPECT_FALSE(window->FramesRunning());
 }
 
 TEST_F(OpenEditor, ReadoutWordsFollowTheKnobAndItsContext) {
