@@ -3,7 +3,7 @@
 // Tarragon, the plug-in: one object per plug-in instance. It declares its 42 parameters and 23 factory
 // presets to the framework, owns the filter engine and drives it from the framework's hooks (audio path),
 // keeps its state in the StateChunk, and counts the editor's gestures. Module registration belongs to the
-// wrappers (vst3/, app/), which construct it.
+// deliverables (products/), which construct it.
 
 #include <array>
 #include <atomic>

@@ -33,8 +33,8 @@ const std::map<std::string, std::set<std::string>>& LayerUses() {
       {"uidriver", {"framework/core", "framework/platform"}},
       {"uidriver/port", {"uidriver", "editor"}},
       {"tools", {"engine"}},
-      {"app", {"framework/app", "editor", "uidriver/port"}},
-      {"vst3", {"framework/vst3", "editor", "uidriver/port"}},
+      {"products/standalone", {"framework/app", "editor", "uidriver/port"}},
+      {"products/vst3", {"framework/vst3", "editor", "uidriver/port"}},
   };
   return uses;
 }
