@@ -1,7 +1,7 @@
 #include "editor/param_view_update.h"
 
 #include "editor/flavor_view.h"
-#include "editor/perf_xy_pad.h"
+#include "editor/perform/perform_xy_pad.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 #include "plugin/Tarragon.h"

@@ -5,7 +5,7 @@
 #include "editor/flavor_panel.h"
 #include "editor/lit_buttons.h"
 #include "editor/modular_knob.h"
-#include "editor/perform_controls.h"
+#include "editor/perform/perform_controls.h"
 #include "editor/personality_illustration.h"
 #include "editor/personality_selector.h"
 #include "editor/preset_bar.h"

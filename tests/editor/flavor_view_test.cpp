@@ -2,7 +2,7 @@
 
 #include "editor/editor_ids.h"
 #include "editor/flavor_view.h"
-#include "editor/perform_controls.h"
+#include "editor/perform/perform_controls.h"
 
 #include <algorithm>
 #include <map>

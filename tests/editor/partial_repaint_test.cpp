@@ -4,7 +4,7 @@
 
 #include "editor/editor_ids.h"
 #include "editor/flavor_view.h"
-#include "editor/perf_xy_pad.h"
+#include "editor/perform/perform_xy_pad.h"
 #include "framework/graphics/cairo_draw_context.h"
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/headless.h"

@@ -3,7 +3,7 @@
 #include "editor/editor_ids.h"
 #include "editor/lit_buttons.h"
 #include "editor/modular_knob.h"
-#include "editor/perform_controls.h"
+#include "editor/perform/perform_controls.h"
 #include "editor/personality_selector.h"
 #include "editor/preset_bar.h"
 #include "engine/params.h"

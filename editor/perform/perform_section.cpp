@@ -1,7 +1,7 @@
-#include "editor/perform_section.h"
+#include "editor/perform/perform_section.h"
 
 #include "editor/editor_ids.h"
-#include "editor/perform_controls.h"
+#include "editor/perform/perform_controls.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 

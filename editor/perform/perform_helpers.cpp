@@ -1,4 +1,4 @@
-#include "editor/perform_helpers.h"
+#include "editor/perform/perform_helpers.h"
 
 #include "editor/flavor_panel.h"
 #include "engine/params.h"

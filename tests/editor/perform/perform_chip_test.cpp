@@ -1,7 +1,7 @@
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 #include "editor/flavor_panel.h"
-#include "editor/perform_controls.h"
+#include "editor/perform/perform_controls.h"
 #include "framework/graphics/recording_draw_context.h"
 
 #include <cstring>

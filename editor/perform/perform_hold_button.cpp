@@ -1,7 +1,7 @@
-#include "editor/perf_hold_button.h"
+#include "editor/perform/perform_hold_button.h"
 
 #include "editor/lit_button_painter.h"
-#include "editor/perform_helpers.h"
+#include "editor/perform/perform_helpers.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 #include "plugin/Tarragon.h"

@@ -1,7 +1,7 @@
-#include "editor/perf_xy_pad.h"
+#include "editor/perform/perform_xy_pad.h"
 
 #include "editor/flavor_panel.h"
-#include "editor/perform_helpers.h"
+#include "editor/perform/perform_helpers.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 #include "plugin/Tarragon.h"

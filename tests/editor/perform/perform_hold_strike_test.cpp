@@ -1,7 +1,7 @@
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
-#include "editor/perform_controls.h"
-#include "editor/perform_section.h"
+#include "editor/perform/perform_controls.h"
+#include "editor/perform/perform_section.h"
 #include "framework/graphics/recording_draw_context.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "editor/perform_chip.h"
+#include "editor/perform/perform_chip.h"
 
 #include "editor/flavor_panel.h"
 #include "framework/graphics/igraphics.h"
