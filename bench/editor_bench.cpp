@@ -12,7 +12,7 @@
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/platform/x11_system.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 #include "resources/embedded_lookup.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // the process's CPU time (which a busy machine's preemption does not inflate); once cold, and once with the
 // shared libraries the bundle draws with already loaded, as they are in a host with a graphical interface.
 
-#include "TestHost.h"
+#include "test_host.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -4,7 +4,7 @@
 // view. The deliverables register these (with the automation driver's starter) before creating an
 // instance.
 
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 // The hooks with makeGraphics, buildLayout and updateForParam set; startDriver is left empty. Any thread.
 [[nodiscard]] TarragonEditorHooks MakeEditorHooks();

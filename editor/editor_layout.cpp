@@ -13,7 +13,7 @@
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/graphics/stock_controls.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <algorithm>
 #include <cmath>

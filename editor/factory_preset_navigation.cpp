@@ -1,8 +1,8 @@
 #include "editor/factory_preset_navigation.h"
 
 #include "engine/params.h"
-#include "plugin/Tarragon.h"
 #include "plugin/factory_presets.h"
+#include "plugin/tarragon.h"
 
 #include <algorithm>
 #include <cmath>

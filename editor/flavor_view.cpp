@@ -7,7 +7,7 @@
 #include "editor/perform/perform_section.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <utility>
 

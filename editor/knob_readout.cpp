@@ -1,7 +1,7 @@
 #include "editor/knob_readout.h"
 
 #include "engine/params.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <array>
 #include <cmath>

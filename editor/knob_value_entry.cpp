@@ -2,7 +2,7 @@
 
 #include "editor/knob_readout.h"
 #include "engine/params.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include "editor/lit_button_painter.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <algorithm>
 #include <cmath>

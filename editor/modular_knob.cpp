@@ -8,7 +8,7 @@
 #include "framework/graphics/igraphics.h"
 #include "framework/graphics/param_facts.h"
 #include "framework/graphics/popup_menu.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "editor/perform/perform_xy_pad.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 namespace {
 

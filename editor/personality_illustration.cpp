@@ -3,7 +3,7 @@
 #include "editor/flavor_panel.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 #include "resources/illustration_cuts.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "editor/flavor_panel.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 PersonalitySelector::PersonalitySelector(Tarragon* owner, const iplug::IRECT& bounds)
     : IControl(bounds, fe::kParamFlavor), plugin(owner) {}

@@ -5,8 +5,8 @@
 #include "editor/flavor_view.h"
 #include "editor/user_preset_files.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
 #include "plugin/factory_presets.h"
+#include "plugin/tarragon.h"
 
 #include <cstdio>
 #include <cstring>

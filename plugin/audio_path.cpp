@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <xmmintrin.h>
 
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 namespace {
 

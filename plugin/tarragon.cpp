@@ -1,4 +1,4 @@
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <limits>
 #include <string>

@@ -1,5 +1,5 @@
-#include "plugin/Tarragon.h"
 #include "plugin/state_chunk.h"
+#include "plugin/tarragon.h"
 
 bool Tarragon::WriteStateChunk(iplug::IByteChunk& chunk) {
   ParamValues values{};

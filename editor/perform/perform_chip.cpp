@@ -2,7 +2,7 @@
 
 #include "editor/flavor_panel.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <utility>
 

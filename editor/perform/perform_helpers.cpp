@@ -5,7 +5,7 @@
 #include "framework/core/iparam.h"
 #include "framework/graphics/icontrol.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "editor/perform/perform_helpers.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <algorithm>
 #include <chrono>

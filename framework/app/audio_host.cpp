@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "framework/app/IPlugAPP.h"
+#include "framework/app/iplug_app.h"
 #include "framework/app/jack_midi_input.h"
 
 namespace iplug {

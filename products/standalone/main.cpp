@@ -3,9 +3,9 @@
 #include <mutex>
 #include <utility>
 
-#include "framework/app/IPlugAPPHost.h"
+#include "framework/app/iplug_app_host.h"
 #include "framework/app/standard_streams.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 #include "resources/embedded_lookup.h"
 
 #ifdef TARRAGON_HAS_EDITOR

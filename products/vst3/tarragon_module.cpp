@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "editor/editor_hooks.h"
-#include "framework/vst3/CPluginFactory.h"
-#include "framework/vst3/IPlugVST3.h"
-#include "framework/vst3/ModuleEntry.h"
-#include "framework/vst3/Utf16.h"
-#include "plugin/Tarragon.h"
+#include "framework/vst3/iplug_vst3.h"
+#include "framework/vst3/module_entry.h"
+#include "framework/vst3/plugin_factory.h"
+#include "framework/vst3/utf16.h"
+#include "plugin/tarragon.h"
 #include "resources/embedded_lookup.h"
 #include "uidriver/port/tarragon_port.h"
 

@@ -6,7 +6,7 @@
 #include "editor/editor_hooks.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "TestHost.h"
-#include "framework/vst3/IPlugVST3.h"
-#include "plugin/Tarragon.h"
+#include "framework/vst3/iplug_vst3.h"
 #include "plugin/state_chunk.h"
+#include "plugin/tarragon.h"
+#include "test_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "editor/user_preset_files.h"
 #include "fuzz_scratch.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Tarragon plugin{iplug::InstanceInfo{}};

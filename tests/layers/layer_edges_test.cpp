@@ -177,7 +177,7 @@ TEST(LayerEdges, RulesFollowTheLayerOrder) {
     EXPECT_EQ(MayUse(c.from, c.to), c.allowed) << c.from << " -> " << c.to;
   }
   EXPECT_EQ(LayerOf("framework/vst3/abi/funknown.h"), "framework/vst3/abi");
-  EXPECT_EQ(LayerOf("framework/vst3/IPlugVST3.h"), "framework/vst3");
+  EXPECT_EQ(LayerOf("framework/vst3/iplug_vst3.h"), "framework/vst3");
   EXPECT_EQ(LayerOf("uidriver/port/tarragon_port.h"), "uidriver/port");
   EXPECT_EQ(LayerOf("tests/support/temp_folder.h"), std::nullopt);
   EXPECT_EQ(QuotedInclude("  #  include \"a/b.h\" // why"), "a/b.h");

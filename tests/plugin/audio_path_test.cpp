@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
-#include "plugin/Tarragon.h"
 #include "plugin/state_chunk.h"
+#include "plugin/tarragon.h"
 #include "tests/engine/alloc_counter.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 
 namespace mwui {
 class Driver {};

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/Tarragon.h"
 #include "plugin/state_chunk.h"
+#include "plugin/tarragon.h"
 
 namespace {
 

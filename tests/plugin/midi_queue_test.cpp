@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "plugin/Tarragon.h"
 #include "plugin/midi_queue.h"
+#include "plugin/tarragon.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/Tarragon.h"
 #include "plugin/factory_presets.h"
+#include "plugin/tarragon.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/Tarragon.h"
 #include "plugin/state_chunk.h"
+#include "plugin/tarragon.h"
 
 namespace {
 

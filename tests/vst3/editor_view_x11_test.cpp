@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "TestHost.h"
 #include "framework/vst3/abi/iplugview.h"
+#include "test_host.h"
 
 using namespace vst3test;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <xmmintrin.h>
 
-#include "TestHost.h"
-#include "framework/vst3/Utf16.h"
+#include "framework/vst3/utf16.h"
+#include "test_host.h"
 
 namespace {
 

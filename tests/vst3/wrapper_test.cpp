@@ -8,10 +8,10 @@
 #include <memory>
 #include <thread>
 
-#include "ProbePlugin.h"
-#include "TestHost.h"
-#include "framework/vst3/IPlugVST3.h"
-#include "framework/vst3/Utf16.h"
+#include "framework/vst3/iplug_vst3.h"
+#include "framework/vst3/utf16.h"
+#include "probe_plugin.h"
+#include "test_host.h"
 
 namespace {
 

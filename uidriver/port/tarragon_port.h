@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/graphics/icontrol.h"
-#include "plugin/Tarragon.h"
+#include "plugin/tarragon.h"
 #include "uidriver/driver_config.h"
 #include "uidriver/port.h"
 

@@ -1,4 +1,4 @@
-#include "framework/vst3/Utf16.h"
+#include "framework/vst3/utf16.h"
 
 namespace iplug::vst3 {
 

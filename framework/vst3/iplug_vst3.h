@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "framework/core/iplugbase.h"
-#include "framework/vst3/BypassDelay.h"
-#include "framework/vst3/MidiFromVst3.h"
 #include "framework/vst3/abi/ivstaudioprocessor.h"
 #include "framework/vst3/abi/ivsteditcontroller.h"
 #include "framework/vst3/abi/ivstunits.h"
 #include "framework/vst3/abi/linuxrunloop.h"
+#include "framework/vst3/bypass_delay.h"
+#include "framework/vst3/midi_from_vst3.h"
 
 namespace iplug {
 

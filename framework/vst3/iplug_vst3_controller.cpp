@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
-#include "framework/vst3/IPlugVST3.h"
-#include "framework/vst3/IPlugVST3View.h"
-#include "framework/vst3/MidiFromVst3.h"
-#include "framework/vst3/Utf16.h"
+#include "framework/vst3/iplug_vst3.h"
+#include "framework/vst3/iplug_vst3_view.h"
+#include "framework/vst3/midi_from_vst3.h"
+#include "framework/vst3/utf16.h"
 
 namespace iplug {
 

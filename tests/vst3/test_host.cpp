@@ -1,11 +1,11 @@
-#include "TestHost.h"
+#include "test_host.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "framework/vst3/Utf16.h"
+#include "framework/vst3/utf16.h"
 
 namespace vst3test {
 

@@ -1,11 +1,11 @@
-#include "framework/app/IPlugAPPHost.h"
+#include "framework/app/iplug_app_host.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/app/IPlugAPP.h"
 #include "framework/app/audio_host.h"
+#include "framework/app/iplug_app.h"
 #include "framework/app/main_window.h"
 #include "framework/app/preferences_dialog.h"
 #include "framework/app/single_instance.h"

@@ -1,4 +1,4 @@
-#include "framework/vst3/MidiFromVst3.h"
+#include "framework/vst3/midi_from_vst3.h"
 
 #include <algorithm>
 #include <cmath>

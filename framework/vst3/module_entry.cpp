@@ -1,4 +1,4 @@
-#include "framework/vst3/ModuleEntry.h"
+#include "framework/vst3/module_entry.h"
 
 #include <mutex>
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "framework/vst3/IPlugVST3.h"
-#include "framework/vst3/MidiFromVst3.h"
+#include "framework/vst3/iplug_vst3.h"
+#include "framework/vst3/midi_from_vst3.h"
 
 namespace iplug {
 

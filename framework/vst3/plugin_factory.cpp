@@ -1,9 +1,9 @@
-#include "framework/vst3/CPluginFactory.h"
+#include "framework/vst3/plugin_factory.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "framework/vst3/Utf16.h"
+#include "framework/vst3/utf16.h"
 
 namespace Steinberg {
 

@@ -1,4 +1,4 @@
-#include "ProbePlugin.h"
+#include "probe_plugin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "framework/app/IPlugAPP.h"
+#include "framework/app/iplug_app.h"
 
 namespace iplug {
 

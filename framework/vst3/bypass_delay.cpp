@@ -1,4 +1,4 @@
-#include "framework/vst3/BypassDelay.h"
+#include "framework/vst3/bypass_delay.h"
 
 #include <algorithm>
 

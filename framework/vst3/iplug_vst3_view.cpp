@@ -1,6 +1,6 @@
 // The editor view: the plug-in's editor window as a child of the host's window, served by the host's
 // run loop through the window layer's external-loop hooks.
-#include "framework/vst3/IPlugVST3View.h"
+#include "framework/vst3/iplug_vst3_view.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/platform/x11_system.h"
-#include "framework/vst3/IPlugVST3.h"
+#include "framework/vst3/iplug_vst3.h"
 
 namespace iplug {
 

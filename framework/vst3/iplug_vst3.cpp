@@ -1,11 +1,11 @@
 // The VST3 wrapper's object identity, life cycle, buses, state and idle handling.
-#include "framework/vst3/IPlugVST3.h"
+#include "framework/vst3/iplug_vst3.h"
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
-#include "framework/vst3/Utf16.h"
+#include "framework/vst3/utf16.h"
 
 namespace iplug {
 
