@@ -17,15 +17,11 @@ function(tarragon_engine_warnings target)
 endfunction()
 
 # unit-tests builds every GoogleTest executable (the sanitizer build in CI builds only these).
-if(NOT TARGET unit-tests)
-  add_custom_target(unit-tests)
-endif()
+add_custom_target(unit-tests)
 
 # thread-tests builds the tests whose code runs on more than one thread (the ThreadSanitizer build in CI
 # builds only these); their tests carry the label "threads" too.
-if(NOT TARGET thread-tests)
-  add_custom_target(thread-tests)
-endif()
+add_custom_target(thread-tests)
 
 # tarragon_add_unit_test(<name> [THREADS] SOURCES <files...> LIBS <targets...>)
 # THREADS: the tests cross threads (audio and UI, host and plug-in, a helper thread).
@@ -63,16 +59,4 @@ function(tarragon_add_integration_test name)
   endif()
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS integration TIMEOUT ${ARG_TIMEOUT})
-endfunction()
-
-# Adds every subfolder of the current folder that has a CMakeLists.txt, in name order, so a new layer or
-# test folder joins the build by existing.
-function(tarragon_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
 endfunction()

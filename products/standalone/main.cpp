@@ -3,17 +3,12 @@
 #include <mutex>
 #include <utility>
 
+#include "editor/editor_hooks.h"
 #include "framework/app/iplug_app_host.h"
 #include "framework/app/standard_streams.h"
 #include "plugin/tarragon.h"
 #include "resources/embedded_lookup.h"
-
-#ifdef TARRAGON_HAS_EDITOR
-#include "editor/editor_hooks.h"
-#endif
-#ifdef TARRAGON_HAS_AUTOMATION
 #include "uidriver/port/tarragon_port.h"
-#endif
 
 namespace {
 
@@ -30,13 +25,9 @@ int main() {
   if (!iplug::OpenClosedStandardStreams()) {
     return 1; // no /dev/null: later output could land in any file or connection the program opens
   }
-#ifdef TARRAGON_HAS_EDITOR
   TarragonEditorHooks hooks = MakeEditorHooks();
-#ifdef TARRAGON_HAS_AUTOMATION
   hooks.startDriver = StartTarragonDriver;
-#endif
   SetTarragonEditorHooks(std::move(hooks));
-#endif
   iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
   return iplug::IPlugAPPHost::Run(iplug::AppConfig{"Tarragon"}, CreateTarragon);
 }
