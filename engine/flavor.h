@@ -37,11 +37,8 @@ public:
   virtual void SetParam(int /*id*/, double /*value*/) {}
   // A trigger of 0..1, already scaled by GATE STRIKE.
   virtual void Strike(double /*amount*/) {}
-  [[nodiscard]] virtual const char* Name() const = 0;
   // The drive saturation the renderer applies before Tick.
   [[nodiscard]] virtual double Shape(double x) { return FastTanh(x); }
-  [[nodiscard]] virtual bool ClassFlag() const { return true; }
-  [[nodiscard]] virtual int MinOversampling() const { return 2; }
   virtual void OnSampleRateChanged() {}
   virtual void OnControlIntervalChanged() {}
 

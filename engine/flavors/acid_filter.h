@@ -21,9 +21,7 @@ public:
   template <class T>
   static T ShapeOf(T x);
   void Update() override;
-  [[nodiscard]] const char* Name() const override { return "ACID"; }
   [[nodiscard]] double Shape(double x) override { return ShapeOf(x); }
-  [[nodiscard]] bool ClassFlag() const override { return false; }
 
 private:
   // The filter state and ramped coefficients; a template over the number type, so the pair of a stereo

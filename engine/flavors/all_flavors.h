@@ -1,12 +1,10 @@
 #pragma once
 
-// Every flavor class of the engine. Adding a flavor touches three places, one line each:
-//   1. here: include the class's header (engine/flavors/<name>_filter.h, class marked final) and name the
-//      class in FlavorClasses at its FlavorId;
-//   2. engine/flavor_factory.cpp, MakeFlavor: a case that builds the class for its FlavorId;
-//   3. engine/render_dispatch.cpp, RenderCurrentFlavor: a case that runs RenderBlock<TheClass>.
-// The factory and the dispatch must name the same class for an id: the renderer calls the current pair
-// through that class without a virtual call (debug builds assert the match).
+// Every flavor class of the engine, in one list by FlavorId. The factory (MakeFlavor), the renderer's
+// dispatch (RenderCurrentFlavor), the makeup gain table and the typed tests fold over FlavorClasses, so a
+// new flavor is its class (marked final), its header here, its place in FlavorClasses and its rows in
+// engine/params.h (id, name, least oversampling). The renderer calls the current pair through the class
+// VisitFlavorClass picks without a virtual call, so the factory and the dispatch must both go through it.
 
 #include "engine/flavors/acid_filter.h"
 #include "engine/flavors/chaos_filter.h"
@@ -21,13 +19,39 @@
 #include "engine/flavors/wah_filter.h"
 #include "engine/params.h"
 
+#include <cstddef>
 #include <tuple>
 
 namespace fe {
 
-// The flavor classes by FlavorId, for code that runs over every class at compile time.
+// The flavor classes by FlavorId.
 using FlavorClasses = std::tuple<CreamFilter, AcidFilter, SandFilter, ScreamFilter, LiquidFilter, ChaosFilter,
                                  GateFilter, TwinFilter, CombFilter, WahFilter, ChipFilter>;
 static_assert(std::tuple_size_v<FlavorClasses> == kFlavorCount);
+
+namespace flavor_list_detail {
+
+template <std::size_t I, class Visitor>
+decltype(auto) VisitFrom(int flavor, Visitor& visit) {
+  using F = std::tuple_element_t<I, FlavorClasses>;
+  if constexpr (I + 1 == std::tuple_size_v<FlavorClasses>) {
+    return visit.template operator()<F>();
+  } else {
+    if (flavor == static_cast<int>(I)) {
+      return visit.template operator()<F>();
+    }
+    return VisitFrom<I + 1>(flavor, visit);
+  }
+}
+
+} // namespace flavor_list_detail
+
+// Calls visit.template operator()<F>() with the class F of `flavor` and returns what it returns; a number
+// outside 0..10 takes CREAM's class, as everywhere a flavor is looked up. Any thread.
+template <class Visitor>
+decltype(auto) VisitFlavorClass(int flavor, Visitor&& visit) {
+  const int id = flavor >= 0 && flavor < kFlavorCount ? flavor : kFlavorCream;
+  return flavor_list_detail::VisitFrom<0>(id, visit);
+}
 
 } // namespace fe

@@ -28,10 +28,8 @@ public:
   void SetParam(int id, double value) override;
   // BITE, the one parameter SetParam takes, is not smoothed: control ticks hand over nothing.
   static constexpr std::array<int, 0> kSmoothedParamsTaken{};
-  [[nodiscard]] const char* Name() const override { return "CHAOS"; }
   // Slope 1 at the origin whatever BITE is; the ceiling falls from 1 (BITE 0) to 1/3 (BITE 1).
   [[nodiscard]] double Shape(double x) override { return ShapeWith(Steepness(), x); }
-  [[nodiscard]] int MinOversampling() const override { return 4; }
   void OnControlIntervalChanged() override;
 
 private:

@@ -31,8 +31,6 @@ class ChipFilter final : public Flavor {
 public:
   void Reset() override;
   void Update() override;
-  [[nodiscard]] const char* Name() const override { return "CHIP"; }
-  [[nodiscard]] bool ClassFlag() const override { return false; }
 
   double Tick(double x) override {
     TakeOverWhenDue();

@@ -24,7 +24,6 @@ public:
   void Reset() override;
   void Update() override;
   void Strike(double amount) override;
-  [[nodiscard]] const char* Name() const override { return "COMB"; }
 
   double Tick(double x) override { return TickOf(state, steps, x, peak, type, *this); }
   // Both channels' instances at once, lane by lane the same as Tick.

@@ -24,7 +24,6 @@ public:
     return FastTanh(x);
   }
   void Update() override;
-  [[nodiscard]] const char* Name() const override { return "CREAM"; }
 
   // Feedback amount for a resonance of 0..1: 0 at 0, 12 at 1, steep above 0.8 so the ladder sings.
   [[nodiscard]] static double ResonanceCurve(double peakNorm);

@@ -18,8 +18,6 @@ public:
   void SetParam(int id, double value) override;
   static constexpr std::array<int, 2> kSmoothedParamsTaken{kParamGateTail, kParamGateShape};
   void Strike(double amount) override;
-  [[nodiscard]] const char* Name() const override { return "GATE"; }
-  [[nodiscard]] bool ClassFlag() const override { return false; }
 
   double Tick(double x) override {
     double e = 0.0;

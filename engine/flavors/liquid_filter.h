@@ -15,7 +15,6 @@ public:
   void Reset() override;
   double Tick(double x) override;
   void Update() override;
-  [[nodiscard]] const char* Name() const override { return "LIQUID"; }
 
 private:
   void SetMixWeights();

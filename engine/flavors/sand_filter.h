@@ -23,9 +23,7 @@ public:
     return Bias(x);
   }
   void Update() override;
-  [[nodiscard]] const char* Name() const override { return "SAND"; }
   [[nodiscard]] double Shape(double x) override { return Bias(x); }
-  [[nodiscard]] bool ClassFlag() const override { return false; }
 
   // tanh curve whose centre is moved by 0.0125, shifted back so that it passes through 0 exactly.
   template <class T>

@@ -24,7 +24,6 @@ public:
   void SetParam(int id, double value) override;
   static constexpr std::array<int, 5> kSmoothedParamsTaken{
       kParamCutoff, kParamScreamHpCutoff, kParamScreamLpCutoff, kParamScreamHpRes, kParamScreamLpRes};
-  [[nodiscard]] const char* Name() const override { return "SCREAM"; }
   [[nodiscard]] double Shape(double x) override;
 
 private:

@@ -19,7 +19,6 @@ public:
   void Reset() override;
   void Update() override;
   void SetChannel(int channelIndex) override { channel = channelIndex; }
-  [[nodiscard]] const char* Name() const override { return "TWIN"; }
 
   // The renderer smooths TWIN TYPE A and B per oversampled sample and hands them over through SetParam,
   // which is inline for that reason; Update ramps toward them.

@@ -26,8 +26,6 @@ class WahFilter final : public Flavor {
 public:
   void Reset() override;
   void Update() override;
-  [[nodiscard]] const char* Name() const override { return "WAH"; }
-  [[nodiscard]] bool ClassFlag() const override { return false; }
 
   double Tick(double x) override {
     g += gStep;

@@ -1,8 +1,7 @@
 #include "engine/flavors/chaos_filter.h"
 
 #include "engine/params.h"
-#include "engine_tone.h"
-#include "flavor_probe.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +154,7 @@ TEST(ChaosFilter, WetPathLatencyIs46SamplesAtEitherProcessing) {
     std::vector<float> left(1024, 0.0f);
     left[kImpulseFrame] = 0.1f;
     std::vector<float> right = left;
-    fe_test::Render(engine, left, right, 256);
+    fe_test::RenderInPlace(engine, left, right, 256);
     const auto loudest = std::max_element(left.begin(), left.end(),
                                           [](float a, float b) { return std::fabs(a) < std::fabs(b); });
     const long delay = std::distance(left.begin(), loudest) - kImpulseFrame;
@@ -175,7 +174,7 @@ TEST(ChaosFilter, EngineBiteStartsTheSelfOscillation) {
   const auto channelPeaks = [&engine](int frames) {
     std::vector<float> left(static_cast<std::size_t>(frames), 0.0f);
     std::vector<float> right = left;
-    fe_test::Render(engine, left, right, 512);
+    fe_test::RenderInPlace(engine, left, right, 512);
     float peaks[2] = {0.0f, 0.0f};
     for (std::size_t i = left.size() / 2; i < left.size(); ++i) {
       peaks[0] = std::max(peaks[0], std::fabs(left[i]));

@@ -1,6 +1,5 @@
 #include "engine/flavors/chip_filter.h"
-#include "tests/engine/flavor_rig.h"
-#include "tests/engine/signal_measure.h"
+#include "tests/engine/support/flavor_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,7 @@
 #include "engine/engine.h"
 #include "engine/flavors/comb_filter.h"
 #include "engine/params.h"
-#include "tests/engine/engine_harness.h"
-#include "tests/engine/flavor_rig.h"
-#include "tests/engine/signal_measure.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +135,12 @@ TEST(CombFilter, EngineStrikesRingAtCutoffPitchUnlessTheWaveSourceSendsThem) {
     // Past the 4 ms input fade-in that follows Reset.
     std::vector<float> leftOut(2400, 0.0f);
     std::vector<float> rightOut = leftOut;
-    fe_test::Render(engine, leftOut, rightOut, kBlockFrames);
+    fe_test::RenderInPlace(engine, leftOut, rightOut, kBlockFrames);
 
     c.strike(engine);
     leftOut.assign(9600, 0.0f);
     rightOut = leftOut;
-    fe_test::Render(engine, leftOut, rightOut, kBlockFrames);
+    fe_test::RenderInPlace(engine, leftOut, rightOut, kBlockFrames);
     const std::vector<double> left(leftOut.begin(), leftOut.end());
     const double rms = fe_test::Rms(left, 1200);
     if (!c.rings) {

@@ -1,5 +1,5 @@
 #include "engine/flavors/cream_filter.h"
-#include "signal_measure.h"
+#include "tests/engine/support/flavor_harness.h"
 
 #include <gtest/gtest.h>
 

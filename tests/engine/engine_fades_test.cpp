@@ -1,5 +1,5 @@
 #include "engine/engine.h"
-#include "engine_harness.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(EngineFades, QualityChangeFadesOutSwitchesAndFadesIn) {
     fe_test::PrepareWith(engine, c.rateHz, 1000, {{fe::kParamMix, 0}});
     std::vector<float> left(1000, 1.0f);
     std::vector<float> none;
-    fe_test::Render(engine, left, none, 1000);
+    fe_test::RenderInPlace(engine, left, none, 1000);
     ASSERT_EQ(left.back(), 1.0f);
 
     engine.SetParam(fe::kParamProcessing, 0);
@@ -76,15 +76,15 @@ TEST(EngineFades, FlavorChangeCrossfadesFromTheOldPair) {
     std::vector<float> a(input.begin(), input.begin() + warmUp);
     std::vector<float> b = a;
     std::vector<float> none;
-    fe_test::Render(switching, a, none, 256);
-    fe_test::Render(staying, b, none, 256);
+    fe_test::RenderInPlace(switching, a, none, 256);
+    fe_test::RenderInPlace(staying, b, none, 256);
     ASSERT_EQ(a, b);
 
     switching.SetParam(fe::kParamFlavor, fe::kFlavorGate);
     std::vector<float> after(input.begin() + warmUp, input.end());
     std::vector<float> reference = after;
-    fe_test::Render(switching, after, none, 256);
-    fe_test::Render(staying, reference, none, 256);
+    fe_test::RenderInPlace(switching, after, none, 256);
+    fe_test::RenderInPlace(staying, reference, none, 256);
 
     const int half = fe::LatencyFor(fe::kFlavorCream, c.processing >= 0.5) / 2;
     for (int i = 0; i < half; ++i) {

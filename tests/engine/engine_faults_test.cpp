@@ -1,5 +1,5 @@
 #include "engine/engine.h"
-#include "engine_harness.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(EngineFaults, NonFiniteInputSamplesEnterAsSilence) {
-  std::vector<float> clean = fe_test::Noise(2048, 21, 0.5f);
+  std::vector<float> clean = fe_test::MonoNoise(2048, 21, 0.5f);
   std::vector<float> poisoned = clean;
   const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                        -std::numeric_limits<float>::infinity()};
@@ -31,8 +31,8 @@ TEST(EngineFaults, NonFiniteInputSamplesEnterAsSilence) {
     std::vector<float> right = poisoned;
     std::vector<float> cleanLeft = clean;
     std::vector<float> cleanRight = clean;
-    fe_test::Render(a, left, right, 256);
-    fe_test::Render(b, cleanLeft, cleanRight, 256);
+    fe_test::RenderInPlace(a, left, right, 256);
+    fe_test::RenderInPlace(b, cleanLeft, cleanRight, 256);
     EXPECT_EQ(left, cleanLeft) << flavor;
     EXPECT_EQ(right, cleanRight) << flavor;
   }
@@ -46,7 +46,7 @@ TEST(EngineFaults, SampleRatesOutsideTheSupportedRangeRenderAsTheirSubstitute) {
   };
   const Case cases[] = {{kNaN, 48000},   {kInf, 48000}, {-kInf, 48000}, {0, 48000},
                         {-44100, 48000}, {100, 8000},   {1e12, 768000}, {1e300, 768000}};
-  const std::vector<float> input = fe_test::Noise(1500, 22, 0.5f);
+  const std::vector<float> input = fe_test::MonoNoise(1500, 22, 0.5f);
   for (const Case& c : cases) {
     std::vector<float> outputs[2];
     for (int k = 0; k < 2; ++k) {
@@ -54,7 +54,7 @@ TEST(EngineFaults, SampleRatesOutsideTheSupportedRangeRenderAsTheirSubstitute) {
       fe_test::PrepareWith(engine, k == 0 ? c.given : c.meant, 512, {{fe::kParamMove, 0.5}});
       outputs[k] = input;
       std::vector<float> none;
-      fe_test::Render(engine, outputs[k], none, 512);
+      fe_test::RenderInPlace(engine, outputs[k], none, 512);
     }
     EXPECT_EQ(outputs[0], outputs[1]) << c.given;
     for (const float sample : outputs[0]) {
@@ -74,12 +74,12 @@ TEST(EngineFaults, LongerBlocksThanPreparedWorkInPieces) {
     fe::Engine pieces;
     fe_test::PrepareWith(oneCall, 48000, c.preparedBlock, {});
     fe_test::PrepareWith(pieces, 48000, c.meantBlock, {});
-    std::vector<float> left = fe_test::Noise(1000, 23, 0.5f);
-    std::vector<float> right = fe_test::Noise(1000, 24, 0.5f);
+    std::vector<float> left = fe_test::MonoNoise(1000, 23, 0.5f);
+    std::vector<float> right = fe_test::MonoNoise(1000, 24, 0.5f);
     std::vector<float> left2 = left;
     std::vector<float> right2 = right;
     oneCall.Process(left.data(), right.data(), 1000, nullptr);
-    fe_test::Render(pieces, left2, right2, c.meantBlock);
+    fe_test::RenderInPlace(pieces, left2, right2, c.meantBlock);
     EXPECT_EQ(left, left2) << c.preparedBlock;
     EXPECT_EQ(right, right2) << c.preparedBlock;
   }
@@ -95,9 +95,9 @@ TEST(EngineFaults, ParameterIdsOutsideTheTableAreIgnored) {
         engine.SetParam(id, 0.9);
       }
     }
-    outputs[k] = fe_test::Noise(1024, 25, 0.5f);
+    outputs[k] = fe_test::MonoNoise(1024, 25, 0.5f);
     std::vector<float> none;
-    fe_test::Render(engine, outputs[k], none, 256);
+    fe_test::RenderInPlace(engine, outputs[k], none, 256);
   }
   EXPECT_EQ(outputs[0], outputs[1]);
 }

@@ -1,5 +1,5 @@
 #include "engine/engine.h"
-#include "engine_harness.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(LatencyFor, FollowsQualityAndTheFlavorsMinimum) {
 
 // At MIX 0 the output is the input delayed by exactly the reported latency, whatever runs on the wet side.
 TEST(Engine, DryPathIsTheInputDelayedByTheLatencyForEveryFlavorAndQuality) {
-  const std::vector<float> input = fe_test::Noise(3000, 7, 0.8f);
+  const std::vector<float> input = fe_test::MonoNoise(3000, 7, 0.8f);
   for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
     for (const bool highQuality : {false, true}) {
       fe::Engine engine;
@@ -37,7 +37,7 @@ TEST(Engine, DryPathIsTheInputDelayedByTheLatencyForEveryFlavorAndQuality) {
       EXPECT_EQ(engine.OversamplingFactor(), latency == 46 ? 4 : 2);
       std::vector<float> left = input;
       std::vector<float> right = input;
-      fe_test::Render(engine, left, right, 256);
+      fe_test::RenderInPlace(engine, left, right, 256);
       for (std::size_t i = 0; i < input.size(); ++i) {
         const float expected =
             i < static_cast<std::size_t>(latency) ? 0.0f : input[i - static_cast<std::size_t>(latency)];

@@ -3,7 +3,7 @@
 
 #include "alloc_counter.h"
 #include "engine/engine.h"
-#include "engine_harness.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ void SendValues(fe::Engine& engine, const fe_test::ParamList& values) {
 // Leaves state everywhere a Prepare must clear: the current pair and another flavor's pair, the fading
 // pair, the modulator, the perform section, the quality fade, the mono path.
 void RunBusy(fe::Engine& engine, const Settings& s) {
-  std::vector<float> left = fe_test::Noise(512, 3, 0.8f);
-  std::vector<float> right = fe_test::Noise(512, 4, 0.8f);
+  std::vector<float> left = fe_test::MonoNoise(512, 3, 0.8f);
+  std::vector<float> right = fe_test::MonoNoise(512, 4, 0.8f);
   const int other = (s.flavor + 3) % fe::kFlavorCount;
   for (int call = 0; call < 12; ++call) {
     engine.SetParam(fe::kParamFlavor, call % 4 < 2 ? s.flavor : other);
@@ -68,10 +68,10 @@ void RunBusy(fe::Engine& engine, const Settings& s) {
 }
 
 std::vector<float> RenderAfter(fe::Engine& engine) {
-  std::vector<float> left = fe_test::Noise(4096, 21, 0.6f);
-  std::vector<float> right = fe_test::Noise(4096, 22, 0.6f);
+  std::vector<float> left = fe_test::MonoNoise(4096, 21, 0.6f);
+  std::vector<float> right = fe_test::MonoNoise(4096, 22, 0.6f);
   engine.NoteOn(60, 0.7);
-  fe_test::Render(engine, left, right, 128);
+  fe_test::RenderInPlace(engine, left, right, 128);
   left.insert(left.end(), right.begin(), right.end());
   return left;
 }

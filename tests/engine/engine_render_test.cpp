@@ -1,6 +1,6 @@
 #include "alloc_counter.h"
 #include "engine/engine.h"
-#include "engine_harness.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 std::vector<float> RenderStereoWith(const fe_test::ParamList& values, int frames = 2048) {
   fe::Engine engine;
   fe_test::PrepareWith(engine, 48000, 256, values);
-  std::vector<float> left = fe_test::Noise(frames, 11, 0.5f);
-  std::vector<float> right = fe_test::Noise(frames, 12, 0.5f);
-  fe_test::Render(engine, left, right, 256);
+  std::vector<float> left = fe_test::MonoNoise(frames, 11, 0.5f);
+  std::vector<float> right = fe_test::MonoNoise(frames, 12, 0.5f);
+  fe_test::RenderInPlace(engine, left, right, 256);
   left.insert(left.end(), right.begin(), right.end());
   return left;
 }
@@ -63,8 +63,8 @@ TEST(EngineRender, SplittingABlockChangesNothingBeyondTheDither) {
   // No envelope strikes: a strike acts from the first frame of its call, which depends on the cutting.
   const fe_test::ParamList values = {
       {fe::kParamMove, 0.7}, {fe::kParamPeak, 0.6}, {fe::kParamDrive, 0.5}, {fe::kParamPingSense, 0}};
-  const std::vector<float> inputLeft = fe_test::Noise(4096, 3, 0.5f);
-  const std::vector<float> inputRight = fe_test::Noise(4096, 4, 0.5f);
+  const std::vector<float> inputLeft = fe_test::MonoNoise(4096, 3, 0.5f);
+  const std::vector<float> inputRight = fe_test::MonoNoise(4096, 4, 0.5f);
   for (const int flavor : {fe::kFlavorCream, fe::kFlavorTwin, fe::kFlavorGate}) {
     fe_test::ParamList withFlavor = values;
     withFlavor.emplace_back(fe::kParamFlavor, flavor);
@@ -72,13 +72,13 @@ TEST(EngineRender, SplittingABlockChangesNothingBeyondTheDither) {
     fe_test::PrepareWith(whole, 48000, 4096, withFlavor);
     std::vector<float> wholeLeft = inputLeft;
     std::vector<float> wholeRight = inputRight;
-    fe_test::Render(whole, wholeLeft, wholeRight, 4096);
+    fe_test::RenderInPlace(whole, wholeLeft, wholeRight, 4096);
     for (const int callFrames : {1, 7, 64, 1000}) {
       fe::Engine split;
       fe_test::PrepareWith(split, 48000, 4096, withFlavor);
       std::vector<float> left = inputLeft;
       std::vector<float> right = inputRight;
-      fe_test::Render(split, left, right, callFrames);
+      fe_test::RenderInPlace(split, left, right, callFrames);
       EXPECT_LT(fe_test::MaxAbsDifference(left, wholeLeft), 1e-4f) << flavor << " " << callFrames;
       EXPECT_LT(fe_test::MaxAbsDifference(right, wholeRight), 1e-4f) << flavor << " " << callFrames;
     }
@@ -95,28 +95,28 @@ TEST(EngineRender, MonoThenStereoRestartsTheRightChannelClean) {
   fe_test::PrepareWith(stereo, 48000, 256, values);
 
   // A loud right channel leaves the right filter ringing.
-  std::vector<float> left = fe_test::Noise(512, 5, 0.3f);
-  std::vector<float> right = fe_test::Noise(512, 6, 0.9f);
+  std::vector<float> left = fe_test::MonoNoise(512, 5, 0.3f);
+  std::vector<float> right = fe_test::MonoNoise(512, 6, 0.9f);
   std::vector<float> left2 = left;
   std::vector<float> right2 = right;
-  fe_test::Render(mono, left, right, 256);
-  fe_test::Render(stereo, left2, right2, 256);
+  fe_test::RenderInPlace(mono, left, right, 256);
+  fe_test::RenderInPlace(stereo, left2, right2, 256);
 
   // Then 4800 frames mono in one engine, stereo with a silent right channel in the other.
-  std::vector<float> monoLeft = fe_test::Noise(4800, 7, 0.3f);
+  std::vector<float> monoLeft = fe_test::MonoNoise(4800, 7, 0.3f);
   std::vector<float> stereoLeft = monoLeft;
   std::vector<float> silentRight(4800, 0.0f);
   std::vector<float> none;
-  fe_test::Render(mono, monoLeft, none, 256);
-  fe_test::Render(stereo, stereoLeft, silentRight, 256);
+  fe_test::RenderInPlace(mono, monoLeft, none, 256);
+  fe_test::RenderInPlace(stereo, stereoLeft, silentRight, 256);
   EXPECT_EQ(monoLeft, stereoLeft);
 
-  std::vector<float> backLeft = fe_test::Noise(2048, 8, 0.3f);
-  std::vector<float> backRight = fe_test::Noise(2048, 9, 0.3f);
+  std::vector<float> backLeft = fe_test::MonoNoise(2048, 8, 0.3f);
+  std::vector<float> backRight = fe_test::MonoNoise(2048, 9, 0.3f);
   std::vector<float> backLeft2 = backLeft;
   std::vector<float> backRight2 = backRight;
-  fe_test::Render(mono, backLeft, backRight, 256);
-  fe_test::Render(stereo, backLeft2, backRight2, 256);
+  fe_test::RenderInPlace(mono, backLeft, backRight, 256);
+  fe_test::RenderInPlace(stereo, backLeft2, backRight2, 256);
   EXPECT_EQ(backLeft, backLeft2);
   EXPECT_LT(fe_test::MaxAbsDifference(backRight, backRight2), 1e-3f);
 }
@@ -134,19 +134,19 @@ TEST(EngineRender, SnapSmoothingJumpsTheCutoff) {
   std::vector<float> none;
   for (fe::Engine* engine : {&snapped, &glided, &target}) {
     std::vector<float> silence(1024, 0.0f);
-    fe_test::Render(*engine, silence, none, 256);
+    fe_test::RenderInPlace(*engine, silence, none, 256);
   }
   snapped.SetParam(fe::kParamCutoff, 5000);
   glided.SetParam(fe::kParamCutoff, 5000);
   snapped.SnapSmoothing();
 
-  const std::vector<float> burst = fe_test::Noise(480, 10, 0.5f);
+  const std::vector<float> burst = fe_test::MonoNoise(480, 10, 0.5f);
   std::vector<float> a = burst;
   std::vector<float> b = burst;
   std::vector<float> c = burst;
-  fe_test::Render(snapped, a, none, 256);
-  fe_test::Render(glided, b, none, 256);
-  fe_test::Render(target, c, none, 256);
+  fe_test::RenderInPlace(snapped, a, none, 256);
+  fe_test::RenderInPlace(glided, b, none, 256);
+  fe_test::RenderInPlace(target, c, none, 256);
   EXPECT_LT(fe_test::MaxAbsDifference(a, c), 1e-3f);
   EXPECT_GT(fe_test::MaxAbsDifference(b, c), 0.05f);
 }
@@ -155,8 +155,8 @@ TEST(EngineRender, SnapSmoothingJumpsTheCutoff) {
 TEST(EngineRender, NothingAllocatesAfterPrepare) {
   fe::Engine engine;
   fe_test::PrepareWith(engine, 48000, 512, {{fe::kParamSource, fe::kSourcePlay}, {fe::kParamMove, 0.5}});
-  std::vector<float> left = fe_test::Noise(512, 1, 0.5f);
-  std::vector<float> right = fe_test::Noise(512, 2, 0.5f);
+  std::vector<float> left = fe_test::MonoNoise(512, 1, 0.5f);
+  std::vector<float> right = fe_test::MonoNoise(512, 2, 0.5f);
 
   fe_test::AllocationCounter counter;
   for (int round = 0; round < 2 * fe::kFlavorCount; ++round) {

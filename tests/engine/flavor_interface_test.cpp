@@ -9,25 +9,33 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
+#include <typeinfo>
+#include <utility>
 
 namespace {
+
+// The class at `index` of fe::FlavorClasses, or CREAM's for a number outside 0..10.
+template <std::size_t... I>
+bool BuildsClassOfList(const fe::Flavor& made, int index, std::index_sequence<I...>) {
+  const int id = index >= 0 && index < fe::kFlavorCount ? index : fe::kFlavorCream;
+  return ((static_cast<int>(I) == id &&
+           dynamic_cast<const std::tuple_element_t<I, fe::FlavorClasses>*>(&made) != nullptr) ||
+          ...);
+}
 
 TEST(MakeFlavor, EachNumberBuildsItsFlavorAndOthersBuildCream) {
   for (int index = -1; index <= fe::kFlavorCount; ++index) {
     const std::unique_ptr<fe::Flavor> flavor = fe::MakeFlavor(index);
     ASSERT_NE(flavor, nullptr);
-    const std::string name = flavor->Name();
-    if (index < 0 || index >= fe::kFlavorCount) {
-      EXPECT_EQ(name, "CREAM") << index;
-    } else {
-      // A flavor whose class has not joined the factory yet falls back to CREAM.
-      EXPECT_TRUE(name == fe::kFlavorNames[static_cast<unsigned>(index)] || name == "CREAM") << index;
-    }
-    const int expectedMinimum = name == "CREAM" ? 2 : fe::MinOversamplingFor(index);
-    EXPECT_EQ(flavor->MinOversampling(), expectedMinimum) << index;
+    const bool inRange = index >= 0 && index < fe::kFlavorCount;
+    EXPECT_TRUE(BuildsClassOfList(*flavor, index, std::make_index_sequence<fe::kFlavorCount>{}))
+        << index << " (" << (inRange ? fe::kFlavorNames[static_cast<unsigned>(index)] : "CREAM") << ")";
     EXPECT_EQ(flavor->rate, 96000);
     EXPECT_EQ(flavor->controlInterval, 8);
     EXPECT_EQ(flavor->cutoff, 1000);
@@ -71,7 +79,7 @@ TEST(RampIncrement, ReachesTheTargetInOneControlInterval) {
 // same as one that is not.
 template <class F>
 void ExpectParametersLeftOutChangeNothing() {
-  SCOPED_TRACE(F().Name());
+  SCOPED_TRACE(typeid(F).name());
   // What a control tick could hand over: every smoothed parameter but PEAK (a member), and the cutoff.
   std::vector<int> leftOut(fe::kSmoothedParamIds.begin() + 1, fe::kSmoothedParamIds.end());
   leftOut.push_back(fe::kParamCutoff);
@@ -144,7 +152,7 @@ TEST(PairAs, OnlyAPairOfTheClassItselfIsTaken) {
       {{&acidLeft, &creamRight}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.pair[0]->Name() << " " << c.pair[1]->Name());
+    SCOPED_TRACE(testing::Message() << typeid(*c.pair[0]).name() << " " << typeid(*c.pair[1]).name());
     const std::array<fe::CreamFilter*, 2> seen = fe::PairAs<fe::CreamFilter>(c.pair);
     if (c.taken) {
       EXPECT_EQ(seen[0], c.pair[0]);

@@ -1,9 +1,7 @@
 #include "engine/engine.h"
 #include "engine/flavors/gate_filter.h"
 #include "engine/params.h"
-#include "tests/engine/engine_harness.h"
-#include "tests/engine/flavor_rig.h"
-#include "tests/engine/signal_measure.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -149,21 +147,21 @@ TEST(GateFilter, EngineGateStaysShutUntilAStrikeAndClosesAfterItsTail) {
 
     std::vector<float> left = tone;
     std::vector<float> right = tone;
-    fe_test::Render(engine, left, right, kBlockFrames);
+    fe_test::RenderInPlace(engine, left, right, kBlockFrames);
     EXPECT_LE(fe_test::MaxAbsDifference(left, silence), kSilenceLevel);
     EXPECT_LE(fe_test::MaxAbsDifference(right, silence), kSilenceLevel);
 
     c.strike(engine);
     left.assign(tone.begin(), tone.begin() + 1200);
     right = left;
-    fe_test::Render(engine, left, right, kBlockFrames);
+    fe_test::RenderInPlace(engine, left, right, kBlockFrames);
     EXPECT_GT(fe_test::Rms(left), kOpenRms);
     EXPECT_GT(fe_test::Rms(right), kOpenRms);
 
     // 35 time constants later the envelope has fallen below its floor and is 0 again.
     left = tone;
     right = tone;
-    fe_test::Render(engine, left, right, kBlockFrames);
+    fe_test::RenderInPlace(engine, left, right, kBlockFrames);
     constexpr std::size_t kClosedFrom = kToneFrames - 2400;
     EXPECT_LE(fe_test::MaxAbsDifference(left, silence, kClosedFrom), kSilenceLevel);
     EXPECT_LE(fe_test::MaxAbsDifference(right, silence, kClosedFrom), kSilenceLevel);

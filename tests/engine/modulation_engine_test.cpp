@@ -1,30 +1,23 @@
 // The modulation source as the engine uses it: renders with a modulation compared with renders that
 // reach the same cutoff or the same strikes another way.
 
-#include "tests/engine/engine_render.h"
-
-#include "engine/flavor.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
-#include <string_view>
 
 namespace {
 
-using fe_compare::DefaultValues;
-using fe_compare::MaxDifference;
-using fe_compare::PreparedEngine;
-using fe_compare::Render;
-using fe_compare::Seconds;
+using fe_test::DefaultValues;
+using fe_test::MaxDifference;
+using fe_test::PreparedEngine;
+using fe_test::Render;
+using fe_test::Seconds;
 
 double SpeedForLfoHz(double hz) {
   return std::log(hz / 0.05) / std::log(40000.0);
-}
-
-bool GateFlavorBuilt() {
-  return std::string_view(fe::MakeFlavor(fe::kFlavorGate)->Name()) == "GATE";
 }
 
 TEST(ModulationThroughEngine, KeyTrackingShiftsTheCutoffFromMiddleC) {
@@ -34,16 +27,16 @@ TEST(ModulationThroughEngine, KeyTrackingShiftsTheCutoffFromMiddleC) {
     double octaves;
   };
   const Case cases[] = {{72, 1.0, 1.0}, {48, 0.5, -0.5}, {84, 0.25, 0.5}, {60, 1.0, 0.0}};
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(0.2), 7);
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(0.2), 7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
-    fe_compare::ParamValues played = DefaultValues();
+    fe_test::ParamValues played = DefaultValues();
     played[fe::kParamSource] = fe::kSourcePlay;
     played[fe::kParamKeyTrack] = c.keyTrack;
     auto playedEngine = PreparedEngine(played);
     playedEngine->NoteOn(c.note, 0.8);
 
-    fe_compare::ParamValues moved = played;
+    fe_test::ParamValues moved = played;
     moved[fe::kParamCutoff] = played[fe::kParamCutoff] * std::exp2(c.octaves);
     auto movedEngine = PreparedEngine(moved);
 
@@ -52,10 +45,10 @@ TEST(ModulationThroughEngine, KeyTrackingShiftsTheCutoffFromMiddleC) {
 }
 
 TEST(ModulationThroughEngine, NoteOffReleasesOnlyTheHeldNote) {
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(0.6), 11);
-  const int releaseFrame = fe_compare::kEngineBlock * 20;
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(0.6), 11);
+  const int releaseFrame = fe_test::kEngineBlock * 20;
   auto render = [&](int offNote) {
-    fe_compare::ParamValues values = DefaultValues();
+    fe_test::ParamValues values = DefaultValues();
     values[fe::kParamSource] = fe::kSourcePlay;
     values[fe::kParamMove] = 1.0;
     values[fe::kParamSpeed] = 0.0;
@@ -67,11 +60,11 @@ TEST(ModulationThroughEngine, NoteOffReleasesOnlyTheHeldNote) {
       }
     });
   };
-  const fe_compare::Stereo held = render(-1);
+  const fe_test::Stereo held = render(-1);
   const int end = static_cast<int>(input.left.size());
   EXPECT_EQ(MaxDifference(held, render(60)), 0.0) << "a note that is not held changes nothing";
   EXPECT_EQ(MaxDifference(held, render(63)), 0.0);
-  const fe_compare::Stereo released = render(64);
+  const fe_test::Stereo released = render(64);
   EXPECT_EQ(MaxDifference(held, released, 0, releaseFrame), 0.0);
   EXPECT_GT(MaxDifference(held, released, releaseFrame, end), 0.05)
       << "the held note's release closes the filter";
@@ -85,19 +78,19 @@ TEST(ModulationThroughEngine, FastOscillatorShortensTheControlInterval) {
     bool fastControl;
   };
   const Case cases[] = {{0.05, false}, {150.0, false}, {199.0, false}, {201.0, true}, {2000.0, true}};
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(0.1), 3);
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(0.1), 3);
   const double move = 0.5;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lfoHz);
     const double speed = c.lfoHz == 2000.0 ? 1.0 : (c.lfoHz == 0.05 ? 0.0 : SpeedForLfoHz(c.lfoHz));
-    fe_compare::ParamValues wave = DefaultValues();
+    fe_test::ParamValues wave = DefaultValues();
     wave[fe::kParamSource] = fe::kSourceWave;
     wave[fe::kParamSpeed] = speed;
     wave[fe::kParamMove] = move;
     wave[fe::kParamPeak] = 0.8;
     auto waveEngine = PreparedEngine(wave);
 
-    const double step = std::pow(40000.0, speed) * 0.05 / fe_compare::kEngineRate;
+    const double step = std::pow(40000.0, speed) * 0.05 / fe_test::kEngineRateHz;
     std::vector<float> offsets(input.left.size());
     double phase = 0.0;
     for (float& o : offsets) {
@@ -107,7 +100,7 @@ TEST(ModulationThroughEngine, FastOscillatorShortensTheControlInterval) {
       }
       o = static_cast<float>(std::sin(2.0 * std::numbers::pi * phase) * move * 4.0);
     }
-    fe_compare::ParamValues still = wave;
+    fe_test::ParamValues still = wave;
     still[fe::kParamSource] = fe::kSourcePlay;
     still[fe::kParamMove] = 0.0;
     auto offsetEngine = PreparedEngine(still);
@@ -125,32 +118,29 @@ TEST(ModulationThroughEngine, FastOscillatorShortensTheControlInterval) {
 // Strikes are only heard by GATE (and COMB); a strike of the modulation acts from the first frame of
 // the call that raises it, exactly like Engine::Strike called before that call.
 TEST(ModulationThroughEngine, SlowOscillatorStrikesOncePerCycle) {
-  if (!GateFlavorBuilt()) {
-    GTEST_SKIP() << "GATE is not built yet";
-  }
   struct Case {
     double lfoHz;
     int strikesPerSecond;
   };
   const Case cases[] = {{10.0, 10}, {50.0, 0}};
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(1.0), 5, 0.3f);
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(1.0), 5, 0.3f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lfoHz);
-    fe_compare::ParamValues wave = DefaultValues();
+    fe_test::ParamValues wave = DefaultValues();
     wave[fe::kParamFlavor] = fe::kFlavorGate;
     wave[fe::kParamSource] = fe::kSourceWave;
     wave[fe::kParamSpeed] = SpeedForLfoHz(c.lfoHz);
     wave[fe::kParamMove] = 0.0;
     auto waveEngine = PreparedEngine(wave);
 
-    fe_compare::ParamValues struck = wave;
+    fe_test::ParamValues struck = wave;
     struck[fe::kParamSource] = fe::kSourcePlay;
     auto struckEngine = PreparedEngine(struck);
-    const int cycle = static_cast<int>(fe_compare::kEngineRate / c.lfoHz);
+    const int cycle = static_cast<int>(fe_test::kEngineRateHz / c.lfoHz);
     int strikes = 0;
-    const fe_compare::Stereo expected = Render(*struckEngine, input, [&](fe::Engine& e, int frame) {
+    const fe_test::Stereo expected = Render(*struckEngine, input, [&](fe::Engine& e, int frame) {
       const int wrapFrame = (strikes + 1) * cycle - 1;
-      if (c.strikesPerSecond > 0 && wrapFrame < frame + fe_compare::kEngineBlock) {
+      if (c.strikesPerSecond > 0 && wrapFrame < frame + fe_test::kEngineBlock) {
         e.Strike(1.0);
         ++strikes;
       }
@@ -161,9 +151,6 @@ TEST(ModulationThroughEngine, SlowOscillatorStrikesOncePerCycle) {
 }
 
 TEST(ModulationThroughEngine, FollowerTriggersFollowPingSense) {
-  if (!GateFlavorBuilt()) {
-    GTEST_SKIP() << "GATE is not built yet";
-  }
   struct Case {
     const char* what;
     double pingSense;
@@ -179,12 +166,12 @@ TEST(ModulationThroughEngine, FollowerTriggersFollowPingSense) {
   };
   // A 100 Hz square (its level is constant for the follower): a slow fade to the resting level, which
   // never fires, then a burst starting early in a call.
-  const int burstFrame = fe_compare::kEngineBlock * 60 + 16;
+  const int burstFrame = fe_test::kEngineBlock * 60 + 16;
   const int frames = burstFrame + Seconds(0.3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fe_compare::Stereo input{std::vector<float>(static_cast<std::size_t>(frames)),
-                             std::vector<float>(static_cast<std::size_t>(frames))};
+    fe_test::Stereo input{std::vector<float>(static_cast<std::size_t>(frames)),
+                          std::vector<float>(static_cast<std::size_t>(frames))};
     for (int i = 0; i < frames; ++i) {
       const float level = i < burstFrame
                               ? c.restingLevel * static_cast<float>(i) / static_cast<float>(burstFrame)
@@ -192,15 +179,15 @@ TEST(ModulationThroughEngine, FollowerTriggersFollowPingSense) {
       input.left[static_cast<std::size_t>(i)] = ((i / 240) % 2 == 0 ? 1.0f : -1.0f) * level;
       input.right[static_cast<std::size_t>(i)] = 0.0f;
     }
-    fe_compare::ParamValues follow = DefaultValues();
+    fe_test::ParamValues follow = DefaultValues();
     follow[fe::kParamFlavor] = fe::kFlavorGate;
     follow[fe::kParamPingSense] = c.pingSense;
     auto followEngine = PreparedEngine(follow);
 
-    fe_compare::ParamValues deaf = follow;
+    fe_test::ParamValues deaf = follow;
     deaf[fe::kParamPingSense] = 0.0;
     auto deafEngine = PreparedEngine(deaf);
-    const fe_compare::Stereo expected = Render(*deafEngine, input, [&](fe::Engine& e, int frame) {
+    const fe_test::Stereo expected = Render(*deafEngine, input, [&](fe::Engine& e, int frame) {
       if (c.expectedStrike > 0.0 && frame == burstFrame - 16) {
         e.Strike(c.expectedStrike);
       }

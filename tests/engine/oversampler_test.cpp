@@ -2,7 +2,7 @@
 #include "engine/dry_delay.h"
 #include "engine/halfband.h"
 #include "engine/oversampler.h"
-#include "signal_measure.h"
+#include "tests/engine/support/flavor_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/flavors/all_flavors.h"
 #include "engine/lanes.h"
 #include "engine/params.h"
-#include "engine_harness.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,7 @@ namespace {
 template <class F>
 class PairTick : public ::testing::Test {};
 
-using AllFlavorClasses = ::testing::Types<fe::CreamFilter, fe::AcidFilter, fe::SandFilter, fe::ScreamFilter,
-                                          fe::LiquidFilter, fe::ChaosFilter, fe::GateFilter, fe::TwinFilter,
-                                          fe::CombFilter, fe::WahFilter, fe::ChipFilter>;
-TYPED_TEST_SUITE(PairTick, AllFlavorClasses);
+TYPED_TEST_SUITE(PairTick, fe_test::AllFlavorTypes);
 
 std::uint64_t Bits(double x) {
   return std::bit_cast<std::uint64_t>(x);
@@ -156,7 +153,7 @@ TEST(PairTickEngine, StereoLeftChannelEqualsMonoRender) {
                                          {fe::kParamMove, 0.6},        {fe::kParamCutoff, 500},
                                          {fe::kParamTwinDual, 1},      {fe::kParamStereoSpread, 0.6},
                                          {fe::kParamTwinBalance, 0.3}, {fe::kParamTwinTypeA, 0.8}};
-      const std::vector<float> input = fe_test::Noise(4096, 5, 0.8f);
+      const std::vector<float> input = fe_test::MonoNoise(4096, 5, 0.8f);
 
       fe::Engine mono;
       fe_test::PrepareWith(mono, 48000, 512, values);

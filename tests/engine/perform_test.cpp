@@ -1,28 +1,25 @@
 // The perform section through the engine: each effect's render compared with the render of an engine
 // that reaches the same sound through ordinary parameters.
 
-#include "tests/engine/engine_render.h"
-
-#include "engine/flavor.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string_view>
 
 namespace {
 
-using fe_compare::DefaultValues;
-using fe_compare::MaxDifference;
-using fe_compare::PreparedEngine;
-using fe_compare::Render;
-using fe_compare::Seconds;
+using fe_test::DefaultValues;
+using fe_test::MaxDifference;
+using fe_test::PreparedEngine;
+using fe_test::Render;
+using fe_test::Seconds;
 
 TEST(PerformThroughEngine, DefaultsLeaveEveryFlavorUntouched) {
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(0.15), 21);
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(0.15), 21);
   for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
     SCOPED_TRACE(fe::kFlavorNames[static_cast<std::size_t>(flavor)]);
-    fe_compare::ParamValues values = DefaultValues();
+    fe_test::ParamValues values = DefaultValues();
     values[fe::kParamFlavor] = flavor;
     values[fe::kParamMove] = 0.6;
     values[fe::kParamPerfX] = 0.9; // positions alone engage nothing
@@ -34,8 +31,8 @@ TEST(PerformThroughEngine, DefaultsLeaveEveryFlavorUntouched) {
 
     auto plain = std::make_unique<fe::Engine>();
     plain->SetParam(fe::kParamCutoff, values[fe::kParamCutoff]);
-    plain->Prepare(fe_compare::kEngineRate, fe_compare::kEngineBlock);
-    fe_compare::SendValues(*plain, values, fe::kParamChaosBite);
+    plain->Prepare(fe_test::kEngineRateHz, fe_test::kEngineBlock);
+    fe_test::SendValues(*plain, values, fe::kParamChaosBite);
 
     EXPECT_EQ(MaxDifference(Render(*performed, input), Render(*plain, input)), 0.0);
   }
@@ -43,8 +40,8 @@ TEST(PerformThroughEngine, DefaultsLeaveEveryFlavorUntouched) {
 
 // Held KILL ends at a 30 Hz cutoff, TYPE 0 and no modulation, whatever the cutoff, TYPE and modulation.
 TEST(PerformThroughEngine, KillHeldSoundsLikeThirtyHertzUnmodulated) {
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(1.5), 4);
-  fe_compare::ParamValues killed = DefaultValues();
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(1.5), 4);
+  fe_test::ParamValues killed = DefaultValues();
   killed[fe::kParamCutoff] = 5000.0;
   killed[fe::kParamType] = 0.6;
   killed[fe::kParamSource] = fe::kSourceWave;
@@ -52,12 +49,12 @@ TEST(PerformThroughEngine, KillHeldSoundsLikeThirtyHertzUnmodulated) {
   killed[fe::kParamPerfKill] = 1.0;
   auto killedEngine = PreparedEngine(killed);
 
-  fe_compare::ParamValues reference = DefaultValues();
+  fe_test::ParamValues reference = DefaultValues();
   reference[fe::kParamCutoff] = 30.0;
   auto referenceEngine = PreparedEngine(reference);
 
-  const fe_compare::Stereo a = Render(*killedEngine, input);
-  const fe_compare::Stereo b = Render(*referenceEngine, input);
+  const fe_test::Stereo a = Render(*killedEngine, input);
+  const fe_test::Stereo b = Render(*referenceEngine, input);
   EXPECT_GT(MaxDifference(a, b, 0, Seconds(0.1)), 0.01) << "KILL takes about 60 ms to close";
   EXPECT_LT(MaxDifference(a, b, Seconds(1.25), Seconds(1.5)), 1e-5);
 }
@@ -68,16 +65,16 @@ TEST(PerformThroughEngine, DryHeldGivesTheDelayedInputAndReleasesBack) {
     int latency;
   };
   const Case cases[] = {{1.0, 46}, {0.0, 31}};
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(1.0), 9);
-  const int releaseFrame = fe_compare::kEngineBlock * 40;
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(1.0), 9);
+  const int releaseFrame = fe_test::kEngineBlock * 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.latency);
-    fe_compare::ParamValues values = DefaultValues();
+    fe_test::ParamValues values = DefaultValues();
     values[fe::kParamProcessing] = c.processing;
     values[fe::kParamDrive] = 0.7;
     auto dryEngine = PreparedEngine(values);
     dryEngine->SetParam(fe::kParamPerfDry, 1.0);
-    const fe_compare::Stereo dry = Render(*dryEngine, input, [&](fe::Engine& e, int frame) {
+    const fe_test::Stereo dry = Render(*dryEngine, input, [&](fe::Engine& e, int frame) {
       if (frame == releaseFrame) {
         e.SetParam(fe::kParamPerfDry, 0.0);
       }
@@ -92,7 +89,7 @@ TEST(PerformThroughEngine, DryHeldGivesTheDelayedInputAndReleasesBack) {
     EXPECT_LT(worst, 1e-6);
 
     auto wetEngine = PreparedEngine(values);
-    const fe_compare::Stereo wet = Render(*wetEngine, input);
+    const fe_test::Stereo wet = Render(*wetEngine, input);
     EXPECT_GT(MaxDifference(dry, wet, releaseFrame, releaseFrame + Seconds(0.01)), 0.01);
     EXPECT_LT(MaxDifference(dry, wet, releaseFrame + Seconds(0.3), Seconds(1.0)), 1e-6)
         << "the wet path ran on all along; after the release the output is the plain engine's";
@@ -110,23 +107,23 @@ TEST(PerformThroughEngine, RiseSweepsInFourBeatsAtTheHostTempo) {
     SCOPED_TRACE(c.tempoBpm);
     const double sweepSeconds = 240.0 / c.tempoBpm;
     const double releaseSeconds = sweepSeconds + 0.5;
-    const fe_compare::Stereo input = fe_compare::Noise(Seconds(releaseSeconds + 1.0), 13);
-    fe_compare::ParamValues values = DefaultValues();
+    const fe_test::Stereo input = fe_test::StereoNoise(Seconds(releaseSeconds + 1.0), 13);
+    fe_test::ParamValues values = DefaultValues();
     values[fe::kParamPeak] = 0.6;
     auto risen = PreparedEngine(values);
     risen->SetParam(fe::kParamPerfRise, 1.0);
-    const int releaseFrame = Seconds(releaseSeconds) / fe_compare::kEngineBlock * fe_compare::kEngineBlock;
-    const fe_compare::Stereo a = Render(*risen, input, [&](fe::Engine& e, int frame) {
+    const int releaseFrame = Seconds(releaseSeconds) / fe_test::kEngineBlock * fe_test::kEngineBlock;
+    const fe_test::Stereo a = Render(*risen, input, [&](fe::Engine& e, int frame) {
       e.SetTempo(c.tempoBpm);
       if (frame == releaseFrame) {
         e.SetParam(fe::kParamPerfRise, 0.0);
       }
     });
 
-    fe_compare::ParamValues bottom = values;
+    fe_test::ParamValues bottom = values;
     bottom[fe::kParamCutoff] = 300.0;
-    const fe_compare::Stereo b = Render(*PreparedEngine(bottom), input);
-    const fe_compare::Stereo plain = Render(*PreparedEngine(values), input);
+    const fe_test::Stereo b = Render(*PreparedEngine(bottom), input);
+    const fe_test::Stereo plain = Render(*PreparedEngine(values), input);
 
     EXPECT_GT(MaxDifference(a, b, Seconds(sweepSeconds - 0.4), Seconds(sweepSeconds - 0.2)), 1e-3)
         << "still sweeping shortly before four beats";
@@ -141,15 +138,15 @@ TEST(PerformThroughEngine, RiseSweepsInFourBeatsAtTheHostTempo) {
 // A perform strike adds up to 3 octaves within 1 ms and decays with 180 ms: the same render as the
 // curve given as per-frame cutoff offsets.
 TEST(PerformThroughEngine, PerformStrikeKicksTheCutoffAndDecays) {
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(1.5), 17);
-  const int strikeFrame = fe_compare::kEngineBlock * 4;
-  const int secondFrame = strikeFrame + fe_compare::kEngineBlock * 30;
-  fe_compare::ParamValues values = DefaultValues();
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(1.5), 17);
+  const int strikeFrame = fe_test::kEngineBlock * 4;
+  const int secondFrame = strikeFrame + fe_test::kEngineBlock * 30;
+  fe_test::ParamValues values = DefaultValues();
   values[fe::kParamCutoff] = 300.0;
   values[fe::kParamPeak] = 0.7;
 
   auto struck = PreparedEngine(values);
-  const fe_compare::Stereo a = Render(*struck, input, [&](fe::Engine& e, int frame) {
+  const fe_test::Stereo a = Render(*struck, input, [&](fe::Engine& e, int frame) {
     if (frame == strikeFrame) {
       e.PerformStrike(1.0);
     }
@@ -159,7 +156,7 @@ TEST(PerformThroughEngine, PerformStrikeKicksTheCutoffAndDecays) {
   });
 
   std::vector<float> offsets(input.left.size(), 0.0f);
-  const double decay = std::exp(-1.0 / (0.18 * fe_compare::kEngineRate));
+  const double decay = std::exp(-1.0 / (0.18 * fe_test::kEngineRateHz));
   double level = 0.0;
   double target = 0.0;
   int ramp = 0;
@@ -183,18 +180,18 @@ TEST(PerformThroughEngine, PerformStrikeKicksTheCutoffAndDecays) {
   EXPECT_NEAR(offsets[static_cast<std::size_t>(strikeFrame + 47 + Seconds(0.18))], 3.0 / std::exp(1.0), 1e-4);
 
   auto shifted = PreparedEngine(values);
-  const fe_compare::Stereo b = Render(*shifted, input, {}, &offsets);
+  const fe_test::Stereo b = Render(*shifted, input, {}, &offsets);
   EXPECT_LT(MaxDifference(a, b), 1e-5);
-  const fe_compare::Stereo plain = Render(*PreparedEngine(values), input);
+  const fe_test::Stereo plain = Render(*PreparedEngine(values), input);
   EXPECT_GT(MaxDifference(a, plain, strikeFrame, strikeFrame + Seconds(0.05)), 0.01);
 }
 
 TEST(PerformThroughEngine, PerformStrikeOnGateStrikesTheGate) {
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(0.5), 19, 0.3f);
-  fe_compare::ParamValues values = DefaultValues();
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(0.5), 19, 0.3f);
+  fe_test::ParamValues values = DefaultValues();
   values[fe::kParamFlavor] = fe::kFlavorGate;
   values[fe::kParamGateStrike] = 0.6;
-  const int strikeFrame = fe_compare::kEngineBlock * 3;
+  const int strikeFrame = fe_test::kEngineBlock * 3;
   auto render = [&](void (*strike)(fe::Engine&)) {
     auto engine = PreparedEngine(values);
     return Render(*engine, input, [&](fe::Engine& e, int frame) {
@@ -203,21 +200,19 @@ TEST(PerformThroughEngine, PerformStrikeOnGateStrikesTheGate) {
       }
     });
   };
-  const fe_compare::Stereo pad = render([](fe::Engine& e) { e.PerformStrike(0.8); });
+  const fe_test::Stereo pad = render([](fe::Engine& e) { e.PerformStrike(0.8); });
   EXPECT_EQ(MaxDifference(pad, render([](fe::Engine& e) { e.Strike(0.8); })), 0.0);
-  if (std::string_view(fe::MakeFlavor(fe::kFlavorGate)->Name()) == "GATE") {
-    EXPECT_GT(MaxDifference(pad, render(nullptr)), 0.01);
-  }
+  EXPECT_GT(MaxDifference(pad, render(nullptr)), 0.01);
 }
 
 // The XY pad's commit ends the XY effect at once: once the DC blocker has settled, the output is the
 // unperformed engine's, while a plain release still glides back for a quarter of a second.
 TEST(PerformThroughEngine, SnapSmoothingEndsTheXyPadWithoutATail) {
-  const fe_compare::Stereo input = fe_compare::Noise(Seconds(1.0), 23);
-  fe_compare::ParamValues values = DefaultValues();
+  const fe_test::Stereo input = fe_test::StereoNoise(Seconds(1.0), 23);
+  fe_test::ParamValues values = DefaultValues();
   values[fe::kParamPerfX] = 0.2;
   values[fe::kParamPerfY] = 0.9;
-  const int commitFrame = fe_compare::kEngineBlock * 40;
+  const int commitFrame = fe_test::kEngineBlock * 40;
   auto render = [&](bool snap) {
     auto engine = PreparedEngine(values);
     engine->SetParam(fe::kParamPerfXy, 1.0);
@@ -230,9 +225,9 @@ TEST(PerformThroughEngine, SnapSmoothingEndsTheXyPadWithoutATail) {
       }
     });
   };
-  const fe_compare::Stereo plain = Render(*PreparedEngine(values), input);
-  const fe_compare::Stereo snapped = render(true);
-  const fe_compare::Stereo released = render(false);
+  const fe_test::Stereo plain = Render(*PreparedEngine(values), input);
+  const fe_test::Stereo snapped = render(true);
+  const fe_test::Stereo released = render(false);
   EXPECT_GT(MaxDifference(snapped, plain, 0, commitFrame), 0.01);
   const int from = commitFrame + Seconds(0.3);
   const int to = commitFrame + Seconds(0.4);

@@ -2,7 +2,7 @@
 // runaway output, never make it allocate while processing, and a burst of non-finite input leaves no trace.
 
 #include "tests/engine/alloc_counter.h"
-#include "tests/engine/engine_render.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +77,8 @@ float InputSample(InputKind kind, Random& random, int frame) {
   return 0.0f;
 }
 
-fe_compare::ParamValues RandomValues(Random& random) {
-  fe_compare::ParamValues values{};
+fe_test::ParamValues RandomValues(Random& random) {
+  fe_test::ParamValues values{};
   for (std::size_t id = 0; id < values.size(); ++id) {
     const fe::ParamSpec& spec = fe::kParamSpecs[id];
     // Extremes are where filters blow up, so they come up often.
@@ -100,29 +100,29 @@ TEST(EngineRobustness, RandomSettingsAndHostileInputStayFiniteBoundedAndAllocati
   for (int seed = 1; seed <= kCases; ++seed) {
     Random random(static_cast<std::uint32_t>(seed));
     const auto kind = static_cast<InputKind>(random.Below(static_cast<int>(InputKind::kCount)));
-    fe_compare::ParamValues values = RandomValues(random);
+    fe_test::ParamValues values = RandomValues(random);
     values[fe::kParamFlavor] = (seed - 1) % fe::kFlavorCount;
     const bool stereo = random.Chance(0.7);
     SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << InputName(kind) << ", flavor "
                                     << values[fe::kParamFlavor] << (stereo ? ", stereo" : ", mono"));
 
-    fe_compare::Stereo signal{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    fe_test::Stereo signal{std::vector<float>(kFrames), std::vector<float>(kFrames)};
     for (int i = 0; i < kFrames; ++i) {
       signal.left[static_cast<std::size_t>(i)] = InputSample(kind, random, i);
       signal.right[static_cast<std::size_t>(i)] = InputSample(kind, random, i);
     }
-    auto engine = fe_compare::PreparedEngine(values);
+    auto engine = fe_test::PreparedEngine(values);
 
     fe_test::AllocationCounter allocations;
     int pos = 0;
     while (pos < kFrames) {
       // Odd call lengths, parameter jumps (flavor and quality changes start fades), notes and strikes.
-      const int count = std::min(kFrames - pos, 1 + random.Below(fe_compare::kEngineBlock));
+      const int count = std::min(kFrames - pos, 1 + random.Below(fe_test::kEngineBlock));
       if (random.Chance(0.1)) {
         const auto id = static_cast<std::size_t>(random.Below(fe::kParamCount));
         values[id] = RandomValues(random)[id];
       }
-      fe_compare::SendValues(*engine, values);
+      fe_test::SendValues(*engine, values);
       engine->SetTempo(40.0 + 200.0 * random.Unit());
       if (random.Chance(0.1)) {
         engine->NoteOn(random.Below(128), random.Unit());
@@ -168,13 +168,13 @@ TEST(EngineRobustness, NonFiniteInputCountsAsSilence) {
                             -std::numeric_limits<float>::infinity()};
   for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
     SCOPED_TRACE(fe::kFlavorNames[static_cast<std::size_t>(flavor)]);
-    fe_compare::ParamValues values = fe_compare::DefaultValues();
+    fe_test::ParamValues values = fe_test::DefaultValues();
     values[fe::kParamFlavor] = flavor;
     values[fe::kParamMove] = 0.5;
     values[fe::kParamMix] = 0.6;
-    fe_compare::Stereo clean =
-        fe_compare::Noise(fe_compare::Seconds(0.1), static_cast<std::uint32_t>(flavor + 1));
-    fe_compare::Stereo poisoned = clean;
+    fe_test::Stereo clean =
+        fe_test::StereoNoise(fe_test::Seconds(0.1), static_cast<std::uint32_t>(flavor + 1));
+    fe_test::Stereo poisoned = clean;
     for (std::size_t i = 1000; i < 1400; ++i) {
       clean.left[i] = 0.0f;
       poisoned.left[i] = specials[i % 3];
@@ -183,9 +183,9 @@ TEST(EngineRobustness, NonFiniteInputCountsAsSilence) {
         poisoned.right[i] = specials[(i / 7) % 3];
       }
     }
-    const fe_compare::Stereo expected = fe_compare::Render(*fe_compare::PreparedEngine(values), clean);
-    const fe_compare::Stereo actual = fe_compare::Render(*fe_compare::PreparedEngine(values), poisoned);
-    EXPECT_EQ(fe_compare::MaxDifference(expected, actual), 0.0);
+    const fe_test::Stereo expected = fe_test::Render(*fe_test::PreparedEngine(values), clean);
+    const fe_test::Stereo actual = fe_test::Render(*fe_test::PreparedEngine(values), poisoned);
+    EXPECT_EQ(fe_test::MaxDifference(expected, actual), 0.0);
   }
 }
 

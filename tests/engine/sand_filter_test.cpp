@@ -1,8 +1,7 @@
 #include "engine/flavors/sand_filter.h"
 
 #include "engine/params.h"
-#include "engine_tone.h"
-#include "flavor_probe.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 

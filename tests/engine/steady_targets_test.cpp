@@ -8,7 +8,7 @@
 #include "engine/flavors/sand_filter.h"
 #include "engine/flavors/scream_filter.h"
 #include "engine/flavors/twin_filter.h"
-#include "flavor_probe.h"
+#include "tests/engine/support/flavor_harness.h"
 
 #include <gtest/gtest.h>
 

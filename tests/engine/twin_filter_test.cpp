@@ -1,9 +1,7 @@
 #include "engine/engine.h"
 #include "engine/flavors/twin_filter.h"
 #include "engine/params.h"
-#include "tests/engine/engine_harness.h"
-#include "tests/engine/flavor_rig.h"
-#include "tests/engine/signal_measure.h"
+#include "tests/engine/support/engine_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +100,7 @@ TEST(TwinFilter, EngineSpreadDecidesWhichChannelHearsWhichFilter) {
     std::vector<float> left;
     std::vector<float> right;
   };
-  const std::vector<float> noise = fe_test::Noise(4800, 12345u, 0.4f);
+  const std::vector<float> noise = fe_test::MonoNoise(4800, 12345u, 0.4f);
   const auto render = [&](const Case& c, double cutoffAHz, double cutoffBHz) {
     Engine engine;
     fe_test::PrepareWith(engine, kEngineRateHz, kBlockFrames,
@@ -113,7 +111,7 @@ TEST(TwinFilter, EngineSpreadDecidesWhichChannelHearsWhichFilter) {
                           {kParamTwinCutoffA, cutoffAHz},
                           {kParamTwinCutoffB, cutoffBHz}});
     Stereo out{noise, noise};
-    fe_test::Render(engine, out.left, out.right, kBlockFrames);
+    fe_test::RenderInPlace(engine, out.left, out.right, kBlockFrames);
     return out;
   };
   for (const auto& c : cases) {

@@ -1,16 +1,32 @@
 #pragma once
 
 // Drives one flavor instance the way the block renderer does (Update at every control tick, then Tick
-// every sample) and measures what comes out: the gain of a steady sine, and what rings after an impulse.
+// every sample) and measures what comes out: the gain of a steady sine, what rings after an impulse, RMS
+// and decibels, and the analog prototypes the expectations come from. AllFlavorTypes runs a typed test over
+// every flavor class.
 
 #include "engine/flavor.h"
+#include "engine/flavors/all_flavors.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <numbers>
+#include <tuple>
+#include <vector>
 
 namespace fe_test {
+
+namespace detail {
+template <class... Classes>
+::testing::Types<Classes...> TestTypesOf(std::tuple<Classes...>);
+} // namespace detail
+
+// Every flavor class, in FlavorId order, for TYPED_TEST_SUITE.
+using AllFlavorTypes = decltype(detail::TestTypesOf(fe::FlavorClasses{}));
 
 struct FlavorSetting {
   double cutoffHz;
@@ -128,6 +144,69 @@ inline StateVariableResponse StateVariable(double frequencyHz, double cutoffHz, 
 
 inline double ResponseDb(std::complex<double> response) {
   return 20.0 * std::log10(std::abs(response) + 1e-300);
+}
+
+// Drives one flavor instance the way the block renderer does: a control tick (Update) at the start of
+// every control interval, then one Tick per oversampled sample.
+template <class FlavorClass>
+class FlavorRig {
+public:
+  FlavorRig(double rateHz, double cutoffHz, double peakNorm, double typeNorm) {
+    flavor.rate = rateHz;
+    flavor.cutoff = cutoffHz;
+    flavor.peak = peakNorm;
+    flavor.type = typeNorm;
+  }
+
+  double Step(double x) {
+    if (counter == 0) {
+      flavor.Update();
+    }
+    counter = (counter + 1) % flavor.controlInterval;
+    return flavor.Tick(x);
+  }
+
+  std::vector<double> Run(const std::vector<double>& input) {
+    std::vector<double> output;
+    output.reserve(input.size());
+    for (const double x : input) {
+      output.push_back(Step(x));
+    }
+    return output;
+  }
+
+  FlavorClass flavor;
+
+private:
+  int counter = 0;
+};
+
+// The samples [begin, end) of a signal.
+inline std::vector<double> Slice(const std::vector<double>& x, std::size_t begin, std::size_t end) {
+  return {x.begin() + static_cast<std::ptrdiff_t>(begin), x.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+inline std::vector<double> Sine(double frequencyHz, double rateHz, int count, double amplitude) {
+  std::vector<double> out(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    out[static_cast<std::size_t>(i)] =
+        amplitude * std::sin(2.0 * std::numbers::pi * frequencyHz * i / rateHz);
+  }
+  return out;
+}
+
+// RMS of values[from, end).
+template <class Container>
+double Rms(const Container& values, std::size_t from = 0) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < values.size(); ++i) {
+    sum += static_cast<double>(values[i]) * static_cast<double>(values[i]);
+  }
+  return values.size() > from ? std::sqrt(sum / static_cast<double>(values.size() - from)) : 0.0;
+}
+
+inline double Db(double ratio) {
+  return 20.0 * std::log10(ratio);
 }
 
 } // namespace fe_test
