@@ -31,8 +31,8 @@ public:
   }
 
 private:
-  std::array<iplug::IBitmap, kFlavorCount> plates;
-  std::array<iplug::IBitmap, kFlavorCount> grains; // loaded when the backdrop first needs them
+  std::array<iplug::IBitmap, fe::kFlavorCount> plates;
+  std::array<iplug::IBitmap, fe::kFlavorCount> grains; // loaded when the backdrop first needs them
 };
 
 // The plate title in plate coordinates: "Tilted Rake" on the front face, "Under the Hood" on the back.

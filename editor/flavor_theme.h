@@ -1,16 +1,16 @@
 #pragma once
 
 // Each flavor's look: its colours and the names of its art. Every painter of the editor takes its
-// colours from here; the bitmaps are loaded by name from the embedded resources.
+// colours from here; the bitmaps are loaded by name from the embedded resources. The art of a flavor is
+// named after the engine's name of the flavor in lower case ("cream.png", "cream-plate.png"), as the art
+// generator names the files.
 
+#include "engine/params.h"
 #include "framework/graphics/value_types.h"
 
 #include <array>
 #include <string>
 #include <vector>
-
-inline constexpr int kFlavorCount = 11;
-inline constexpr int kFlavorTwin = 7;
 
 struct FlavorTheme {
   iplug::IColor background; // window fill, foreground of vector controls, halo of knob texts
@@ -21,14 +21,13 @@ struct FlavorTheme {
 };
 
 // Indexed by flavor 0..10 (fe::FlavorId).
-extern const std::array<FlavorTheme, kFlavorCount> kFlavorThemes;
+extern const std::array<FlavorTheme, fe::kFlavorCount> kFlavorThemes;
 // Grain tiles, by flavor.
-extern const std::array<const char*, kFlavorCount> kFlavorGrainArt;
-// Illustrations live in eleven slots; kIllustrationSlotOfFlavor maps a flavor to its slot.
-extern const std::array<int, kFlavorCount> kIllustrationSlotOfFlavor;
-extern const std::array<const char*, kFlavorCount> kIllustrationArtOfSlot;
+extern const std::array<const char*, fe::kFlavorCount> kFlavorGrainArt;
+// Printed illustrations, by flavor (res::kIllustrationSlotOfFlavor gives each its cuts).
+extern const std::array<const char*, fe::kFlavorCount> kFlavorIllustrationArt;
 // TWIN's second illustration, shown in its dual mode.
-inline constexpr const char* kTwinDualIllustrationArt = "twin-dual-printed-v1.png";
+extern const char* const kTwinDualIllustrationArt;
 
 // A FLAVOR parameter value as a flavor index: truncated towards zero and clamped to 0..10. Any thread.
 [[nodiscard]] int FlavorIndexFromValue(double flavorValue);

@@ -27,7 +27,7 @@ ViewInputs ReadViewInputs(const iplug::IGraphics& g, const Tarragon& plugin) {
   in.flavor = CurrentFlavor(plugin);
   in.source = static_cast<int>(plugin.GetParam(fe::kParamSource)->Value());
   in.back = IsBackFaceShown(g);
-  in.twinDual = in.flavor == kFlavorTwin && plugin.GetParam(fe::kParamTwinDual)->Value() >= 0.5;
+  in.twinDual = in.flavor == fe::kFlavorTwin && plugin.GetParam(fe::kParamTwinDual)->Value() >= 0.5;
   in.screamDual = in.flavor == 3 && plugin.GetParam(fe::kParamScreamDual)->Value() >= 0.5;
   in.origin = PlateOriginFor(g.Width(), g.Height());
   return in;
@@ -88,7 +88,7 @@ void UpdateEditorForFlavor(iplug::IGraphics& g, Tarragon& plugin) {
       {kGroupSimple, front && !dual},
       {kGroupTwin, front && in.twinDual},
       {kGroupScream, front && in.screamDual},
-      {kGroupTwinMode, front && in.flavor == kFlavorTwin},
+      {kGroupTwinMode, front && in.flavor == fe::kFlavorTwin},
       {kGroupScreamMode, front && in.flavor == 3},
       {kGroupGateFront, front && in.flavor == 6},
       {kGroupBack, in.back},

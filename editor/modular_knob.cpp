@@ -35,7 +35,7 @@ iplug::IColor CaptionHalo(int flavor, const FlavorTheme& row) {
     return {255, 239, 227, 204};
   case 1:
     return {255, 239, 240, 234};
-  case kFlavorTwin:
+  case fe::kFlavorTwin:
     return {255, 216, 220, 222};
   default:
     return row.background;

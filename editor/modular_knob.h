@@ -81,8 +81,8 @@ private:
   std::int64_t readoutDeadline = 0; // steady clock, ns
   const char* label;                // not owned
   bool big;
-  std::array<iplug::IBitmap, kFlavorCount> art;
-  std::array<iplug::IBitmap, kFlavorCount> baseArt;
+  std::array<iplug::IBitmap, fe::kFlavorCount> art;
+  std::array<iplug::IBitmap, fe::kFlavorCount> baseArt;
 };
 
 [[nodiscard]] KnobCircle KnobGeometry(const iplug::IRECT& area, int paramIdx, bool big);

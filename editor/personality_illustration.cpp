@@ -50,12 +50,12 @@ void PersonalityIllustration::LoadFlavorArt(int flavor) {
   if (GetUI() == nullptr) {
     return;
   }
-  const int slot = kIllustrationSlotOfFlavor[static_cast<std::size_t>(flavor)];
+  const int slot = res::kIllustrationSlotOfFlavor[static_cast<std::size_t>(flavor)];
   iplug::IBitmap& bitmap = slots[static_cast<std::size_t>(slot)];
   if (bitmap.W() == 0) {
-    bitmap = GetUI()->LoadBitmap(kIllustrationArtOfSlot[static_cast<std::size_t>(slot)], 1, false, 1.f);
+    bitmap = GetUI()->LoadBitmap(kFlavorIllustrationArt[static_cast<std::size_t>(flavor)], 1, false, 1.f);
   }
-  if (flavor == kFlavorTwin && twinDual.W() == 0) {
+  if (flavor == fe::kFlavorTwin && twinDual.W() == 0) {
     twinDual = GetUI()->LoadBitmap(kTwinDualIllustrationArt, 1, false, 1.f);
   }
 }
@@ -66,13 +66,13 @@ void PersonalityIllustration::ReloadFlavorArt() {
 
 void PersonalityIllustration::Paint(iplug::IGraphics& g) {
   const int flavor = CurrentFlavor(*plugin);
-  const int slot = kIllustrationSlotOfFlavor[static_cast<std::size_t>(flavor)];
+  const int slot = res::kIllustrationSlotOfFlavor[static_cast<std::size_t>(flavor)];
   const iplug::IBitmap& picture = slots[static_cast<std::size_t>(slot)];
   if (picture.W() == 0) {
     return;
   }
   const bool dual =
-      flavor == kFlavorTwin && plugin->GetParam(fe::kParamTwinDual)->Value() >= 0.5 && twinDual.W() > 0;
+      flavor == fe::kFlavorTwin && plugin->GetParam(fe::kParamTwinDual)->Value() >= 0.5 && twinDual.W() > 0;
   const PlateOrigin origin = PlateOriginFor(g.Width(), g.Height());
   g.PathTransformSave();
   g.PathTransformTranslate(origin.x, origin.y);

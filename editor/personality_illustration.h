@@ -27,7 +27,7 @@ public:
   [[nodiscard]] const iplug::IBitmap& TwinDualBitmap() const { return twinDual; }
 
 private:
-  std::array<iplug::IBitmap, kFlavorCount> slots;
+  std::array<iplug::IBitmap, fe::kFlavorCount> slots;
   iplug::IBitmap twinDual;
 };
 

@@ -20,6 +20,11 @@ inline constexpr SliceCuts kWholePicture = {
 
 inline constexpr std::size_t kIllustrationSlotCount = 11;
 
+// The slot of each flavor's picture, by flavor number (fe::FlavorId): the slots keep the order the faces
+// were first laid out in, with TWIN third.
+inline constexpr std::array<int, kIllustrationSlotCount> kIllustrationSlotOfFlavor = {0, 1, 3, 4, 5, 6,
+                                                                                      7, 2, 8, 9, 10};
+
 inline constexpr std::array<SliceCuts, kIllustrationSlotCount> kIllustrationCuts = {{
     {{0, 1, 459, 460}, {0, 170, 615, 640}, {0, 1, 459, 460}, {0, 174, 597, 652}},
     {{0, 1, 459, 460}, {0, 140, 550, 640}, {0, 1, 459, 460}, {0, 179, 610, 652}},

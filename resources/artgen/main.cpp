@@ -49,10 +49,10 @@ std::vector<Job> AllJobs(EdgeTable& edges) {
            edges[static_cast<std::size_t>(i)] = PaintPrinted(img, pal, i, false);
          }});
   }
-  constexpr int kTwin = 7;
-  const FlavorPalette& twin = FlavorPalettes()[kTwin];
-  jobs.push_back({"twin-dual-printed-v1.png", kPrintedWidth, kPrintedHeight,
-                  [&twin](Image& img) { static_cast<void>(PaintPrinted(img, twin, kTwin, true)); }});
+  const FlavorPalette& twin = FlavorPalettes()[fe::kFlavorTwin];
+  jobs.push_back({twin.name + "-dual-printed-v1.png", kPrintedWidth, kPrintedHeight, [&twin](Image& img) {
+                    static_cast<void>(PaintPrinted(img, twin, fe::kFlavorTwin, true));
+                  }});
   // Largest first, so that the threads finish together.
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const Job& a, const Job& b) { return a.width * a.height > b.width * b.height; });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/params.h"
+
 #include <array>
 #include <string>
 
@@ -43,8 +45,13 @@ struct FlavorPalette {
   Motif motif;
 };
 
-constexpr int kFlavorCount = 11;
+using fe::kFlavorCount;
 
+// The engine's name of a flavor in lower case: the prefix of every image of the flavor, as the editor
+// looks them up.
+std::string FileName(fe::FlavorId flavor);
+
+// By flavor number (fe::FlavorId).
 const std::array<FlavorPalette, kFlavorCount>& FlavorPalettes();
 
 } // namespace artgen

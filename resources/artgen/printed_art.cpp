@@ -15,7 +15,6 @@ constexpr double kPi = 3.14159265358979323846;
 // that their parts meet the controls. The face is therefore drawn in plate coordinates and then
 // warped into the picture with the same cuts (res::kIllustrationCuts), so that the editor's stretch
 // undoes the warp exactly.
-constexpr std::array<int, kFlavorCount> kSlotOfFlavor = {0, 1, 3, 4, 5, 6, 7, 2, 8, 9, 10};
 
 // Piecewise-linear map of a picture coordinate (in units of 460 or 640) onto the plate.
 double MapForward(double v, const std::array<float, 4>& src, const std::array<float, 4>& dst) {
@@ -291,7 +290,7 @@ EdgeRamps PaintPrinted(Image& printed, const FlavorPalette& pal, int flavorIndex
   Image layer(kPlateWidth, kPlateHeight);
   PaintFace(layer.Cr(), pal, flavorIndex, dual);
   PrintLayer(face, layer, seed + 3);
-  const int slot = kSlotOfFlavor[static_cast<std::size_t>(flavorIndex)];
+  const int slot = res::kIllustrationSlotOfFlavor[static_cast<std::size_t>(flavorIndex)];
   WarpIntoPicture(face, printed, res::kIllustrationCuts[static_cast<std::size_t>(slot)]);
   return MeasureEdges(face);
 }

@@ -75,7 +75,7 @@ TEST_F(OpenEditor, RendersAFrameOfEveryFlavor) {
   const char* const names[] = {"cream", "acid", "sand", "scream", "liquid", "chaos",
                                "gate",  "twin", "comb", "wah",    "chip"};
   Open();
-  for (int f = 0; f < kFlavorCount; ++f) {
+  for (int f = 0; f < fe::kFlavorCount; ++f) {
     SetPlain(fe::kParamFlavor, f);
     UpdateEditorForFlavor(G(), plugin);
     const std::filesystem::path file = folder / (std::string(names[f]) + ".png");

@@ -7,6 +7,7 @@
 #include "editor/modular_knob.h"
 #include "editor/personality_illustration.h"
 #include "framework/graphics/stock_controls.h"
+#include "resources/illustration_cuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ std::vector<ModularKnob*> Knobs(iplug::IGraphics& g) {
 
 void ExpectKnobArtOnlyFor(iplug::IGraphics& g, std::vector<int> flavors) {
   for (ModularKnob* knob : Knobs(g)) {
-    for (int f = 0; f < kFlavorCount; ++f) {
+    for (int f = 0; f < fe::kFlavorCount; ++f) {
       const bool wanted = std::find(flavors.begin(), flavors.end(), f) != flavors.end();
       EXPECT_EQ(knob->Art(f).W() > 0, wanted) << knob->Label() << " flavor " << f;
       EXPECT_EQ(knob->BaseArt(f).W() > 0, wanted) << knob->Label() << " flavor " << f;
@@ -42,7 +43,7 @@ TEST_F(OpenEditor, OpeningLoadsTheArtOfTheCurrentFlavorOnly) {
   ExpectKnobArtOnlyFor(G(), {0});
   const auto& panel = dynamic_cast<FlavorPanel&>(*G().GetControl(0));
   const auto& illustration = dynamic_cast<PersonalityIllustration&>(*G().GetControl(1));
-  for (int f = 0; f < kFlavorCount; ++f) {
+  for (int f = 0; f < fe::kFlavorCount; ++f) {
     EXPECT_EQ(panel.PlateBitmap(f).W() > 0, f == 0) << f;
     EXPECT_EQ(illustration.SlotBitmap(f).W() > 0, f == 0) << f;
   }
@@ -76,7 +77,7 @@ TEST_F(OpenEditor, TwinInDualModeLoadsItsSecondIllustrationAndNothingElse) {
   EXPECT_GT(panel.PlateBitmap(7).W(), 0);
   EXPECT_EQ(illustration.TwinDualBitmap().GetName(), "twin-dual-printed-v1.png");
   EXPECT_GT(illustration.TwinDualBitmap().W(), 0);
-  for (int slot = 0; slot < kFlavorCount; ++slot) {
+  for (int slot = 0; slot < fe::kFlavorCount; ++slot) {
     EXPECT_EQ(illustration.SlotBitmap(slot).W() > 0, slot == 2) << slot;
   }
   EXPECT_EQ(illustration.SlotBitmap(2).GetName(), "twin-printed-v1.png");
@@ -95,10 +96,13 @@ TEST(FlavorTheme, FlavorValuesAreTruncatedAndClamped) {
   EXPECT_EQ(&ThemeForFlavor(14), &kFlavorThemes[10]);
   EXPECT_EQ(&ThemeForFlavor(-3), &kFlavorThemes[0]);
   EXPECT_EQ(ThemeForFlavor(4).ink, (iplug::IColor{255, 220, 235, 232}));
-  EXPECT_STREQ(kIllustrationArtOfSlot[static_cast<std::size_t>(kIllustrationSlotOfFlavor[7])],
-               "twin-printed-v1.png");
-  EXPECT_STREQ(kIllustrationArtOfSlot[static_cast<std::size_t>(kIllustrationSlotOfFlavor[2])],
-               "sand-printed-v1.png");
+  EXPECT_STREQ(kFlavorIllustrationArt[7], "twin-printed-v1.png");
+  EXPECT_EQ(res::kIllustrationSlotOfFlavor[7], 2);
+  EXPECT_STREQ(kFlavorIllustrationArt[2], "sand-printed-v1.png");
+  EXPECT_EQ(res::kIllustrationSlotOfFlavor[2], 3);
+  EXPECT_STREQ(kFlavorThemes[8].smallKnobArt, "comb-small.png");
+  EXPECT_STREQ(kFlavorGrainArt[10], "chip-grain.png");
+  EXPECT_STREQ(kTwinDualIllustrationArt, "twin-dual-printed-v1.png");
 }
 
 TEST_F(OpenEditor, AFlavorChangeRecoloursTheSliderAndTextsButKeepsTheirFonts) {

@@ -28,6 +28,8 @@ const std::map<std::string, std::set<std::string>>& LayerUses() {
       {"framework/vst3", {"framework/vst3/abi", "framework/graphics"}},
       {"framework/app", {"framework/graphics"}},
       {"resources", {"framework/graphics"}},
+      // The art generator names each flavor's images after the engine's list of flavors.
+      {"resources/artgen", {"resources", "engine"}},
       {"plugin", {"engine", "framework/core"}},
       {"editor", {"plugin", "framework/graphics", "resources"}},
       {"uidriver", {"framework/core", "framework/platform"}},
@@ -172,6 +174,9 @@ TEST(LayerEdges, RulesFollowTheLayerOrder) {
       {"uidriver", "framework/core", true},
       {"uidriver/port", "editor", true},
       {"plugin", "editor", false},
+      {"resources/artgen", "engine", true},
+      {"resources", "engine", false}, // only the generator, not the resources the product embeds
+      {"plugin", "resources", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MayUse(c.from, c.to), c.allowed) << c.from << " -> " << c.to;
