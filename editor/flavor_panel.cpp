@@ -5,6 +5,7 @@
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 #include "plugin/tarragon.h"
+#include "product_info.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,8 @@ PlateOrigin PlateOriginFor(int windowWidth, int windowHeight) {
 void DrawPlateTitle(iplug::IGraphics& g, const FlavorTheme& row, bool backFace) {
   const float offset = backFace ? 0.f : 10.f;
   const iplug::IText style(backFace ? 40.f : 52.f, row.ink, "Rancho-Regular");
-  g.DrawText(style, backFace ? "Under the Hood" : "Tilted Rake", {24.f, 33.f + offset, 436.f, 79.f + offset});
+  g.DrawText(style, backFace ? "Under the Hood" : product::kName,
+             {24.f, 33.f + offset, 436.f, 79.f + offset});
 }
 
 FlavorPanel::FlavorPanel(const iplug::IRECT& bounds, Tarragon* owner) : IControl(bounds), FlavorArt(owner) {

@@ -2,6 +2,7 @@
 
 #include "framework/core/replace_file.h"
 #include "plugin/state_chunk.h"
+#include "product_info.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,10 @@
 
 namespace {
 
-constexpr const char* kPresetSubfolder = "/Marble Works/Tilted Rake/Presets";
+// The maker's folder, then the product's, under the user's data folder.
+std::string PresetSubfolder() {
+  return std::string("/") + product::kMakerName + "/" + product::kName + "/Presets";
+}
 constexpr long kMinUserPresetBytes = 12;
 
 bool IsAbsolute(const char* path) {
@@ -67,11 +71,11 @@ struct FileHandle {
 std::string GetUserPresetDir() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   if (IsAbsolute(dataHome)) {
-    return std::string(dataHome) + kPresetSubfolder;
+    return std::string(dataHome) + PresetSubfolder();
   }
   const char* home = std::getenv("HOME");
   if (IsAbsolute(home)) {
-    return std::string(home) + "/.local/share" + kPresetSubfolder;
+    return std::string(home) + "/.local/share" + PresetSubfolder();
   }
   return {};
 }

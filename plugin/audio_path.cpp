@@ -12,17 +12,6 @@ constexpr double kDefaultTempoBpm = 120.0;
 // PERF STRIKE counts as released below this value.
 constexpr double kStrikeReleased = 0.000001;
 
-int LatencyForFactor(int factor) {
-  switch (factor) {
-  case 4:
-    return 46;
-  case 2:
-    return 31;
-  default:
-    return 0;
-  }
-}
-
 bool IsEventParam(int id) {
   return id == fe::kParamPing || id == fe::kParamPerfStrike;
 }
@@ -48,7 +37,7 @@ void Tarragon::PrepareProcessing() {
   workLeft.resize(static_cast<std::size_t>(frames), 0.0F);
   workRight.resize(workLeft.size(), 0.0F);
   SendValuesToEngine();
-  const int latency = LatencyForFactor(engine.OversamplingFactor());
+  const int latency = fe::ChainLatency(engine.OversamplingFactor());
   latencyTarget.store(latency, std::memory_order_relaxed);
   reportedLatency.store(latency, std::memory_order_relaxed);
   SetLatency(latency);

@@ -1,11 +1,11 @@
 #include "plugin/tarragon.h"
 
-#include <limits>
 #include <string>
 #include <utility>
 
 #include "plugin/factory_presets.h"
 #include "plugin/state_chunk.h"
+#include "product_info.h"
 
 namespace {
 
@@ -16,12 +16,13 @@ iplug::Config MakeConfig() {
   config.nParams = fe::kParamCount;
   config.nPresets = kFactoryPresetCount;
   config.channelIOStr = "1-2 2-2";
-  config.pluginName = "Tilted Rake";
-  config.productName = "Tilted Rake";
-  config.mfrName = "Marble Works";
-  config.vendorVersion = iplug::MakeVersion(1, 0, 4);
-  config.uniqueID = iplug::FourCharCode("Trgn");
-  config.mfrID = iplug::FourCharCode("MwFx");
+  config.pluginName = product::kName;
+  config.productName = product::kName;
+  config.mfrName = product::kMakerName;
+  config.vendorVersion =
+      iplug::MakeVersion(product::kVersionMajor, product::kVersionMinor, product::kVersionPatch);
+  config.uniqueID = iplug::FourCharCode(product::kPluginCode);
+  config.mfrID = iplug::FourCharCode(product::kMakerCode);
   config.latency = 0;
   config.plugDoesMidiIn = true;
   config.plugDoesMidiOut = false;
@@ -58,7 +59,7 @@ const TarragonEditorHooks& EditorHooksForInstance() {
 }
 
 Tarragon::Tarragon(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig()) {
-  SetTailSize(std::numeric_limits<std::int32_t>::max());
+  SetTailSize(iplug::kInfiniteTail);
   DeclareParameters();
   // An edit the editor sends reaches the processor again when the host plays it back; for these two
   // momentary controls that would strike twice.

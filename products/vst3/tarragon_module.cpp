@@ -9,6 +9,7 @@
 #include "framework/vst3/plugin_factory.h"
 #include "framework/vst3/utf16.h"
 #include "plugin/tarragon.h"
+#include "product_info.h"
 #include "resources/embedded_lookup.h"
 #include "uidriver/port/tarragon_port.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 CPluginFactory* gFactory = nullptr;
 
-constexpr Uid kTarragonClassId =
-    MakeUid(0xF2AEE70D, 0x00DE4F4E, iplug::FourCharCode("MwFx"), iplug::FourCharCode("Trgn"));
+constexpr Uid kTarragonClassId = MakeUid(0xF2AEE70D, 0x00DE4F4E, iplug::FourCharCode(product::kMakerCode),
+                                         iplug::FourCharCode(product::kPluginCode));
 
 // Built once per process on first use; never freed.
 const PClassInfo2& ClassDescription() {
@@ -28,11 +29,11 @@ const PClassInfo2& ClassDescription() {
     std::memcpy(c.cid, kTarragonClassId.bytes, sizeof(TUID));
     c.cardinality = PClassInfo::kManyInstances;
     iplug::vst3::CopyAscii("Audio Module Class", c.category, sizeof(c.category));
-    iplug::vst3::CopyAscii("Tilted Rake", c.name, sizeof(c.name));
+    iplug::vst3::CopyAscii(product::kName, c.name, sizeof(c.name));
     c.classFlags = Vst::kSimpleModeSupported;
     iplug::vst3::CopyAscii("Fx|Filter", c.subCategories, sizeof(c.subCategories));
     iplug::vst3::CopyAscii("", c.vendor, sizeof(c.vendor));
-    iplug::vst3::CopyAscii("1.0.4", c.version, sizeof(c.version));
+    iplug::vst3::CopyAscii(product::kVersionText, c.version, sizeof(c.version));
     iplug::vst3::CopyAscii("VST 3.8.0", c.sdkVersion, sizeof(c.sdkVersion));
     return c;
   }();
@@ -76,7 +77,7 @@ IPLUG_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
     return gFactory;
   }
   PFactoryInfo info{};
-  iplug::vst3::CopyAscii("Marble Works", info.vendor, sizeof(info.vendor));
+  iplug::vst3::CopyAscii(product::kMakerName, info.vendor, sizeof(info.vendor));
   iplug::vst3::CopyAscii("https://marbleworks.example", info.url, sizeof(info.url));
   iplug::vst3::CopyAscii("support@marbleworks.example", info.email, sizeof(info.email));
   info.flags = PFactoryInfo::kUnicode;
