@@ -3,6 +3,8 @@
 // Control tags and group names of the editor layout. The flavor view shows and hides the groups; the
 // automation port finds the flip switch, the output knob and the PERFORM chip by their tags.
 
+#include "product_info.h"
+
 inline constexpr int kTagFlipSwitch = 900;
 inline constexpr int kTagOutputKnob = 902;
 inline constexpr int kTagPerformChip = 903;
@@ -27,5 +29,5 @@ inline constexpr const char* kGroupChaosQuality = "chaosQuality";
 inline constexpr const char* kGroupPerform = "perform";
 
 // The plate on which the filter panel is drawn, and the two window sizes.
-inline constexpr float kPlateWidth = 460.f;
-inline constexpr float kPlateHeight = 652.f;
+inline constexpr float kPlateWidth = static_cast<float>(product::kPlateWidth);
+inline constexpr float kPlateHeight = static_cast<float>(product::kPlateHeight);

@@ -17,6 +17,7 @@
 #include "framework/core/iplugbase.h"
 #include "plugin/midi_queue.h"
 #include "plugin/pending_events.h"
+#include "product_info.h"
 
 namespace mwui {
 class Driver;
@@ -48,8 +49,8 @@ void SetTarragonEditorHooks(TarragonEditorHooks hooks);
 class Tarragon final : public iplug::Plugin {
 public:
   static constexpr int kExpandedWidth = 869;
-  static constexpr int kCompactWidth = 460;
-  static constexpr int kEditorHeight = 652;
+  static constexpr int kCompactWidth = product::kPlateWidth;
+  static constexpr int kEditorHeight = product::kPlateHeight;
 
   // Constructing thread (the wrapper creates instances one at a time).
   explicit Tarragon(const iplug::InstanceInfo& info);

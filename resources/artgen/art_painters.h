@@ -2,6 +2,7 @@
 
 #include "paint_kit.h"
 #include "palette.h"
+#include "product_info.h"
 
 #include <array>
 
@@ -13,8 +14,8 @@ constexpr int kKnobRows = 11;
 constexpr int kKnobFrames = 129;
 constexpr int kBigKnobCell = 192;
 constexpr int kSmallKnobCell = 128;
-constexpr int kPlateWidth = 460;
-constexpr int kPlateHeight = 652;
+using product::kPlateHeight;
+using product::kPlateWidth;
 constexpr int kGrainSize = 320;
 constexpr int kPrintedWidth = 460;
 constexpr int kPrintedHeight = 640;
