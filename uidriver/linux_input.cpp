@@ -1,6 +1,7 @@
 // LinuxInput: synthetic mouse and key events sent straight to the editor window (never through the
 // display server, so the real pointer does not move), the layer's keyboard table around a key, and the
 // layer's own menu and dialog windows found through its registry.
+#include "framework/platform/key_codes.h"
 #include "framework/platform/window.h"
 #include "uidriver/linux_driver.h"
 #include "uidriver/linux_driver_state.h"
@@ -14,19 +15,17 @@ namespace mwui {
 
 namespace {
 
-// Virtual keys of the modifier keys and their left-hand variants.
-constexpr int kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
-constexpr int kVkLShift = 0xA0, kVkLControl = 0xA2, kVkLMenu = 0xA4;
-
 struct NamedKey {
   const char* name;
   int vk;
   char32_t character;
 };
 
-constexpr NamedKey kNamedKeys[] = {{"escape", 27, 27},  {"return", 13, 13}, {"tab", 9, 9},
-                                   {"backspace", 8, 8}, {"up", 38, 0},      {"down", 40, 0},
-                                   {"left", 37, 0},     {"right", 39, 0}};
+constexpr NamedKey kNamedKeys[] = {
+    {"escape", platform::vk::kEscape, 27}, {"return", platform::vk::kReturn, 13},
+    {"tab", platform::vk::kTab, 9},        {"backspace", platform::vk::kBack, 8},
+    {"up", platform::vk::kUp, 0},          {"down", platform::vk::kDown, 0},
+    {"left", platform::vk::kLeft, 0},      {"right", platform::vk::kRight, 0}};
 
 // Decodes UTF-8 into code points; a byte that begins no well-formed sequence gives U+FFFD.
 std::vector<char32_t> DecodeUtf8(const std::string& text) {
@@ -182,13 +181,13 @@ bool LinuxInput::Key(const KeyCombo& combination, std::string& detail) {
     synthetic[static_cast<std::size_t>(b)] |= 0x80;
   };
   if (ctrl) {
-    press(kVkControl, kVkLControl);
+    press(platform::vk::kControl, platform::vk::kLeftControl);
   }
   if (combination.shift) {
-    press(kVkShift, kVkLShift);
+    press(platform::vk::kShift, platform::vk::kLeftShift);
   }
   if (combination.alt) {
-    press(kVkMenu, kVkLMenu);
+    press(platform::vk::kMenu, platform::vk::kLeftMenu);
   }
   keyboard.Set(synthetic);
   keyboardSaved = true;

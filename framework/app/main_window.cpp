@@ -1,6 +1,7 @@
 #include "framework/app/main_window.h"
 
 #include "framework/app/menu_bar.h"
+#include "framework/platform/key_codes.h"
 
 #include <utility>
 
@@ -9,9 +10,6 @@ namespace iplug {
 using namespace igraphics;
 
 namespace {
-
-constexpr int kVkQ = 0x51;
-constexpr int kVkComma = 0xBC;
 
 // Menu actions run from the frame's posted queue, after the popup's own event has finished.
 enum Action : std::intptr_t { kPreferences = 1, kQuit, kAbout };
@@ -148,9 +146,9 @@ bool MainWindow::HandleShortcut(const platform::Event& e) {
   }
   platform::Event action;
   action.type = platform::EventType::User;
-  if (e.vk == kVkComma) {
+  if (e.vk == platform::vk::kComma) {
     action.user = kPreferences;
-  } else if (e.vk == kVkQ) {
+  } else if (e.vk == 'Q') {
     action.user = kQuit;
   } else {
     return false;

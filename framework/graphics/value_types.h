@@ -2,6 +2,8 @@
 // blending, text styles, mouse modifiers, key presses and fill patterns. Any thread may use them.
 #pragma once
 
+#include "framework/platform/key_codes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -101,12 +103,8 @@ struct IMouseMod {
   std::uint64_t touchId = 0;
 };
 
-// Windows virtual-key codes, which the editor and the automation driver speak.
-namespace vk {
-inline constexpr int kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kShift = 0x10, kControl = 0x11, kMenu = 0x12,
-                     kEscape = 0x1B, kSpace = 0x20, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26,
-                     kRight = 0x27, kDown = 0x28, kDelete = 0x2E;
-} // namespace vk
+// The window layer's virtual-key codes, as IKeyPress::VK carries them.
+namespace vk = ::platform::vk;
 
 struct IKeyPress {
   int VK = 0;

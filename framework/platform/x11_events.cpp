@@ -1,5 +1,6 @@
 #include "framework/platform/x11_events.h"
 
+#include "framework/platform/key_codes.h"
 #include "framework/platform/keyboard.h"
 
 #include <X11/Xlib.h>
@@ -11,25 +12,6 @@ static constexpr int kXExpose = Expose;
 
 namespace platform {
 namespace {
-
-// Windows virtual-key codes of the keys X names by keysym.
-namespace vk {
-constexpr int kBack = 0x08;
-constexpr int kTab = 0x09;
-constexpr int kReturn = 0x0D;
-constexpr int kShift = 0x10;
-constexpr int kControl = 0x11;
-constexpr int kMenu = 0x12; // Alt
-constexpr int kEscape = 0x1B;
-constexpr int kEnd = 0x23;
-constexpr int kHome = 0x24;
-constexpr int kLeft = 0x25;
-constexpr int kUp = 0x26;
-constexpr int kRight = 0x27;
-constexpr int kDown = 0x28;
-constexpr int kDelete = 0x2E;
-constexpr int kF1 = 0x70; // F1..F12 follow in order
-} // namespace vk
 
 // Latin-1 keysyms are their code points; Unicode keysyms carry theirs below 0x01000000.
 char32_t CodePointForKeysym(KeySym sym) {
