@@ -50,5 +50,8 @@ start_jackd() {
   jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
   JACKD_PID=$!
   PIDS="$PIDS $JACKD_PID"
-  jack_wait -w -t 10 > /dev/null 2>&1 || fail "jackd did not start"
+  if ! jack_wait -w -t 10 > /dev/null 2>&1; then
+    echo "--- jackd log"; cat "$WORK/jackd.log"
+    fail "jackd did not start"
+  fi
 }
