@@ -78,14 +78,15 @@ void IKnobControlBase::HandleWheel(float, float, const IMouseMod&, float d) {
 
 // --- IVSliderControl ---------------------------------------------------------------------------------
 
+// The handle follows the pointer along the track, so a gearing has nothing to scale; the parameter stays
+// for callers written against the knob's signature.
 IVSliderControl::IVSliderControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
-                                 bool valueIsEditable, EDirection dir, double gearing, float handleSize,
-                                 float trackSize, bool handleInsideTrack, float handleXOffset,
-                                 float handleYOffset)
+                                 bool valueIsEditable, EDirection dir, [[maybe_unused]] double gearing,
+                                 float handleSize, float trackSize, bool handleInsideTrack,
+                                 float handleXOffset, float handleYOffset)
     : IControl(bounds, paramIdx), mLabel(label ? label : ""), mStyle(style),
-      mValueIsEditable(valueIsEditable), mDirection(dir), mGearing(gearing), mHandleSize(handleSize),
-      mTrackSize(trackSize), mHandleInsideTrack(handleInsideTrack), mHandleXOffset(handleXOffset),
-      mHandleYOffset(handleYOffset) {
+      mValueIsEditable(valueIsEditable), mDirection(dir), mHandleSize(handleSize), mTrackSize(trackSize),
+      mHandleInsideTrack(handleInsideTrack), mHandleXOffset(handleXOffset), mHandleYOffset(handleYOffset) {
   DisablePrompt(!valueIsEditable);
   mText = style.valueText;
   OnResize();

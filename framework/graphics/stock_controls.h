@@ -121,7 +121,6 @@ private:
   IVStyle mStyle;
   bool mValueIsEditable;
   EDirection mDirection;
-  double mGearing;
   float mHandleSize;
   float mTrackSize;
   bool mHandleInsideTrack;
