@@ -9,34 +9,8 @@ BUILD=$1
 RUNS=${2:-7}
 APP=$BUILD/app/Tarragon
 TIMER=$BUILD/bench/tarragon-window-shown
-WORK=$(mktemp -d)
-export JACK_DEFAULT_SERVER="tarragon-window-$$"
-export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-XVFB_PID= JACKD_PID=
-
-cleanup() {
-  for pid in $JACKD_PID $XVFB_PID; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
-
-. "$(dirname "$0")/../tests/app/wait_for.sh"
-
-display=:$((90 + $$ % 400))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=$display
-wait_for 50 xdpyinfo || { echo "Xvfb did not start"; exit 1; }
-
-audio="none"
-if command -v jackd > /dev/null; then
-  jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
-  JACKD_PID=$!
-  jack_wait -w -t 10 > /dev/null 2>&1 && audio="JACK dummy 48 kHz, 256 frames"
-fi
+SESSION_NAME=window SCREEN=1280x1024x24
+. "$(dirname "$0")/desktop_session.sh"
 
 times=""
 i=0
