@@ -1,7 +1,8 @@
 # Shared by the standalone program's checks (sourced, not run): a private work folder, settings and
 # runtime folders inside it, a JACK server name of its own, and the helpers below. The including script
 # sets APP and may add process ids to PIDS; everything listed there is ended on exit,
-# the latest first.
+# the latest first. JACK's own tools run under `timeout`: jack_lsp has been seen to hang for good in its
+# client close while the program's client came and went.
 WORK=$(mktemp -d)
 export JACK_DEFAULT_SERVER="tarragon-check-$$"
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
@@ -33,6 +34,7 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   echo "--- app log"; cat "$WORK/app.log" 2>/dev/null
+  echo "--- jackd log"; cat "$WORK/jackd.log" 2>/dev/null
   exit 1
 }
 
@@ -50,8 +52,5 @@ start_jackd() {
   jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
   JACKD_PID=$!
   PIDS="$PIDS $JACKD_PID"
-  if ! jack_wait -w -t 10 > /dev/null 2>&1; then
-    echo "--- jackd log"; cat "$WORK/jackd.log"
-    fail "jackd did not start"
-  fi
+  jack_wait -w -t 10 > /dev/null 2>&1 || fail "jackd did not start"
 }

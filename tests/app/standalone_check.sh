@@ -12,14 +12,14 @@ start_app() {
   "$APP" > "$WORK/app.log" 2>&1 &
   APP_PID=$!
   PIDS="$PIDS $APP_PID"
-  wait_for 100 sh -c 'jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear"
+  wait_for 100 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear"
   wait_for 50 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
 }
 
 start_jackd
 
 start_app
-ports=$(jack_lsp -c)
+ports=$(timeout 5 jack_lsp -c)
 for pair in "Tarragon:outport 0|system:playback_1" "Tarragon:outport 1|system:playback_2" \
             "Tarragon:inport 0|system:capture_1" "Tarragon:inport 1|system:capture_2"; do
   port=${pair%%|*}
@@ -27,13 +27,13 @@ for pair in "Tarragon:outport 0|system:playback_1" "Tarragon:outport 1|system:pl
   echo "$ports" | awk -v p="$port" -v q="   $peer" '$0 == p {inside = 1; next} /^[^ ]/ {inside = 0} inside && $0 == q {found = 1} END {exit !found}' \
     || fail "$port is not connected to $peer"
 done
-jack_lsp | grep -q '^Tarragon-midi:midi_in$' || fail "no MIDI input port"
-jack_lsp -t Tarragon-midi:midi_in | grep -q midi || fail "the MIDI input is not a MIDI port"
+timeout 5 jack_lsp | grep -q '^Tarragon-midi:midi_in$' || fail "no MIDI input port"
+timeout 5 jack_lsp -t Tarragon-midi:midi_in | grep -q midi || fail "the MIDI input is not a MIDI port"
 
 jack_midiseq seq 4800 0 60 1200 2400 64 1200 > /dev/null 2>&1 &
 SEQ_PID=$!
 PIDS="$PIDS $SEQ_PID"
-wait_for 50 jack_connect seq:out Tarragon-midi:midi_in || fail "cannot connect the sequencer"
+wait_for 50 timeout 5 jack_connect seq:out Tarragon-midi:midi_in || fail "cannot connect the sequencer"
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the program died while receiving notes"
 

@@ -9,8 +9,8 @@ APP=$1
 . "$(dirname "$0")/check_common.sh"
 
 wait_ports() {
-  wait_for 100 sh -c 'jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
-  wait_for 50 sh -c 'jack_lsp | grep -q "^Tarragon-midi:midi_in$"' || fail "the MIDI port did not appear ($1)"
+  wait_for 100 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
+  wait_for 50 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon-midi:midi_in$"' || fail "the MIDI port did not appear ($1)"
 }
 
 # Presses a button of the Preferences dialog: $1 is its x in the dialog (OK 236, Apply 326).

@@ -20,7 +20,7 @@ start_app() {
   "$APP" > "$WORK/app.log" 2>&1 &
   APP_PID=$!
   PIDS="$PIDS $APP_PID"
-  wait_for 100 sh -c 'jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
+  wait_for 100 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
   wait_for 50 xdotool search --name '^Tarragon$' || fail "the main window did not appear ($1)"
   sleep 0.5
 }
@@ -28,7 +28,7 @@ start_app() {
 destroy_main_window() {
   xdotool windowclose "$(xdotool search --name '^Tarragon$' | head -n 1)"
   expect_clean_exit "$APP_PID" "$1"
-  wait_for 50 sh -c '! jack_lsp | grep -q "^Tarragon:"' || fail "the audio ports stayed ($1)"
+  wait_for 50 sh -c 'ports=$(timeout 5 jack_lsp) && ! printf "%s\n" "$ports" | grep -q "^Tarragon:"' || fail "the audio ports stayed ($1)"
 }
 
 start_jackd
