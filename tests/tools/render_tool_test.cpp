@@ -3,10 +3,10 @@
 
 #include "engine/engine.h"
 #include "engine/params.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -25,9 +25,10 @@ struct Audio {
   std::vector<float> interleaved;
 };
 
-// ctest runs each test in its own process, several at once: the process id keeps their files apart.
+// One folder for the process's files, kept apart from processes running side by side and removed at exit.
 std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "tarragon_render_" + std::to_string(getpid()) + "_" + name;
+  static const TempFolder folder("tarragon-render");
+  return folder.Path(name);
 }
 
 bool WriteWav(const std::string& path, const Audio& audio) {

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "tests/support/temp_folder.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -25,16 +26,14 @@ public:
       }
     }
     static const bool generated = [] {
-      // One folder per process: ctest runs test processes side by side, and one of them must never load a
-      // locale that another is still writing.
-      const auto dir =
-          std::filesystem::path(::testing::TempDir()) / ("mwui-locales-" + std::to_string(getpid()));
-      std::filesystem::create_directories(dir);
-      const std::string command =
-          "localedef -i de_DE -f ISO-8859-1 '" + (dir / "de_DE").string() + "' >/dev/null 2>&1";
-      const bool built = std::system(command.c_str()) == 0 || std::filesystem::exists(dir / "de_DE");
+      // One folder per process, removed at exit: ctest runs test processes side by side, and one of them
+      // must never load a locale that another is still writing.
+      static const TempFolder folder("mwui-locales");
+      const std::string locale = folder.Path("de_DE");
+      const std::string command = "localedef -i de_DE -f ISO-8859-1 '" + locale + "' >/dev/null 2>&1";
+      const bool built = std::system(command.c_str()) == 0 || std::filesystem::exists(locale);
       if (built) {
-        setenv("LOCPATH", dir.c_str(), 1);
+        setenv("LOCPATH", folder.Root().c_str(), 1);
       }
       return built;
     }();
