@@ -2,16 +2,15 @@
 // and their bases, the plate, the grain tile and the printed front face, and TWIN's dual-mode face.
 #include "art_painters.h"
 #include "palette.h"
+#include "resources/parallel_jobs.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -107,27 +106,16 @@ int main(int argc, char** argv) {
 
   EdgeTable edges{};
   const std::vector<Job> jobs = AllJobs(edges);
-  std::atomic<std::size_t> next{0};
-  std::atomic<int> failures{0};
-  const auto worker = [&] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) {
-      artgen::Image image(jobs[i].width, jobs[i].height);
-      jobs[i].paint(image);
-      const std::string path = (folder / jobs[i].fileName).string();
-      if (!image.WritePng(path)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        ++failures;
-      }
+  int failures = res::RunJobsInParallel(jobs.size(), [&](std::size_t i) {
+    artgen::Image image(jobs[i].width, jobs[i].height);
+    jobs[i].paint(image);
+    const std::string path = (folder / jobs[i].fileName).string();
+    if (!image.WritePng(path)) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return false;
     }
-  };
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back(worker);
-  }
-  for (std::thread& t : pool) {
-    t.join();
-  }
+    return true;
+  });
   if (!WriteEdgeTable(edges, folder / "backdrop_ramps.inc")) {
     std::fprintf(stderr, "cannot write the edge table\n");
     ++failures;

@@ -3,16 +3,15 @@
 // build time but nothing when unpacking. Usage: tarragon_artpack <output folder> <png>...
 // Each output file keeps its input's name.
 #include "framework/graphics/pixel_codec.h"
+#include "resources/parallel_jobs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <lz4hc.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace codec = iplug::igraphics::codec;
@@ -95,22 +94,7 @@ int main(int argc, char** argv) {
   std::stable_sort(inputs.begin(), inputs.end(), [](const auto& a, const auto& b) {
     return std::filesystem::file_size(a) > std::filesystem::file_size(b);
   });
-  std::atomic<std::size_t> next{0};
-  std::atomic<int> failures{0};
-  const auto worker = [&] {
-    for (std::size_t i = next++; i < inputs.size(); i = next++) {
-      if (!PackFile(inputs[i], folder)) {
-        ++failures;
-      }
-    }
-  };
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) {
-    pool.emplace_back(worker);
-  }
-  for (std::thread& t : pool) {
-    t.join();
-  }
+  const int failures =
+      res::RunJobsInParallel(inputs.size(), [&](std::size_t i) { return PackFile(inputs[i], folder); });
   return failures == 0 ? 0 : 1;
 }
