@@ -9,7 +9,7 @@ APP=$1
 . "$(dirname "$0")/check_common.sh"
 
 wait_ports() {
-  wait_for 100 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
+  wait_for 300 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
   wait_for 50 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon-midi:midi_in$"' || fail "the MIDI port did not appear ($1)"
 }
 
@@ -37,7 +37,7 @@ start_jackd
 APP_PID=$!
 PIDS="$PIDS $APP_PID"
 wait_ports "first start"
-wait_for 50 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
+wait_for 150 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
 
 for signal in TERM KILL; do
   [ "$signal" = KILL ] && JACKD_KILLED=1

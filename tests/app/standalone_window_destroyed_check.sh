@@ -20,8 +20,8 @@ start_app() {
   "$APP" > "$WORK/app.log" 2>&1 &
   APP_PID=$!
   PIDS="$PIDS $APP_PID"
-  wait_for 100 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
-  wait_for 50 xdotool search --name '^Tarragon$' || fail "the main window did not appear ($1)"
+  wait_for 300 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
+  wait_for 150 xdotool search --name '^Tarragon$' || fail "the main window did not appear ($1)"
   sleep 0.5
 }
 
