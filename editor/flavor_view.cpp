@@ -127,14 +127,14 @@ void OnCompactChip(iplug::IGraphics& g, Tarragon& plugin) {
   ResetPerformControls(&g);
   plugin.performOverlayOpen = false;
   plugin.expandedLayout = false;
-  plugin.resizePending = true;
+  plugin.RequestResize();
 }
 
 void OnExpandChip(iplug::IGraphics& g, Tarragon& plugin) {
   ResetPerformControls(&g);
   plugin.performOverlayOpen = false;
   plugin.expandedLayout = true;
-  plugin.resizePending = true;
+  plugin.RequestResize();
 }
 
 void OnPerformChip(iplug::IGraphics& g, Tarragon& plugin) {

@@ -163,13 +163,21 @@ void Tarragon::OnParamValueChange(int paramIdx) {
   case fe::kParamFlavor:
   case fe::kParamProcessing: {
     const auto flavor = static_cast<int>(fe::RoundHalfAwayFromZero(CachedValue(fe::kParamFlavor)));
-    latencyTarget.store(fe::LatencyFor(flavor, CachedValue(fe::kParamProcessing) >= 0.5),
-                        std::memory_order_relaxed);
+    const int latency = fe::LatencyFor(flavor, CachedValue(fe::kParamProcessing) >= 0.5);
+    // Only a real change asks for a tick: a host may send the same value with every block.
+    if (latencyTarget.exchange(latency, std::memory_order_relaxed) != latency) {
+      RequestIdleTick();
+    }
     break;
   }
   default:
     break;
   }
+}
+
+void Tarragon::RequestResize() {
+  resizePending = true;
+  RequestIdleTick();
 }
 
 void Tarragon::OnIdleTick() {

@@ -72,6 +72,10 @@ public:
   void SendValueFromEditor(int paramIdx, double normalized) override;
   void EndEditFromEditor(int paramIdx) override;
 
+  // The COMPACT and EXPAND chips: the editor is resized to the chosen layout and rebuilt at the next idle
+  // tick, which this asks for (the chip's own handler is still running). UI thread.
+  void RequestResize();
+
   // The open editor's screen scale; 1 without an editor. UI thread.
   [[nodiscard]] float EditorScreenScale() const;
 

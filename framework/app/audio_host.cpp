@@ -232,8 +232,8 @@ void AudioHost::OpenMidi(const std::string& driverType, const MidiSettings& sett
 }
 
 bool AudioHost::OpenJackMidi(const MidiSettings& settings) {
-  std::unique_ptr<JackMidiInput> input =
-      JackMidiInput::Open(mProgramName + "-midi", kMidiPortName, &AudioHost::JackMidiReceived, this);
+  std::unique_ptr<JackMidiInput> input = JackMidiInput::Open(
+      mProgramName + "-midi", kMidiPortName, &AudioHost::JackMidiReceived, &AudioHost::JackServerLost, this);
   if (!input) {
     return false;
   }
@@ -315,6 +315,10 @@ int AudioHost::AudioCallback(void* output, void* input, unsigned int frames, dou
 void AudioHost::JackMidiReceived(const unsigned char* bytes, std::size_t size, void* user) {
   auto* self = static_cast<AudioHost*>(user);
   self->mApp.ReceiveMidi(bytes, size, self->mMidiChannel.load(std::memory_order_relaxed));
+}
+
+void AudioHost::JackServerLost(void* user) {
+  static_cast<AudioHost*>(user)->mApp.IdleWake().Send();
 }
 
 void AudioHost::MidiCallback(double, std::vector<unsigned char>* message, void* user) {

@@ -69,7 +69,9 @@ public:
   // Stops and closes the stream and the MIDI port. UI thread, or the worker that tears the host down.
   void Stop();
   // When the audio server has gone away since the last call while audio ran: stops what ran on it and
-  // says why; nothing otherwise. UI thread (the idle tick).
+  // says why; nothing otherwise. The server's shutting down of our JACK MIDI client wakes the program's
+  // loop for this check (IPlugAPP::IdleWake); RtAudio's stream tells nobody when it closes itself. UI
+  // thread (an idle turn).
   [[nodiscard]] std::optional<std::string> TakeServerLoss();
 
   [[nodiscard]] const ActiveDevices& Active() const { return mActive; }
@@ -79,6 +81,7 @@ private:
                            unsigned int status, void* user);
   static void MidiCallback(double timeStamp, std::vector<unsigned char>* message, void* user);
   static void JackMidiReceived(const unsigned char* bytes, std::size_t size, void* user);
+  static void JackServerLost(void* user);
   [[nodiscard]] bool OpenJackMidi(const MidiSettings& settings);
   [[nodiscard]] bool StreamClosedByDriver() const;
   [[nodiscard]] bool OpenAudio(const std::string& driverType, const AudioSettings& settings);

@@ -8,6 +8,7 @@
 
 #include "framework/app/midi_ring.h"
 #include "framework/core/iplugbase.h"
+#include "framework/platform/wake_signal.h"
 
 namespace iplug {
 
@@ -40,10 +41,17 @@ public:
   void PerformEdit(int, double) override {}
   void EndEdit(int) override {}
   void LatencyChanged(int) override {}
+  // The plug-in's request wakes the program's loop for an idle turn. Any thread.
+  void IdleRequested() override { mIdleWake.Send(); }
+
+  // What wakes the program's loop for an idle turn: the plug-in's requests, and the audio host when the
+  // audio server goes away. Sent from any thread, taken on the UI thread.
+  [[nodiscard]] platform::WakeSignal& IdleWake() { return mIdleWake; }
 
   static constexpr std::size_t kMidiCapacity = 512;
 
 private:
+  platform::WakeSignal mIdleWake; // before the plug-in, which may send it until it goes
   std::unique_ptr<Plugin> mPlug;
   MidiRing<kMidiCapacity> mMidi;
 };

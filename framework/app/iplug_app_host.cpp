@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/app/app_idle.h"
 #include "framework/app/audio_host.h"
 #include "framework/app/iplug_app.h"
 #include "framework/app/main_window.h"
@@ -108,25 +109,25 @@ int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
   if (!window) {
     std::fprintf(stderr, "%s: the main window could not be created.\n", program);
   } else {
-    // The audio device opens at the first idle turn, after the window's first frame (the frame timer is
-    // due sooner): opening it takes longer than all the rest of the start (RtAudio's JACK backend opens a
-    // client of its own for each device it describes), and the window should not wait for it.
-    const platform::TimerId idle = system->Loop().AddTimer(kIdleInterval, [&] {
+    AppIdle::Jobs jobs;
+    jobs.startAudio = [&] {
       if (!audioStarted) {
         audioStarted = true;
         (void)audio->Start(settings);
       }
+    };
+    jobs.onWake = [&] {
       app->Plug().OnIdleTick();
       if (const std::optional<std::string> why = audio->TakeServerLoss()) {
         std::fprintf(stderr, "%s: audio stopped: %s\n", program, why->c_str());
         audioLost = true;
         window->ShowAudioStopped(*why);
       }
-    });
+    };
+    const AppIdle idle(system->Loop(), app->IdleWake(), std::move(jobs));
     instance.Serve(system->Loop(), [&] { window->Raise(); });
     system->Run();
     instance.StopServing();
-    system->Loop().RemoveTimer(idle);
     window.reset();
   }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 // The standalone program's host: one running copy per user, the plug-in inside IPlugAPP, the settings
-// file, the audio and MIDI devices, the main window with its menus and dialogs, the 20 ms idle tick, and
-// the orderly way out (the audio torn down on a worker within kAudioTeardownLimit).
+// file, the audio and MIDI devices, the main window with its menus and dialogs, the idle work (AppIdle),
+// and the orderly way out (the audio torn down on a worker within kAudioTeardownLimit).
 
 #include "framework/core/iplugbase.h"
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +23,6 @@ struct AppConfig {
 
 class IPlugAPPHost {
 public:
-  static constexpr std::chrono::milliseconds kIdleInterval{20};
-
   // Runs the program until its window is closed or Quit is chosen; the process exit code. Main thread.
   [[nodiscard]] static int Run(const AppConfig& config, const PluginFactory& factory);
 };

@@ -7,8 +7,8 @@
 namespace iplug {
 
 std::unique_ptr<JackMidiInput> JackMidiInput::Open(const std::string& clientName, const std::string& portName,
-                                                   Receive receive, void* user) {
-  std::unique_ptr<JackMidiInput> input(new JackMidiInput(receive, user));
+                                                   Receive receive, Lost lost, void* user) {
+  std::unique_ptr<JackMidiInput> input(new JackMidiInput(receive, lost, user));
   input->mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
   if (input->mClient == nullptr) {
     return nullptr;
@@ -82,6 +82,7 @@ void JackMidiInput::ShutDown(int, const char* reason, void* self) {
   if (!input->ServerLost()) {
     std::strncpy(input->mReason, reason != nullptr ? reason : "", sizeof(input->mReason) - 1);
     input->mLost.store(true, std::memory_order_release);
+    input->mLostCallback(input->mUser);
   }
 }
 

@@ -20,11 +20,13 @@ class JackMidiInput {
 public:
   // Called on JACK's process thread with each MIDI event's bytes; must be real-time safe.
   using Receive = void (*)(const unsigned char* bytes, std::size_t size, void* user);
+  // Called once on a thread of libjack, after ServerLost turned true; must be async-signal safe.
+  using Lost = void (*)(void* user);
 
   // Opens the client and its input port and starts it; null when the server cannot be reached or the
   // port cannot be made. UI thread.
   [[nodiscard]] static std::unique_ptr<JackMidiInput>
-  Open(const std::string& clientName, const std::string& portName, Receive receive, void* user);
+  Open(const std::string& clientName, const std::string& portName, Receive receive, Lost lost, void* user);
   // Closes the client (its port goes with it). UI thread.
   ~JackMidiInput();
   JackMidiInput(const JackMidiInput&) = delete;
@@ -41,13 +43,15 @@ public:
   [[nodiscard]] std::string LossReason() const;
 
 private:
-  JackMidiInput(Receive receive, void* user) : mReceive(receive), mUser(user) {}
+  JackMidiInput(Receive receive, Lost lost, void* user)
+      : mReceive(receive), mLostCallback(lost), mUser(user) {}
   static int Process(unsigned int frames, void* self);
   static void ShutDown(int code, const char* reason, void* self);
 
   _jack_client* mClient = nullptr;
   _jack_port* mPort = nullptr;
   Receive mReceive;
+  Lost mLostCallback;
   void* mUser;
   std::atomic<bool> mLost{false};
   char mReason[256] = {}; // written once by the shutdown callback before mLost is set

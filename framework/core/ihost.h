@@ -19,6 +19,11 @@ public:
   // The plug-in's latency changed to samples. Called from the set-up thread (processing preparation) or
   // the UI thread (idle tick); the wrapper tells its host when the host allows it.
   virtual void LatencyChanged(int samples) = 0;
+
+  // The plug-in has work for its idle tick: the wrapper runs Plugin::OnIdleTick soon on the UI thread.
+  // Wrappers tick only when asked, never on a timer of their own. Any thread, the audio thread included:
+  // real-time safe (at most one non-blocking write). Default: nothing (a host that ticks by hand).
+  virtual void IdleRequested() {}
 };
 
 class IEditorView {

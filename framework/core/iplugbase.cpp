@@ -187,6 +187,12 @@ void Plugin::SetConnectedInputChannels(int channels) {
   mConnectedInputs.store(channels > 0 ? channels : 0, std::memory_order_relaxed);
 }
 
+void Plugin::RequestIdleTick() {
+  if (mHost != nullptr) {
+    mHost->IdleRequested();
+  }
+}
+
 void Plugin::SetLatency(int samples) {
   mLatency.store(samples, std::memory_order_relaxed);
   if (mHost != nullptr) {

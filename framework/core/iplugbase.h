@@ -11,8 +11,8 @@
 //   set-up: SetSampleRateAndBlockSize, then PrepareProcessing (also when processing is switched off);
 //   per block: SetParameterFromHostProcessor for each change, QueueMidiMessage for each event,
 //              SetTransportTempo, SetConnectedInputChannels, then ProcessAudioBlock;
-//   UI: OnIdleTick every 20 ms; editor: MakeEditorGraphics, LayoutEditor, AttachEditor ... DetachEditor;
-//   state: WriteHostState / ReadHostState.
+//   UI: OnIdleTick soon after each RequestIdleTick; editor: MakeEditorGraphics, LayoutEditor, AttachEditor
+//   ... DetachEditor; state: WriteHostState / ReadHostState.
 
 #include <atomic>
 #include <functional>
@@ -84,7 +84,8 @@ public:
   // After a state load or a preset recall. Default: PushAllParamsToControls. Host's state thread or UI
   // thread.
   virtual void OnStateRestored();
-  // The 20 ms idle timer. UI thread.
+  // The idle tick, soon after RequestIdleTick asked for it (several requests may share one tick). UI
+  // thread.
   virtual void OnIdleTick();
   // After AttachEditor. Default: PushAllParamsToControls. UI thread.
   virtual void OnEditorOpened();
@@ -115,6 +116,10 @@ public:
   // editor is attached). UI thread.
   void PushParamToControls(int paramIdx);
   void PushAllParamsToControls();
+
+  // Asks the wrapper for an idle tick (IHost::IdleRequested); nothing without a host. Any thread,
+  // real-time safe.
+  void RequestIdleTick();
 
   // ---- Host -> plug-in -----------------------------------------------------------------------------------
 

@@ -473,6 +473,8 @@ TEST_F(AudioPath, LatencyAfterPreparationAndAtTheNextIdleTick) {
     void PerformEdit(int, double) override {}
     void EndEdit(int) override {}
     void LatencyChanged(int samples) override { reported.push_back(samples); }
+    void IdleRequested() override { ++tickRequests; }
+    int tickRequests = 0;
   };
   struct Case {
     const char* name;
@@ -497,14 +499,20 @@ TEST_F(AudioPath, LatencyAfterPreparationAndAtTheNextIdleTick) {
     EXPECT_EQ(host.reported, std::vector<int>{c.afterPrepare});
   }
 
-  // Between preparations a change is reported by the next idle tick, once.
+  // Between preparations a change is reported by the next idle tick, once; the change itself asks the
+  // host for that tick (nothing ticks on a timer), and a value that leaves the latency as it was does not.
   Fresh();
   LatencyHost host;
   plugin->SetHost(&host);
   Automate(fe::kParamProcessing, 0);
   Prepare();
+  const int requestsAfterPrepare = host.tickRequests;
   Automate(fe::kParamFlavor, fe::kFlavorChaos);
   EXPECT_EQ(plugin->LatencyTarget(), 46);
+  EXPECT_EQ(host.tickRequests, requestsAfterPrepare + 1);
+  Automate(fe::kParamFlavor, fe::kFlavorChaos);
+  Automate(fe::kParamProcessing, 1); // CHAOS runs at 4x whatever the setting
+  EXPECT_EQ(host.tickRequests, requestsAfterPrepare + 1);
   EXPECT_EQ(host.reported, std::vector<int>{31});
   plugin->OnIdleTick();
   plugin->OnIdleTick();

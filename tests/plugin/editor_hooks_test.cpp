@@ -26,6 +26,8 @@ struct CountingHost : iplug::IHost {
   void PerformEdit(int, double) override { ++performs; }
   void EndEdit(int) override { ++ends; }
   void LatencyChanged(int) override {}
+  void IdleRequested() override { ++tickRequests; }
+  int tickRequests = 0;
 };
 
 // Records what the editor and driver hooks were asked to do.
@@ -164,6 +166,21 @@ TEST_F(EditorHooks, IdleTickResizesAndRebuildsOnlyAnOpenEditor) {
   EXPECT_EQ(layouts, 2);
   plugin.OnIdleTick();
   EXPECT_EQ(layouts, 2);
+}
+
+TEST_F(EditorHooks, AResizeRequestAsksTheHostForTheIdleTickThatDoesIt) {
+  Tarragon plugin{iplug::InstanceInfo{}};
+  CountingHost host;
+  plugin.SetHost(&host);
+  Open(plugin);
+  plugin.expandedLayout = false;
+  plugin.RequestResize();
+  EXPECT_TRUE(plugin.resizePending);
+  EXPECT_EQ(host.tickRequests, 1);
+  plugin.OnIdleTick();
+  EXPECT_EQ(view.resizes, (std::vector<std::pair<int, int>>{{460, 652}}));
+  plugin.DetachEditor();
+  plugin.SetHost(nullptr);
 }
 
 TEST_F(EditorHooks, StateRestoreMarksRestoringWhileValuesReachTheControls) {

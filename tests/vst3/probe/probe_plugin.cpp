@@ -97,6 +97,12 @@ int ProbePlugin::ReadStateChunk(const iplug::IByteChunk& chunk, int startPos) {
   return pos;
 }
 
+void ProbePlugin::OnParamValueChange(int paramIdx) {
+  if (paramIdx == kLatency) {
+    RequestIdleTick();
+  }
+}
+
 void ProbePlugin::OnIdleTick() {
   const int samples = static_cast<int>(GetParam(kLatency)->Value());
   if (samples != GetLatency()) {

@@ -26,6 +26,8 @@ public:
   void QueueMidiMessage(const iplug::IMidiMsg& message) override;
   [[nodiscard]] bool WriteStateChunk(iplug::IByteChunk& chunk) override;
   [[nodiscard]] int ReadStateChunk(const iplug::IByteChunk& chunk, int startPos) override;
+  // A LATENCY change asks for the idle tick that reports it.
+  void OnParamValueChange(int paramIdx) override;
   void OnIdleTick() override;
 
   std::vector<ReceivedMidi> midi;
