@@ -53,7 +53,14 @@ bool TimerQueue::Empty() const {
 }
 
 TimerId RunLoop::AddTimer(std::chrono::milliseconds interval, std::function<void()> callback) {
-  return mTimers.Add(interval, std::move(callback), Now());
+  const TimerId id = mTimers.Add(interval, std::move(callback), Now());
+  TimersChanged();
+  return id;
+}
+
+void RunLoop::RemoveTimer(TimerId id) {
+  mTimers.Remove(id);
+  TimersChanged();
 }
 
 } // namespace platform

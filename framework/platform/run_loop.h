@@ -47,7 +47,7 @@ public:
   virtual TimePoint Now() const = 0;
   // Repeating timer; the first call comes one interval from now. UI thread.
   TimerId AddTimer(std::chrono::milliseconds interval, std::function<void()> callback);
-  void RemoveTimer(TimerId id) { mTimers.Remove(id); }
+  void RemoveTimer(TimerId id);
   // Runs `onReady` whenever the loop finds `fd` readable (or hung up); see FdWatchList::Add. Our own loops
   // wake for it; under a host's run loop it is looked at on each tick of the host's timer. UI thread.
   WatchId WatchFd(int fd, std::function<void()> onReady) { return mWatches.Add(fd, std::move(onReady)); }
@@ -57,6 +57,9 @@ public:
   [[nodiscard]] virtual bool RunModal(const std::function<bool()>& done) = 0;
 
 protected:
+  // A timer was added or removed: a loop that a host wakes for its timers asks for the next wake-up here.
+  virtual void TimersChanged() {}
+
   TimerQueue mTimers;
   FdWatchList mWatches;
 };

@@ -208,6 +208,7 @@ public:
     return true;
   }
   void FireDue(TimePoint now) { mTimers.FireDue(now); }
+  void TimersChanged() override { mSystem.TimersChanged(); }
   TimePoint NextDue() const { return mTimers.NextDue(); }
   FdWatchList& Watches() { return mWatches; }
 
@@ -504,6 +505,16 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
   --mDispatchDepth;
   // Whatever the handlers and timers asked of the server leaves in one write.
   FlushRequests();
+  if (mExternal != nullptr && mDispatchDepth == 0) {
+    ArmHostTimer();
+  }
+}
+
+void X11System::TimersChanged() {
+  // Inside a dispatch the host's timer is armed once at its end.
+  if (mExternal != nullptr && mDispatchDepth == 0) {
+    ArmHostTimer();
+  }
 }
 
 void X11System::Deliver(X11Window& window, unsigned long time, Event& e) {
@@ -607,15 +618,13 @@ bool X11System::AttachToExternalLoop(ExternalLoop& loop) {
   if (!loop.WatchFd(ConnectionFd(), [this] { DispatchPending(true, Clock::now()); })) {
     return false;
   }
-  if (!loop.StartTimer(kHostTimerInterval, [this] { HostTick(); })) {
-    loop.UnwatchFd(ConnectionFd());
-    return false;
-  }
   mExternal = &loop;
+  ArmHostTimer();
   return true;
 }
 
 void X11System::HostTick() {
+  mHostTimerNext = Clock::now() + mHostTimerInterval;
   // The host wakes us on its own schedule; watched descriptors get a look on each tick. A timer due before
   // the middle of the next tick fires now: the host's ticks and our timers run at nearly the same rate,
   // and waiting for a strictly later tick would drop every other frame when the host ticks a little early.
@@ -623,9 +632,41 @@ void X11System::HostTick() {
   DispatchPending(false, Clock::now() + kHostTimerInterval / 2);
 }
 
+void X11System::ArmHostTimer() {
+  const TimePoint now = Clock::now();
+  TimePoint next = mLoop->NextDue();
+  if (!mLoop->Watches().Empty()) {
+    next = std::min(next, now + kHostTimerInterval);
+  }
+  if (next == TimePoint::max()) {
+    StopHostTimer();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+  const auto interval = std::max(wait, std::chrono::milliseconds(1));
+  if (mHostTimerInterval.count() > 0) {
+    // The running timer's next tick, or the one after it, serves the next due timer: a frame comes at most
+    // one tick late, and a host whose ticks wander does not make us register again on every frame.
+    const auto drift = mHostTimerNext > next ? mHostTimerNext - next : next - mHostTimerNext;
+    if (drift <= kHostTimerInterval) {
+      return;
+    }
+  }
+  mHostTimerInterval =
+      mExternal->StartTimer(interval, [this] { HostTick(); }) ? interval : std::chrono::milliseconds(0);
+  mHostTimerNext = now + interval;
+}
+
+void X11System::StopHostTimer() {
+  if (mExternal != nullptr && mHostTimerInterval.count() > 0) {
+    mExternal->StopTimer();
+  }
+  mHostTimerInterval = std::chrono::milliseconds(0);
+}
+
 void X11System::DetachFromExternalLoop() {
   if (mExternal) {
-    mExternal->StopTimer();
+    StopHostTimer();
     mExternal->UnwatchFd(ConnectionFd());
     mExternal = nullptr;
   }

@@ -2,9 +2,9 @@
 // frames; the dispatch of X events, translated into the layer's events by x11_events.h, with exposes merged
 // and one flush of the requests per dispatch; the keyboard state kept current; and three ways to run: the
 // standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop (AttachToExternalLoop:
-// a file-descriptor watch plus a timer). A window that another client destroys (or that goes with a host's
-// window) is closed as if by its close button, after what it owns was told; X errors for windows already
-// gone never end the process. UI thread only.
+// a file-descriptor watch plus a timer armed only while one of the layer's timers is pending). A window that
+// another client destroys (or that goes with a host's window) is closed as if by its close button, after what
+// it owns was told; X errors for windows already gone never end the process. UI thread only.
 #pragma once
 
 #include "framework/platform/click_count.h"
@@ -21,7 +21,8 @@
 namespace platform {
 
 // A host's run loop as the backend needs it: call back when a file descriptor is readable, and tick a
-// repeating timer. The VST3 view adapts Linux::IRunLoop to this.
+// repeating timer, which StartTimer replaces and StopTimer ends. The VST3 view adapts Linux::IRunLoop to
+// this.
 class ExternalLoop {
 public:
   virtual ~ExternalLoop() = default;
@@ -49,7 +50,10 @@ public:
   void ProcessPending(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // How many times our own loops have woken up (one per wait, whatever woke it); for checks and benchmarks.
   [[nodiscard]] long long Turns() const { return mTurns; }
-  // Host loop: the host's fd watch delivers X events and its timer serves the layer's timers.
+  // Host loop: the host's fd watch delivers X events and its timer serves the layer's timers. The host's
+  // timer runs only while one of the layer's timers is pending, at the interval that brings the next one
+  // (or while a descriptor is watched, which the host's ticks look at); with none the host never wakes us
+  // but for X events.
   [[nodiscard]] bool AttachToExternalLoop(ExternalLoop& loop);
   void DetachFromExternalLoop();
 
@@ -57,8 +61,9 @@ public:
   // Reads the window's pixels back from the server (0x00RRGGBB per pixel), for checks; empty on failure.
   std::vector<std::uint32_t> CaptureWindow(const Window& window, int& width, int& height) const;
 
-  // The host's timer serves the layer's timers: the editor's frame timer (60 frames a second) is the
-  // fastest the layer runs, so one host tick per frame.
+  // The host's ticks while a descriptor is watched, and the tolerance of its timer: a registration whose
+  // next tick comes within this of the next due timer is kept, so a running frame timer (60 frames a
+  // second, the fastest the layer runs) keeps one registration instead of one per frame.
   static constexpr std::chrono::milliseconds kHostTimerInterval{16};
 
 private:
@@ -80,13 +85,20 @@ private:
   void RequestsSent();
   void FlushRequests();
   void HostTick();
+  void TimersChanged();
+  // Arms the host's timer for the layer's next due timer (or stops it when none is pending); a
+  // registration whose next tick comes close enough is kept.
+  void ArmHostTimer();
+  void StopHostTimer();
   bool AnyPosted() const;
 
   std::unique_ptr<Native> mNative;
   std::unique_ptr<X11Loop> mLoop;
   std::map<unsigned long, X11Window*> mWindows;
   ExternalLoop* mExternal = nullptr;
-  ClickCounter mClicks;   // X presses carry no click count
+  std::chrono::milliseconds mHostTimerInterval{0}; // 0: the host's timer is not running
+  TimePoint mHostTimerNext{};                      // when the host's timer should tick next
+  ClickCounter mClicks;                            // X presses carry no click count
   int mDispatchDepth = 0; // dispatches under way (a modal loop dispatches inside a handler)
   std::vector<std::pair<unsigned long, PixelRect>> mExposes; // this dispatch's, by window id
   bool mQuit = false;

@@ -14,8 +14,6 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr auto kIdleInterval = std::chrono::milliseconds(20);
-
 // "1-2 2-2" -> {(1, 2), (2, 2)}: the input and output channel counts the plug-in accepts.
 std::vector<std::pair<int, int>> ParseChannelIO(const std::string& text) {
   std::vector<std::pair<int, int>> pairs;
@@ -107,22 +105,16 @@ tresult IPlugVST3::initialize(FUnknown* context) noexcept {
   void* loop = nullptr;
   if (context != nullptr && context->queryInterface(Linux::IRunLoop::iid.bytes, &loop) == kResultOk &&
       loop != nullptr) {
-    runLoop = static_cast<Linux::IRunLoop*>(loop);
-    if (runLoop->registerTimer(&idleTimer, static_cast<Linux::TimerInterval>(kIdleInterval.count())) !=
-        kResultOk) {
-      runLoop->release();
-      runLoop = nullptr;
-    }
+    auto* runLoop = static_cast<Linux::IRunLoop*>(loop);
+    (void)idleWake.ServeOn(*runLoop); // refused: the editor's loop or the entry points serve it
+    runLoop->release();
   }
   return kResultOk;
 }
 
 tresult IPlugVST3::terminate() noexcept {
-  if (runLoop != nullptr) {
-    runLoop->unregisterTimer(&idleTimer);
-    runLoop->release();
-    runLoop = nullptr;
-  }
+  idleWake.StopServing();
+  idleOnEditorLoop = false;
   if (componentHandler != nullptr) {
     componentHandler->release();
     componentHandler = nullptr;
@@ -275,12 +267,22 @@ void IPlugVST3::EndEdit(int paramIdx) {
 }
 
 void IPlugVST3::LatencyChanged(int) {
-  // Set-up or idle thread: the host hears of it at the next idle tick (RunIdle), never from inside
-  // setActive or setupProcessing, where a restart request would re-enter the host.
+  // Set-up or idle thread: the host hears of it at the next idle turn (RunIdle), never from inside
+  // setActive or setupProcessing, where a restart request would re-enter the host. A change made by the
+  // idle tick itself is reported by the turn that runs it.
+  if (!inIdleTurn) {
+    idleWake.Send();
+  }
+}
+
+void IPlugVST3::IdleRequested() {
+  idleWake.Send();
 }
 
 void IPlugVST3::RunIdle() {
+  inIdleTurn = true;
   plug->OnIdleTick();
+  inIdleTurn = false;
   const int latency = plug->GetLatency();
   if (componentHandler != nullptr && latency != latencyKnownByHost.load()) {
     latencyKnownByHost.store(latency);
@@ -288,49 +290,28 @@ void IPlugVST3::RunIdle() {
   }
 }
 
-void IPlugVST3::IdleFromEditor() {
-  if (runLoop == nullptr) {
-    lastEntryIdle = std::chrono::steady_clock::now();
-    RunIdle();
+void IPlugVST3::EditorRunLoopOpened(Linux::IRunLoop& loop) {
+  // Refused: the entry points serve it, as without an editor.
+  idleOnEditorLoop = !idleWake.Served() && idleWake.ServeOn(loop);
+}
+
+void IPlugVST3::EditorRunLoopClosed() {
+  if (idleOnEditorLoop) {
+    idleWake.StopServing();
+    idleOnEditorLoop = false;
   }
 }
 
 void IPlugVST3::IdleFromEntryPoint() {
-  if (runLoop != nullptr) {
+  if (idleWake.Served()) {
     return;
   }
+  // Host calls come in bursts: the work asked for runs at most once per kEntryIdleInterval.
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastEntryIdle >= kIdleInterval) {
+  if (now - lastEntryIdle >= kEntryIdleInterval) {
     lastEntryIdle = now;
-    RunIdle();
+    idleWake.RunIfAsked();
   }
-}
-
-tresult IPlugVST3::IdleTimer::queryInterface(const TUID interfaceId, void** obj) noexcept {
-  if (obj == nullptr) {
-    return kInvalidArgument;
-  }
-  if (FUnknown::iid.matches(interfaceId) || Linux::ITimerHandler::iid.matches(interfaceId)) {
-    *obj = this;
-    addRef();
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
-// The timer is part of the wrapper and is unregistered before the wrapper goes: the host's references
-// to it do not own anything.
-uint32 IPlugVST3::IdleTimer::addRef() noexcept {
-  return 1;
-}
-
-uint32 IPlugVST3::IdleTimer::release() noexcept {
-  return 1;
-}
-
-void IPlugVST3::IdleTimer::onTimer() noexcept {
-  wrapper.RunIdle();
 }
 
 } // namespace iplug

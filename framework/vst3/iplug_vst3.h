@@ -16,6 +16,7 @@
 #include "framework/vst3/abi/ivstunits.h"
 #include "framework/vst3/abi/linuxrunloop.h"
 #include "framework/vst3/bypass_delay.h"
+#include "framework/vst3/idle_wake.h"
 #include "framework/vst3/midi_from_vst3.h"
 
 namespace iplug {
@@ -85,9 +86,10 @@ public:
   // Any thread. The wrapped plug-in.
   [[nodiscard]] Plugin& GetPlugin() { return *plug; }
 
-  // The open editor's 20 ms tick: runs the idle work unless the host's run loop from initialize already
-  // does. Host UI thread.
-  void IdleFromEditor();
+  // The open editor's view offers the run loop of its frame: it serves the idle wake-up unless the run
+  // loop of the host's context already does, until the editor closes. Host UI thread.
+  void EditorRunLoopOpened(Steinberg::Linux::IRunLoop& loop);
+  void EditorRunLoopClosed();
 
   // FUnknown. Any thread.
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
@@ -169,19 +171,6 @@ public:
   uint32 getProcessContextRequirements() noexcept override;
 
 private:
-  // The host's run loop calls this every 20 ms on its UI thread.
-  class IdleTimer final : public Steinberg::Linux::ITimerHandler {
-  public:
-    explicit IdleTimer(IPlugVST3& owner) : wrapper(owner) {}
-    tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
-    uint32 addRef() noexcept override;
-    uint32 release() noexcept override;
-    void onTimer() noexcept override;
-
-  private:
-    IPlugVST3& wrapper;
-  };
-
   enum class ParamKind { Plugin, Bypass, MidiController, None };
 
   ~IPlugVST3();
@@ -191,6 +180,7 @@ private:
   void PerformEdit(int paramIdx, double normalized) override;
   void EndEdit(int paramIdx) override;
   void LatencyChanged(int samples) override;
+  void IdleRequested() override;
 
   [[nodiscard]] ParamKind KindOf(ParamID id) const;
   [[nodiscard]] ParamID BypassId() const;
@@ -199,8 +189,10 @@ private:
   void Prepare();
   // The plug-in's idle tick, then the latency report to the host if it changed. UI thread.
   void RunIdle();
-  // Where the host offers no run loop, UI-thread entry points run the idle tick at most every 20 ms.
+  // Where no host run loop serves the idle wake-up, UI-thread entry points run the idle work that was
+  // asked for, at most every kEntryIdleInterval.
   void IdleFromEntryPoint();
+  static constexpr std::chrono::milliseconds kEntryIdleInterval{20};
 
   // The frames [start, start + length) of a host block of blockFrames that go to the plug-in in one call.
   struct Piece {
@@ -217,11 +209,12 @@ private:
 
   std::atomic<uint32> refCount{1};
   std::unique_ptr<Plugin> plug;
-  IdleTimer idleTimer{*this};
-  Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
-  Steinberg::Linux::IRunLoop* runLoop = nullptr;
-  bool initialized = false;
+  vst3::IdleWake idleWake{[this] { RunIdle(); }};
+  bool idleOnEditorLoop = false; // the open editor's run loop serves idleWake
+  bool inIdleTurn = false;
   std::chrono::steady_clock::time_point lastEntryIdle{};
+  Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
+  bool initialized = false;
 
   std::vector<std::pair<int, int>> channelIO; // accepted (inputs, outputs) pairs
   int inputChannels = 2;

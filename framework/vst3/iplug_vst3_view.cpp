@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/igraphics.h"
@@ -63,7 +64,8 @@ public:
 
 } // namespace
 
-// The host's IRunLoop as the window layer's external loop: one watched descriptor and one timer.
+// The host's IRunLoop as the window layer's external loop: one watched descriptor and one timer, registered
+// again (from inside its own tick, too) whenever the layer asks for another interval.
 class IPlugVST3View::HostLoop final : public platform::ExternalLoop {
 public:
   explicit HostLoop(Linux::IRunLoop& hostRunLoop) : loop(hostRunLoop) {}
@@ -88,7 +90,8 @@ public:
 
   bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) override {
     StopTimer();
-    timerCallback.action = std::move(onTick);
+    // Called from inside the tick it replaces: the running callback lives on until the next replacement.
+    retiredAction = std::exchange(timerCallback.action, std::move(onTick));
     ticking =
         loop.registerTimer(&timerCallback, static_cast<Linux::TimerInterval>(interval.count())) == kResultOk;
     return ticking;
@@ -105,6 +108,7 @@ private:
   Linux::IRunLoop& loop;
   FdCallback fdCallback;
   TimerCallback timerCallback;
+  std::function<void()> retiredAction;
   bool watching = false;
   bool ticking = false;
 };
@@ -193,10 +197,8 @@ bool IPlugVST3View::Open(void* parent) {
   if (window == nullptr) {
     return false;
   }
-  idleRegistered = runLoop->registerTimer(&idleTick, kIdleIntervalMs) == kResultOk;
-  if (!idleRegistered) {
-    return false;
-  }
+  wrapper.EditorRunLoopOpened(*runLoop);
+  idleOffered = true;
   window->Show();
   plug.AttachEditor(*graphics, *graphics);
   editorAttached = true;
@@ -209,9 +211,9 @@ void IPlugVST3View::Close() {
     wrapper.GetPlugin().DetachEditor();
     editorAttached = false;
   }
-  if (idleRegistered) {
-    runLoop->unregisterTimer(&idleTick);
-    idleRegistered = false;
+  if (idleOffered) {
+    wrapper.EditorRunLoopClosed();
+    idleOffered = false;
   }
   if (system != nullptr) {
     system->DetachFromExternalLoop();
@@ -305,22 +307,6 @@ void IPlugVST3View::AskFrameToFollow(int width, int height) {
   }
   ViewRect rect{0, 0, width, height};
   frame->resizeView(this, &rect);
-}
-
-tresult IPlugVST3View::IdleTick::queryInterface(const TUID interfaceId, void** obj) noexcept {
-  if (obj == nullptr) {
-    return kInvalidArgument;
-  }
-  if (FUnknown::iid.matches(interfaceId) || Linux::ITimerHandler::iid.matches(interfaceId)) {
-    *obj = this;
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
-void IPlugVST3View::IdleTick::onTimer() noexcept {
-  view.wrapper.IdleFromEditor();
 }
 
 } // namespace iplug

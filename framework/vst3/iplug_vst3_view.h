@@ -27,9 +27,6 @@ public:
   using tresult = Steinberg::tresult;
   using uint32 = Steinberg::uint32;
 
-  // The run loop ticks the plug-in's idle work at this interval while the editor is open.
-  static constexpr Steinberg::Linux::TimerInterval kIdleIntervalMs = 20;
-
   // Takes a reference on the wrapper. The new view holds one reference.
   explicit IPlugVST3View(IPlugVST3& wrapper);
 
@@ -55,19 +52,6 @@ public:
 private:
   class HostLoop;
 
-  // Part of the view and unregistered before it goes: the host's references own nothing.
-  class IdleTick final : public Steinberg::Linux::ITimerHandler {
-  public:
-    explicit IdleTick(IPlugVST3View& owner) : view(owner) {}
-    tresult queryInterface(const Steinberg::TUID interfaceId, void** obj) noexcept override;
-    uint32 addRef() noexcept override { return 1; }
-    uint32 release() noexcept override { return 1; }
-    void onTimer() noexcept override;
-
-  private:
-    IPlugVST3View& view;
-  };
-
   ~IPlugVST3View();
 
   [[nodiscard]] bool Open(void* parent);
@@ -80,8 +64,7 @@ private:
   IPlugVST3& wrapper;
   Steinberg::IPlugFrame* frame = nullptr;
   Steinberg::Linux::IRunLoop* runLoop = nullptr;
-  IdleTick idleTick{*this};
-  bool idleRegistered = false;
+  bool idleOffered = false; // the wrapper was offered runLoop for its idle wake-up
   std::unique_ptr<HostLoop> hostLoop;
   std::unique_ptr<platform::X11System> system;
   std::unique_ptr<igraphics::IGraphics> graphics;

@@ -5,6 +5,7 @@
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/x11_system.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <poll.h>
@@ -21,7 +22,8 @@ namespace {
 using namespace iplug;
 using namespace std::chrono_literals;
 
-// A host's run loop reduced to what the backend asks of it: one file descriptor and one timer.
+// A host's run loop reduced to what the backend asks of it: one file descriptor and one timer, which
+// ticks at the interval of its last registration until it is stopped.
 class FakeHostLoop : public platform::ExternalLoop {
 public:
   bool WatchFd(int fd, std::function<void()> onReadable) override {
@@ -35,46 +37,60 @@ public:
   }
   bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) override {
     mInterval = interval;
+    mNextTick = std::chrono::steady_clock::now() + interval;
     mOnTick = std::move(onTick);
+    ++mStarts;
     return true;
   }
   void StopTimer() override { mOnTick = nullptr; }
 
-  bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    auto nextTick = std::chrono::steady_clock::now() + mInterval;
     while (!done()) {
       const auto now = std::chrono::steady_clock::now();
       if (now > end) {
         return false;
       }
+      const auto wakeAt = mOnTick ? std::min(mNextTick, end) : end;
       pollfd pfd{mFd, POLLIN, 0};
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - now).count();
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - now).count();
       if (poll(&pfd, 1, static_cast<int>(std::max<long long>(wait, 0))) > 0 && mOnReadable) {
         mOnReadable();
       }
-      if (std::chrono::steady_clock::now() >= nextTick) {
-        nextTick += mInterval;
-        if (mOnTick) {
-          mOnTick();
-        }
+      if (mOnTick && std::chrono::steady_clock::now() >= mNextTick) {
+        mNextTick += mInterval;
+        const std::function<void()> tick = mOnTick; // the tick may register the timer again
+        tick();
       }
     }
     return true;
   }
+  void RunFor(std::chrono::milliseconds span) {
+    (void)RunUntil([] { return false; }, span);
+  }
+
+  [[nodiscard]] bool Ticking() const { return mOnTick != nullptr; }
+  [[nodiscard]] int Starts() const { return mStarts; }
 
 private:
   int mFd = -1;
   std::function<void()> mOnReadable;
   std::function<void()> mOnTick;
   std::chrono::milliseconds mInterval{10};
+  std::chrono::steady_clock::time_point mNextTick{};
+  int mStarts = 0;
 };
 
 class TwoColours : public IControl {
 public:
   explicit TwoColours(std::vector<std::string>& log) : IControl(IRECT{0, 0, 200, 100}), mLog(log) {}
   IColor left{255, 255, 0, 0};
+  int framesToAnimate = 0; // repaints itself on this many more frames, as an animation does
+  int paints = 0;
+  bool NeedsRedraw() override { return framesToAnimate > 0 || IControl::NeedsRedraw(); }
   void Paint(IGraphics& g) override {
+    ++paints;
+    framesToAnimate = std::max(framesToAnimate - 1, 0);
     g.FillRect(left, IRECT{0, 0, 100, 100});
     g.FillRect(IColor{255, 0, 0, 255}, IRECT{100, 0, 200, 100});
   }
@@ -211,14 +227,31 @@ int main() {
         const auto pixels = sys->CaptureWindow(editor->GetWindow(), w, h);
         return w == 200 && pixels[50 * 200 + 50] == 0x00FF00;
       },
-      5s);
+      5000ms);
   ok = Check(repainted, "host loop: frame repainted green") && ok;
   const pid_t second = Spawn({"xdotool", "mousemove", "--window", id, "40", "60", "click", "1"});
-  const bool hostClicked = host.RunUntil([&] { return log.size() >= 5; }, 5s);
+  const bool hostClicked = host.RunUntil([&] { return log.size() >= 5; }, 5000ms);
   if (second > 0) {
     waitpid(second, &status, 0);
   }
   ok = Check(hostClicked && log[3] == "down 40,60", "host loop: click received at (40, 60)") && ok;
+  // With nothing to paint the host's timer stops: the host wakes the editor for X events only. An
+  // animation runs its frames on one registration of the host's timer and stops it again at its end.
+  host.RunFor(300ms);
+  ok = Check(!host.Ticking(), "host loop: no timer while nothing is due") && ok;
+  const int startsBefore = host.Starts();
+  const int paintsBefore = colours->paints;
+  colours->framesToAnimate = 30;
+  colours->SetDirty(false);
+  const bool animated = host.RunUntil([&] { return colours->framesToAnimate == 0; }, 5000ms);
+  host.RunFor(300ms);
+  const int starts = host.Starts() - startsBefore;
+  std::printf("host loop: %d frames painted on %d registrations of the host's timer\n",
+              colours->paints - paintsBefore, starts);
+  // A host that ticks late may make us register again now and then; never once per frame.
+  ok = Check(animated && starts >= 1 && starts * 5 <= colours->paints - paintsBefore && !host.Ticking(),
+             "host loop: an animation keeps the host's timer registration, and stops it at its end") &&
+       ok;
   sys->DetachFromExternalLoop();
 
   // X presses carry no click count: the layer counts two quick presses at one spot as a click and a

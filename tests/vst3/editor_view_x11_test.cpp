@@ -260,8 +260,11 @@ int main() {
   LoopFrame frame(loop);
   view->setFrame(&frame);
   Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk, "attached");
-  Check(loop.fds.size() == 1 && !loop.timers.empty(), "the editor registers its connection and timers");
+  Check(loop.fds.size() == 2 && loop.timers.size() == 1,
+        "the editor registers its connection, the plug-in's idle wake-up and a timer for its first frames");
   loop.RunFor(std::chrono::milliseconds(500));
+  // Nothing moves: the host's loop has no timer of ours to tick, only descriptors to watch.
+  Check(loop.timers.empty(), "an idle editor leaves the host no timer");
 
   Window child = 0;
   Check(ChildCount(display, parent, &child) == 1, "one child window in the host's window");
@@ -313,6 +316,9 @@ int main() {
           "getSize reports the compact size");
     XSync(display, False);
     Check(WindowWidth(display, child) == 460, "the editor's window is 460 wide");
+    // The knob's value readout hides 1.2 s after the drag; then nothing is left to wait for.
+    loop.RunFor(std::chrono::milliseconds(1500));
+    Check(loop.timers.empty(), "after the drag and the resize the editor leaves the host no timer");
   }
 
   Check(view->removed() == kResultOk, "removed");

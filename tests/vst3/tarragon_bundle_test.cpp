@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <xmmintrin.h>
 
 #include "framework/vst3/utf16.h"
@@ -455,13 +456,48 @@ TEST_F(TarragonBundle, ReportsLatencyAfterSetUpAndEachChangeOnceThroughTheRunLoo
   for (const Step& s : steps) {
     ASSERT_EQ(controller.setParamNormalized(s.id, s.normalized), kResultOk);
     loop.fireTimers();
-    loop.fireTimers();
+    (void)loop.dispatchReadyDescriptors();
+    (void)loop.dispatchReadyDescriptors();
     EXPECT_EQ(run.handler.restarts.size(), s.restarts);
     EXPECT_EQ(run.instance.processor->getLatencySamples(), s.latency);
   }
   for (const int32 flags : run.handler.restarts) {
     EXPECT_EQ(flags, kLatencyChanged);
   }
+}
+
+TEST_F(TarragonBundle, AChangeOnTheAudioThreadWakesTheHostsLoopOnlyForARealLatencyChange) {
+  // The host's run loop holds no timer of ours: it is woken, through the one descriptor we registered,
+  // when a block's parameter change moves the latency, and only then.
+  RunLoop loop;
+  Running run(*factory, kSample32, 256, &loop);
+  EXPECT_TRUE(loop.timers.empty());
+  ASSERT_EQ(loop.descriptors.size(), 1u);
+  EXPECT_EQ(run.instance.processor->getLatencySamples(), 46u);
+  (void)loop.dispatchReadyDescriptors(); // the set-up's own report, already read by the host
+  struct Step {
+    ParamID id;
+    double normalized;
+    int wakes;
+    std::size_t restarts;
+  };
+  const Step steps[] = {
+      {kCutoff, 0.3, 0, 0},
+      {kProcessing, 0.0, 1, 1}, // Med: 2x oversampling, 31 samples
+      {kProcessing, 0.0, 0, 1}, // the same value again
+      {kFlavor, 0.5, 1, 2},     // CHAOS runs at 4x whatever the setting
+  };
+  for (const Step& s : steps) {
+    Block block(64, false);
+    ParamChanges changes;
+    changes.add(s.id, 0, s.normalized);
+    block.data().inputParameterChanges = &changes;
+    std::thread audio([&] { EXPECT_EQ(run.instance.processor->process(block.data()), kResultOk); });
+    audio.join();
+    EXPECT_EQ(loop.dispatchReadyDescriptors(), s.wakes) << s.id << " " << s.normalized;
+    EXPECT_EQ(run.handler.restarts.size(), s.restarts) << s.id << " " << s.normalized;
+  }
+  EXPECT_EQ(run.instance.processor->getLatencySamples(), 46u);
 }
 
 } // namespace

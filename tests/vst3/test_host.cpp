@@ -1,6 +1,7 @@
 #include "test_host.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -243,10 +244,32 @@ tresult RunLoop::unregisterTimer(Linux::ITimerHandler* handler) noexcept {
   return kResultOk;
 }
 
+tresult RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) noexcept {
+  descriptors.emplace_back(handler, fd);
+  return kResultOk;
+}
+
+tresult RunLoop::unregisterEventHandler(Linux::IEventHandler* handler) noexcept {
+  std::erase_if(descriptors, [&](const auto& entry) { return entry.first == handler; });
+  return kResultOk;
+}
+
 void RunLoop::fireTimers() {
   for (const auto& timer : std::vector(timers)) {
     timer.first->onTimer();
   }
+}
+
+int RunLoop::dispatchReadyDescriptors() {
+  int called = 0;
+  for (const auto& [handler, fd] : std::vector(descriptors)) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, 0) == 1) {
+      handler->onFDIsSet(fd);
+      ++called;
+    }
+  }
+  return called;
 }
 
 tresult HostApplication::queryInterface(const TUID interfaceId, void** obj) noexcept {

@@ -124,21 +124,22 @@ public:
   std::vector<ParamID> ends;
 };
 
-// A run loop whose timers fire when the test says so.
+// A run loop served when the test says so: its timers fire, its descriptors are looked at.
 class RunLoop final : public Linux::IRunLoop {
 public:
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
   VST3TEST_REFCOUNT
-  tresult registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) noexcept override {
-    return kResultOk;
-  }
-  tresult unregisterEventHandler(Linux::IEventHandler*) noexcept override { return kResultOk; }
+  tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) noexcept override;
+  tresult unregisterEventHandler(Linux::IEventHandler* handler) noexcept override;
   tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) noexcept override;
   tresult unregisterTimer(Linux::ITimerHandler* handler) noexcept override;
 
   void fireTimers();
+  // Calls the handler of each registered descriptor that is readable now; how many were called.
+  int dispatchReadyDescriptors();
 
   std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
+  std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> descriptors;
 };
 
 // The host context; offers the run loop when one is given.

@@ -313,18 +313,21 @@ TEST(Vst3Wrapper, UsesTheHostTempoOnlyWhenMarkedValid) {
 }
 
 TEST(Vst3Wrapper, TellsTheHostOfEachRealLatencyChangeOnce) {
-  // With the host's run loop the timer drives the check; without one, the controller's UI-thread entry
-  // points do, at most every 20 ms.
+  // With the host's run loop the plug-in's request wakes it through a watched descriptor (the wrapper sets
+  // no timer); without one, the controller's UI-thread entry points run the idle work that was asked for,
+  // at most every 20 ms.
   for (const bool withRunLoop : {true, false}) {
     SCOPED_TRACE(withRunLoop ? "run loop" : "entry points");
     RunLoop loop;
     Wrapped w(withRunLoop ? &loop : nullptr);
-    EXPECT_EQ(loop.timers.size(), withRunLoop ? 1u : 0u);
+    EXPECT_EQ(loop.descriptors.size(), withRunLoop ? 1u : 0u);
+    EXPECT_TRUE(loop.timers.empty());
     w.start(kSample32, 64);
     EXPECT_EQ(w.wrapper->getLatencySamples(), 0u);
     auto idle = [&] {
       if (withRunLoop) {
         loop.fireTimers();
+        (void)loop.dispatchReadyDescriptors();
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         (void)w.wrapper->getParamNormalized(0);
@@ -352,8 +355,10 @@ TEST(Vst3Wrapper, TellsTheHostOfEachRealLatencyChangeOnce) {
     EXPECT_EQ(w.wrapper->getLatencySamples(), 30u);
     idle();
     EXPECT_EQ(w.handler.restarts.size(), 3u);
+    EXPECT_EQ(loop.dispatchReadyDescriptors(), 0) << "nothing asked, nothing wakes the host";
     w.wrapper->terminate();
     EXPECT_TRUE(loop.timers.empty());
+    EXPECT_TRUE(loop.descriptors.empty());
   }
 }
 
