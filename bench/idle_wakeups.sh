@@ -15,9 +15,10 @@ APP_PID=$!
 wait_for 100 xdotool search --name '^Tarragon$' || { echo "the window did not appear"; cat "$WORK/app.log"; exit 1; }
 sleep 2 # let the first frames and the audio start settle
 
-# CPU time in nanoseconds (schedstat's first field) of the UI thread, and of every thread of the process.
+# CPU time in nanoseconds of the UI thread (schedstat's first field), and of the whole process (user and
+# system clock ticks of /proc/PID/stat, which keep the time of threads that ended meanwhile).
 ui_ns() { awk '{print $1}' "/proc/$APP_PID/task/$APP_PID/schedstat"; }
-all_ns() { cat /proc/"$APP_PID"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
+all_ns() { sed 's/.*) //' "/proc/$APP_PID/stat" | awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f", ($12 + $13) * 1e9 / hz}'; }
 # Every time the UI thread went to sleep and was woken again is one context switch.
 switches() { awk '/^voluntary_ctxt_switches/ {v = $2} /^nonvoluntary_ctxt_switches/ {n = $2} END {print v + n}' "/proc/$APP_PID/task/$APP_PID/status"; }
 
