@@ -292,7 +292,9 @@ void IPlugVST3::RunIdle() {
 
 void IPlugVST3::EditorRunLoopOpened(Linux::IRunLoop& loop) {
   // Refused: the entry points serve it, as without an editor.
-  idleOnEditorLoop = !idleWake.Served() && idleWake.ServeOn(loop);
+  if (!idleWake.Served()) {
+    idleOnEditorLoop = idleWake.ServeOn(loop);
+  }
 }
 
 void IPlugVST3::EditorRunLoopClosed() {
