@@ -208,8 +208,10 @@ void BM_WorstCall(benchmark::State& state) {
 
 // A flavor's stereo pair with every parameter at its default, stepped over 512 frames of oversampled
 // input exactly as the renderer feeds it (drive shaper, makeup gain), with nothing else in the loop: no
-// oversampler, smoothing, control tick, dither or DC blocker.
-template <class F>
+// oversampler, smoothing, control tick, dither or DC blocker. kHeld: through the class's PairRun, the
+// pair's state held in registers over the block as the renderer holds it between control ticks, where
+// TickPair loads and stores it at every sample.
+template <class F, bool kHeld>
 void BM_TickAlone(benchmark::State& state, int flavor, int factor) {
   EnableFlushToZero();
   F left;
@@ -250,7 +252,17 @@ void BM_TickAlone(benchmark::State& state, int flavor, int factor) {
   std::vector<double> outLeft(inLeft.size());
   std::vector<double> outRight(inRight.size());
   for (auto _ : state) {
-    for (std::size_t q = 0; q < inLeft.size(); ++q) {
+    if constexpr (kHeld) {
+      typename F::PairRun run(left, right);
+      const double type = left.type;
+      for (std::size_t q = 0; q < inLeft.size(); ++q) {
+        const fe::Lanes y = run.Tick(fe::Lanes::Of(inLeft[q], inRight[q]), type);
+        outLeft[q] = y.Left();
+        outRight[q] = y.Right();
+      }
+      run.Store();
+    }
+    for (std::size_t q = 0; q < (kHeld ? 0 : inLeft.size()); ++q) {
       if constexpr (fe::kTicksInPairs<F>) {
         const fe::Lanes y = F::TickPair(left, right, fe::Lanes::Of(inLeft[q], inRight[q]));
         outLeft[q] = y.Left();
@@ -266,11 +278,19 @@ void BM_TickAlone(benchmark::State& state, int flavor, int factor) {
   SetRateCounters(state, kBlock);
 }
 
+// TickAlone/<label> for every flavor, and TickHeld/<label> beside it for the flavors with a PairRun.
+template <class F>
+void RegisterTickBounds(int flavor, int factor, const std::string& label) {
+  benchmark::RegisterBenchmark(("TickAlone/" + label).c_str(), BM_TickAlone<F, false>, flavor, factor);
+  if constexpr (fe::kRunsInPairs<F>) {
+    benchmark::RegisterBenchmark(("TickHeld/" + label).c_str(), BM_TickAlone<F, true>, flavor, factor);
+  }
+}
+
 template <std::size_t... Flavor>
-void RegisterTickAlone(int flavor, int factor, const std::string& name, std::index_sequence<Flavor...>) {
+void RegisterTickAlone(int flavor, int factor, const std::string& label, std::index_sequence<Flavor...>) {
   ((static_cast<int>(Flavor) == flavor
-        ? static_cast<void>(benchmark::RegisterBenchmark(
-              name.c_str(), BM_TickAlone<std::tuple_element_t<Flavor, fe::FlavorClasses>>, flavor, factor))
+        ? RegisterTickBounds<std::tuple_element_t<Flavor, fe::FlavorClasses>>(flavor, factor, label)
         : static_cast<void>(0)),
    ...);
 }
@@ -311,7 +331,7 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("Process/" + FlavorLabel(flavor, factor, stereo)).c_str(), BM_Scenario,
                                      flavor, factor, stereo, Scenario::kPlain);
       }
-      RegisterTickAlone(flavor, factor, "TickAlone/" + FlavorLabel(flavor, factor, true),
+      RegisterTickAlone(flavor, factor, FlavorLabel(flavor, factor, true),
                         std::make_index_sequence<fe::kFlavorCount>{});
     }
   }
@@ -391,9 +411,10 @@ void PrintTargets(const TargetReporter& reporter) {
     allMet = allMet && met;
     std::printf("  %-28s %8.3f ms (target <= 1 ms) %s\n", name.c_str(), ms, met ? "met" : "NOT MET");
   }
-  std::printf(
-      "\nEngine against its flavor's tick alone (ns per 48 kHz stereo frame; target ratio <= %.1f):\n",
-      kTickRatioTarget);
+  std::printf("\nEngine against its flavor's tick alone (ns per 48 kHz stereo frame; target ratio <= %.1f).\n"
+              "The bound is the held tick where the flavor has one (state in registers, as the engine runs\n"
+              "it), else the tick alone; the tick alone is shown beside it:\n",
+              kTickRatioTarget);
   for (int factor : {4, 2}) {
     for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
       const std::string label = FlavorLabel(flavor, factor, true);
@@ -402,13 +423,17 @@ void PrintTargets(const TargetReporter& reporter) {
       if (engine == reporter.realtime.end() || tick == reporter.realtime.end()) {
         continue;
       }
+      const auto held = reporter.realtime.find("TickHeld/" + label);
       const double engineNs = NanosecondsPerFrame(engine->second);
       const double tickNs = NanosecondsPerFrame(tick->second);
-      const double ratio = engineNs / tickNs;
+      const double boundNs = held != reporter.realtime.end() ? NanosecondsPerFrame(held->second) : tickNs;
+      const double ratio = engineNs / boundNs;
       const bool met = ratio <= kTickRatioTarget;
       allMet = allMet && met;
-      std::printf("  %-24s engine %7.1f ns  tick alone %7.1f ns  ratio %5.2f %s\n", label.c_str(), engineNs,
-                  tickNs, ratio, met ? "met" : "NOT MET");
+      std::printf(
+          "  %-24s engine %7.1f ns  bound %7.1f ns (%s)  ratio %5.2f  (tick alone %7.1f ns, %5.2f) %s\n",
+          label.c_str(), engineNs, boundNs, held != reporter.realtime.end() ? "held " : "alone", ratio,
+          tickNs, engineNs / tickNs, met ? "met" : "NOT MET");
     }
   }
   std::printf("%s\n", allMet ? "All measured targets met." : "Some targets NOT met.");
