@@ -9,10 +9,10 @@ namespace fe {
 
 void GateFilter::ComputeCoefficients(bool now) {
   const double closing = std::clamp(2.0 * (1.0 - type), 0.0, 1.0);
-  double freqHz = cutoff * std::exp2(-6.0 * (1.0 - env) * closing);
+  double freqHz = cutoff * sweepExp2(-6.0 * (1.0 - env) * closing);
   freqHz = freqHz < 20.0 ? 20.0 : std::min(0.49 * rate, freqHz);
   const double warpedHz = freqHz < 1.0 ? 1.0 : std::min(0.49 * rate, freqHz);
-  const double gTarget = std::tan(std::numbers::pi * warpedHz / rate);
+  const double gTarget = warpTan(std::numbers::pi * warpedHz / rate);
 
   // Resonance peaks halfway through the decay, where (1 - env) * env is largest.
   const double q = ((1.0 - env) * env + 1.0) * (3.5 * peak + 0.5);
@@ -28,11 +28,12 @@ void GateFilter::ComputeCoefficients(bool now) {
     dampingStep = RampIncrement(dampingTarget, damping, controlInterval);
   }
 
-  attackCoef = 1.0 - std::exp(-1.0 / ((1.0 - 0.85 * gateShape) * 0.0012 * rate));
+  attackCoef = 1.0 - attackExp(-1.0 / ((1.0 - 0.85 * gateShape) * 0.0012 * rate));
   // The release slows down as the gate closes, unless SHAPE makes it a plain exponential.
   const double closedness = 1.0 - env;
   releaseCoef =
-      1.0 - std::exp(-1.0 / ((0.55 * (1.0 - gateShape) * closedness * closedness + 0.06) * gateTail * rate));
+      1.0 -
+      releaseExp(-1.0 / ((0.55 * (1.0 - gateShape) * closedness * closedness + 0.06) * gateTail * rate));
 }
 
 void GateFilter::Reset() {

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/last_call_memo.h"
 #include "engine/params.h"
 
 #include <algorithm>
@@ -69,6 +70,12 @@ private:
   double attackCoef = 0.0;
   double releaseCoef = 0.0;
   bool attacking = false;
+  // While the envelope rests (no strike, or one decayed to 0) every control tick asks the same four
+  // values; these skip the calls then.
+  LastCallMemo<memo_functions::Exp2> sweepExp2;
+  LastCallMemo<memo_functions::Tan> warpTan;
+  LastCallMemo<memo_functions::Exp> attackExp;
+  LastCallMemo<memo_functions::Exp> releaseExp;
 };
 
 } // namespace fe
