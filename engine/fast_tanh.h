@@ -35,7 +35,9 @@ template <class T>
 // The same per lane. The approximant is computed for both lanes and the limits are selected only when a
 // lane is beyond them: like the branches of the scalar form, this keeps the selects off the feedback loops'
 // critical paths in the common case.
-[[nodiscard]] inline Lanes FastTanh(Lanes x) {
+// Always inline: a call would make the caller save every lane register it holds around it, and the pair
+// ticks hold their whole state in them.
+[[nodiscard, gnu::always_inline]] inline Lanes FastTanh(Lanes x) {
   const Lanes pade = PadeTanh(x);
   const LaneMask below = x < -4.97;
   const LaneMask above = x > 4.97;

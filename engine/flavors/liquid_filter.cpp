@@ -44,7 +44,7 @@ void LiquidFilter::Reset() {
 }
 
 void LiquidFilter::Update() {
-  gStep = RampIncrement(WarpedCutoff(cutoff, rate), g, controlInterval);
+  gStep = RampIncrement(WarpedCutoff(cutoff, rate, warpTan), g, controlInterval);
   kStep = RampIncrement(FeedbackAmount(peak), k, controlInterval);
   SetMixWeights();
 }

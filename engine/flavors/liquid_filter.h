@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/last_call_memo.h"
 
 #include <array>
 
@@ -27,6 +28,8 @@ private:
   double kStep = 0.0;
   // Weights of the corrected input and of the four stage outputs.
   std::array<double, 5> mixWeights{0, 0, 0, 0, 1};
+  // The control ticks' tangent: a settled cutoff asks for the same one again.
+  LastCallMemo<memo_functions::Tan> warpTan;
 };
 
 inline double LiquidFilter::Tick(double x) {

@@ -5,11 +5,18 @@
 namespace fe {
 
 void WahFilter::ComputeCoefficients(bool now) {
-  const double warpHz = cutoff < 1.0 ? 1.0 : std::min(0.49 * rate, cutoff);
-  const double gTarget = std::tan(std::numbers::pi * warpHz / rate);
-  const double dampingTarget = 1.0 / (12.5 * std::pow(peak, 1.3) + 1.5);
-  // Narrow bands sound thin at unity peak gain; lift them back by damping^-1/4.
-  const double bandGainTarget = std::pow(dampingTarget, -0.25);
+  Targets& targets = lastTargets;
+  if (!(targets.cutoff == cutoff && targets.peak == peak && targets.rate == rate)) {
+    const double warpHz = cutoff < 1.0 ? 1.0 : std::min(0.49 * rate, cutoff);
+    const double dampingTarget = 1.0 / (12.5 * std::pow(peak, 1.3) + 1.5);
+    // Narrow bands sound thin at unity peak gain; lift them back by damping^-1/4.
+    targets = {cutoff,        peak,
+               rate,          std::tan(std::numbers::pi * warpHz / rate),
+               dampingTarget, std::pow(dampingTarget, -0.25)};
+  }
+  const double gTarget = targets.g;
+  const double dampingTarget = targets.damping;
+  const double bandGainTarget = targets.bandGain;
 
   if (now) {
     g = gTarget;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fe {
 
@@ -74,6 +75,17 @@ private:
   double bandGain = 0.0;
   double bandGainStep = 0.0;
   double level = 0.0;
+  // The last control tick's targets and what they came from: a settled cutoff and PEAK give them again
+  // without a tangent and two powers.
+  struct Targets {
+    double cutoff;
+    double peak;
+    double rate;
+    double g;
+    double damping;
+    double bandGain;
+  };
+  Targets lastTargets{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 0.0, 0.0, 0.0};
 };
 
 } // namespace fe

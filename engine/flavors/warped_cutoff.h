@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/last_call_memo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,6 +13,12 @@ namespace fe {
 inline double WarpedCutoff(double cutoffHz, double rateHz) {
   const double limitedHz = cutoffHz < 1.0 ? 1.0 : std::min(0.49 * rateHz, cutoffHz);
   return std::tan(std::numbers::pi * limitedHz / rateHz);
+}
+
+// The same through a tangent that keeps its last result, for control ticks that see a settled cutoff.
+inline double WarpedCutoff(double cutoffHz, double rateHz, LastCallMemo<memo_functions::Tan>& tan) {
+  const double limitedHz = cutoffHz < 1.0 ? 1.0 : std::min(0.49 * rateHz, cutoffHz);
+  return tan(std::numbers::pi * limitedHz / rateHz);
 }
 
 } // namespace fe
