@@ -23,7 +23,8 @@ private:
   double value = 0.0;
 };
 
-// The library functions the memos wrap: a standard function's address cannot be taken.
+// The library functions the memos wrap, as functions of our own: a program may not take the address of
+// a standard library function.
 namespace memo_functions {
 inline double Exp(double x) {
   return std::exp(x);
