@@ -1,13 +1,16 @@
-// CREAM, SAND, SCREAM, CHAOS, COMB and TWIN keep the coefficient targets of their last control tick and reuse
-// them while their inputs stay put; any one of those changing must be heard exactly as a fresh instance hears
-// it.
+// CREAM, SAND, SCREAM, CHAOS, COMB, TWIN, WAH, LIQUID and GATE keep the coefficient targets (or the library
+// results they come from) of their last control tick and reuse them while their inputs stay put; any one of
+// those changing must be heard exactly as a fresh instance hears it.
 
 #include "engine/flavors/chaos_filter.h"
 #include "engine/flavors/comb_filter.h"
 #include "engine/flavors/cream_filter.h"
+#include "engine/flavors/gate_filter.h"
+#include "engine/flavors/liquid_filter.h"
 #include "engine/flavors/sand_filter.h"
 #include "engine/flavors/scream_filter.h"
 #include "engine/flavors/twin_filter.h"
+#include "engine/flavors/wah_filter.h"
 #include "tests/engine/support/flavor_harness.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +25,9 @@ namespace {
 template <class F>
 class SteadyTargets : public ::testing::Test {};
 
-using RememberingClasses = ::testing::Types<fe::CreamFilter, fe::SandFilter, fe::ScreamFilter,
-                                            fe::ChaosFilter, fe::CombFilter, fe::TwinFilter>;
+using RememberingClasses =
+    ::testing::Types<fe::CreamFilter, fe::SandFilter, fe::ScreamFilter, fe::ChaosFilter, fe::CombFilter,
+                     fe::TwinFilter, fe::WahFilter, fe::LiquidFilter, fe::GateFilter>;
 TYPED_TEST_SUITE(SteadyTargets, RememberingClasses);
 
 std::vector<std::uint64_t> RenderBits(fe::Flavor& flavor, long count) {
