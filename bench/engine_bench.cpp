@@ -1,7 +1,8 @@
 // Throughput of fe::Engine::Process as the plug-in drives it: every parameter sent once per call,
 // then one Process call. Counters: frames per second and the multiple of real time at 48 kHz.
 // Beside it, each flavor's tick alone: its stereo pair stepped over the oversampled input with nothing
-// else in the loop, the bound its per-sample recurrence sets. After the run a table says whether the
+// else in the loop, and for the flavors with a PairRun the same with the pair's state held in registers:
+// the bound its per-sample recurrence sets. After the run a table says whether the
 // speed targets are met.
 
 #include "engine/engine.h"
@@ -261,15 +262,16 @@ void BM_TickAlone(benchmark::State& state, int flavor, int factor) {
         outRight[q] = y.Right();
       }
       run.Store();
-    }
-    for (std::size_t q = 0; q < (kHeld ? 0 : inLeft.size()); ++q) {
-      if constexpr (fe::kTicksInPairs<F>) {
-        const fe::Lanes y = F::TickPair(left, right, fe::Lanes::Of(inLeft[q], inRight[q]));
-        outLeft[q] = y.Left();
-        outRight[q] = y.Right();
-      } else {
-        outLeft[q] = left.Tick(inLeft[q]);
-        outRight[q] = right.Tick(inRight[q]);
+    } else {
+      for (std::size_t q = 0; q < inLeft.size(); ++q) {
+        if constexpr (fe::kTicksInPairs<F>) {
+          const fe::Lanes y = F::TickPair(left, right, fe::Lanes::Of(inLeft[q], inRight[q]));
+          outLeft[q] = y.Left();
+          outRight[q] = y.Right();
+        } else {
+          outLeft[q] = left.Tick(inLeft[q]);
+          outRight[q] = right.Tick(inRight[q]);
+        }
       }
     }
     benchmark::DoNotOptimize(outLeft.data());
