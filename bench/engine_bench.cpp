@@ -2,8 +2,7 @@
 // then one Process call. Counters: frames per second and the multiple of real time at 48 kHz.
 // Beside it, each flavor's tick alone: its stereo pair stepped over the oversampled input with nothing
 // else in the loop, and for the flavors with a PairRun the same with the pair's state held in registers:
-// the bound its per-sample recurrence sets. After the run a table says whether the
-// speed targets are met.
+// the bound its per-sample recurrence sets. After the run a table says whether the speed targets are met.
 
 #include "engine/engine.h"
 #include "engine/flavors/all_flavors.h"
