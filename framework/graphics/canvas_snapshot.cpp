@@ -4,21 +4,28 @@
 
 #include <algorithm>
 #include <cairo.h>
-#include <cmath>
 #include <cstring>
 
 namespace iplug::igraphics {
 
-void CanvasSnapshot::Take(CairoDrawContext& canvas, int firstAbove) {
-  const unsigned char* pixels = canvas.Pixels();
-  if (!pixels) {
+void CanvasSnapshot::Take(CairoDrawContext& canvas, int firstAbove,
+                          const std::function<void()>& paintBeneath) {
+  const unsigned char* shown = canvas.Pixels();
+  if (!shown) {
     Invalidate();
     return;
   }
   mWidth = canvas.PixelWidth();
   mHeight = canvas.PixelHeight();
   mStride = canvas.Stride();
-  mPixels.assign(pixels, pixels + static_cast<std::ptrdiff_t>(mStride) * mHeight);
+  const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(mStride) * mHeight;
+  mPixels.assign(shown, shown + bytes);
+  paintBeneath();
+  cairo_surface_t* surface = canvas.Surface();
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  std::swap_ranges(data, data + bytes, mPixels.data());
+  cairo_surface_mark_dirty(surface);
   mFirstAbove = firstAbove;
 }
 
@@ -27,12 +34,11 @@ bool CanvasSnapshot::Covers(const CairoDrawContext& canvas, int firstChanged) co
          canvas.PixelHeight() == mHeight && canvas.Stride() == mStride;
 }
 
-void CanvasSnapshot::Restore(CairoDrawContext& canvas, const IRECT& area) const {
-  const float s = canvas.PixelScale();
-  const int x0 = std::clamp(static_cast<int>(std::floor(area.L * s)), 0, mWidth);
-  const int y0 = std::clamp(static_cast<int>(std::floor(area.T * s)), 0, mHeight);
-  const int x1 = std::clamp(static_cast<int>(std::ceil(area.R * s)), x0, mWidth);
-  const int y1 = std::clamp(static_cast<int>(std::ceil(area.B * s)), y0, mHeight);
+void CanvasSnapshot::Restore(CairoDrawContext& canvas, const platform::PixelRect& area) const {
+  const int x0 = std::clamp(area.x, 0, mWidth);
+  const int y0 = std::clamp(area.y, 0, mHeight);
+  const int x1 = std::clamp(area.x + area.width, x0, mWidth);
+  const int y1 = std::clamp(area.y + area.height, y0, mHeight);
   if (x1 == x0 || y1 == y0) {
     return;
   }

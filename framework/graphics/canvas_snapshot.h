@@ -5,8 +5,9 @@
 // UI thread only.
 #pragma once
 
-#include "framework/graphics/value_types.h"
+#include "framework/platform/window.h"
 
+#include <functional>
 #include <vector>
 
 namespace iplug::igraphics {
@@ -15,15 +16,16 @@ class CairoDrawContext;
 
 class CanvasSnapshot {
 public:
-  // Copies the whole canvas as the picture of the controls below `firstAbove`.
-  void Take(CairoDrawContext& canvas, int firstAbove);
+  // Keeps what `paintBeneath` paints over the whole canvas as the picture of the controls below
+  // `firstAbove`; the canvas is then put back as it was.
+  void Take(CairoDrawContext& canvas, int firstAbove, const std::function<void()>& paintBeneath);
   void Invalidate() { mFirstAbove = -1; }
   // True when the copy fits the canvas and holds every control below `firstChanged`.
   bool Covers(const CairoDrawContext& canvas, int firstChanged) const;
   // The index of the first control the copy does not hold.
   int FirstAbove() const { return mFirstAbove; }
-  // Puts the copy's pixels of `area` (logical pixels, on whole device pixels) back onto the canvas.
-  void Restore(CairoDrawContext& canvas, const IRECT& area) const;
+  // Puts the copy's pixels of `area` (device pixels) back onto the canvas.
+  void Restore(CairoDrawContext& canvas, const platform::PixelRect& area) const;
 
 private:
   std::vector<unsigned char> mPixels;

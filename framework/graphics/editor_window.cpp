@@ -126,16 +126,15 @@ void EditorWindow::Frame() {
     return;
   }
   CairoDrawContext& canvas = mGraphics.Canvas();
-  platform::PixelRect area{0, 0, canvas.PixelWidth(), canvas.PixelHeight()};
-  if (!mNeedsPresent) {
-    // Only what was repainted (RunFrame rounds it outwards to whole pixels).
-    const float s = canvas.PixelScale();
-    area.x = static_cast<int>(std::floor(dirty.L * s));
-    area.y = static_cast<int>(std::floor(dirty.T * s));
-    area.width = static_cast<int>(std::ceil(dirty.R * s)) - area.x;
-    area.height = static_cast<int>(std::ceil(dirty.B * s)) - area.y;
+  if (mNeedsPresent) {
+    mWindow->Present(canvas.Pixels(), canvas.PixelWidth(), canvas.PixelHeight(), canvas.Stride());
+  } else {
+    // Only what was repainted, each area apart.
+    const unsigned char* pixels = canvas.Pixels();
+    for (const platform::PixelRect& area : mGraphics.RepaintedAreas()) {
+      mWindow->Present(pixels, canvas.PixelWidth(), canvas.PixelHeight(), canvas.Stride(), area);
+    }
   }
-  mWindow->Present(canvas.Pixels(), canvas.PixelWidth(), canvas.PixelHeight(), canvas.Stride(), area);
   mNeedsPresent = false;
   ++mPresented;
 }

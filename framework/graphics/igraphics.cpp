@@ -17,17 +17,6 @@ namespace {
 
 constexpr const char* kUnreadableValueNote = "Not a value";
 
-// The smallest rectangle of whole device pixels around r. A repaint clipped to a fractional edge would
-// blend the new picture over the old one in the edge's pixels and leave a faint seam (a closed menu's).
-IRECT SnapOutToPixels(const IRECT& r, float pixelsPerLogical) {
-  if (r.Empty()) {
-    return r;
-  }
-  const float s = pixelsPerLogical;
-  return IRECT{std::floor(r.L * s) / s, std::floor(r.T * s) / s, std::ceil(r.R * s) / s,
-               std::ceil(r.B * s) / s};
-}
-
 } // namespace
 
 IGraphics::IGraphics(Plugin* delegate, int width, int height, int fps, float scale)
@@ -97,7 +86,6 @@ void IGraphics::RemoveAllControls() {
   mControls.clear();
   mCanvasValid = false;
   mBeneathChanges.Invalidate();
-  mLastFirstChanged = -1;
 }
 
 IControl* IGraphics::GetControl(int index) const {
@@ -144,8 +132,13 @@ void IGraphics::SetAllControlsDirty() {
   for (auto& c : mControls) {
     c->mDirty = true;
   }
-  mPendingDirty = IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+  InvalidateEverything();
   RequestFrame();
+}
+
+void IGraphics::InvalidateEverything() {
+  mPendingDirty = IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+  mPendingFirst = 0;
 }
 
 void IGraphics::PushParamToControls(int paramIdx, double normalized) {
@@ -182,7 +175,10 @@ void IGraphics::UpdatePeerControls(IControl* source, int valIdx) {
 }
 
 void IGraphics::InvalidateControlArea(const IControl& control) {
+  // What lay beneath the control is unchanged, and above it the frame repaints what the area touches.
   mPendingDirty = mPendingDirty.Union(control.GetRECT());
+  const int index = GetControlIdx(&control);
+  mPendingFirst = std::min(mPendingFirst, index >= 0 ? index : 0);
   RequestFrame();
 }
 
@@ -485,12 +481,12 @@ bool IGraphics::EnsureCanvas() {
   }
   mCanvasValid = mCairo->Resize(mWidth, mHeight, mDrawScale * mScreenScale);
   if (mCanvasValid) {
-    mPendingDirty = IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+    InvalidateEverything();
   }
   return mCanvasValid;
 }
 
-void IGraphics::PaintRegion(const IRECT& area, int first, int end) {
+void IGraphics::PaintRegion(const IRECT& area, int first, int end, bool overlays) {
   DrawContext& ctx = *mContext;
   ctx.PushClip(area);
   if (first == 0 && mContext == mCairo.get()) {
@@ -505,7 +501,7 @@ void IGraphics::PaintRegion(const IRECT& area, int first, int end) {
     c.Paint(*this);
     ctx.PopClip();
   }
-  if (end == NControls()) {
+  if (overlays) {
     if (mPopup && mPopup->Bounds().Intersects(area)) {
       mPopup->Paint(*this);
     }
@@ -516,59 +512,60 @@ void IGraphics::PaintRegion(const IRECT& area, int first, int end) {
   ctx.PopClip();
 }
 
-void IGraphics::PaintFrame(const IRECT& area, int firstChanged) {
+void IGraphics::PaintFrame(int firstChanged) {
   const int n = NControls();
+  const IRECT all{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
   if (mContext != mCairo.get()) {
     mBeneathChanges.Invalidate(); // frames painted elsewhere leave the canvas and the copy behind
-    PaintRegion(area, 0, n);
+    for (const platform::PixelRect& area : mRepainted.Areas()) {
+      PaintRegion(mRepainted.Logical(area), 0, n, true);
+    }
     return;
   }
-  if (mBeneathChanges.Covers(*mCairo, firstChanged)) {
+  // Gradients and scaled images come out a bit different depending on where a clipped paint starts, so
+  // the controls beneath a change are never painted clipped to part of them: they are painted over the
+  // whole canvas and kept, and a frame's areas start from that copy.
+  if (firstChanged == 0) {
+    mBeneathChanges.Invalidate();
+    PaintRegion(all, 0, n, true);
+    return;
+  }
+  if (!mBeneathChanges.Covers(*mCairo, firstChanged)) {
+    mBeneathChanges.Take(*mCairo, firstChanged, [&] { PaintRegion(all, 0, firstChanged, false); });
+  }
+  for (const platform::PixelRect& area : mRepainted.Areas()) {
     mBeneathChanges.Restore(*mCairo, area);
-    PaintRegion(area, mBeneathChanges.FirstAbove(), n);
-    return;
+    PaintRegion(mRepainted.Logical(area), mBeneathChanges.FirstAbove(), n, true);
   }
-  mBeneathChanges.Invalidate();
-  if (firstChanged > 0 && firstChanged < n && firstChanged == mLastFirstChanged) {
-    // The same controls changed twice in a row above a still part (a drag, an animation): paint that
-    // part once over the whole canvas and keep it for the frames to come.
-    const IRECT all{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
-    PaintRegion(all, 0, firstChanged);
-    mBeneathChanges.Take(*mCairo, firstChanged);
-    PaintRegion(all, firstChanged, n);
-    return;
-  }
-  PaintRegion(area, 0, n);
 }
 
 IRECT IGraphics::RunFrame(TimePoint) {
   EnsureCanvas();
-  IRECT dirty = mPendingDirty;
-  // A control hidden or moved uncovers whatever lies beneath it.
-  int firstChanged = mPendingDirty.Empty() ? NControls() : 0;
+  mRepainted.Reset(mCairo->PixelWidth(), mCairo->PixelHeight(), mDrawScale * mScreenScale);
+  mRepainted.Add(mPendingDirty);
+  // A control hidden or moved uncovers whatever lies beneath it; overlays need every control beneath.
+  int firstChanged = mPendingDirty.Empty() ? NControls() : std::min(mPendingFirst, NControls());
   // Every control is asked, hidden ones too: NeedsRedraw may advance an animation.
   for (int i = 0; i < NControls(); ++i) {
     IControl& c = *mControls[static_cast<std::size_t>(i)];
     if (c.NeedsRedraw()) {
-      dirty = dirty.Union(c.GetRECT());
+      mRepainted.Add(c.GetRECT());
       firstChanged = std::min(firstChanged, i);
     }
   }
-  dirty = SnapOutToPixels(dirty, mDrawScale * mScreenScale)
-              .Intersect(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)});
   mPendingDirty = IRECT{};
-  if (!dirty.Empty()) {
-    PaintFrame(dirty, firstChanged);
-    mLastFirstChanged = firstChanged;
-  }
-  if (!mDecodeAhead.empty() && !dirty.Empty()) {
-    mBitmaps->Prefetch(std::move(mDecodeAhead));
-    mDecodeAhead.clear();
+  mPendingFirst = NControls();
+  if (!mRepainted.Empty()) {
+    PaintFrame(firstChanged);
+    if (!mDecodeAhead.empty()) {
+      mBitmaps->Prefetch(std::move(mDecodeAhead));
+      mDecodeAhead.clear();
+    }
   }
   for (auto& c : mControls) {
     c->mDirty = false;
   }
-  return dirty;
+  return mRepainted.Bounds();
 }
 
 bool IGraphics::RenderPng(const char* path) {
@@ -577,7 +574,7 @@ bool IGraphics::RenderPng(const char* path) {
   }
   DrawContext* previous = mContext;
   mContext = mCairo.get();
-  PaintRegion(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}, 0, NControls());
+  PaintRegion(IRECT{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}, 0, NControls(), true);
   mContext = previous;
   return mCairo->WritePng(path);
 }

@@ -8,6 +8,7 @@
 #include "framework/core/ihost.h"
 #include "framework/graphics/bitmap.h"
 #include "framework/graphics/canvas_snapshot.h"
+#include "framework/graphics/dirty_areas.h"
 #include "framework/graphics/draw_context.h"
 #include "framework/graphics/icontrol.h"
 #include "framework/graphics/popup_menu.h"
@@ -221,9 +222,12 @@ public:
   void ReleaseCapture(const IControl& control);
 
   // --- frames -----------------------------------------------------------------------------------------
-  // Repaints what became dirty since the last frame; returns the repainted area (empty when nothing).
+  // Repaints what became dirty since the last frame; returns the rectangle around the repainted areas
+  // (empty when nothing).
   IRECT RunFrame(TimePoint now);
   IRECT RunFrame() { return RunFrame(Now()); }
+  // The last frame's repainted areas in device pixels, apart: what a window needs to present.
+  const std::vector<platform::PixelRect>& RepaintedAreas() const { return mRepainted.Areas(); }
   // Paints everything now and writes the frame as a PNG file.
   [[nodiscard]] bool RenderPng(const char* path);
   // The frame's pixels (premultiplied ARGB32) for presenting.
@@ -248,15 +252,18 @@ private:
   void BeginGestures(IControl& control);
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
-  // Paints controls [first, end) that intersect `area`, clipped to it: from black when `first` is 0, with
-  // the overlays when `end` is the last control's.
-  void PaintRegion(const IRECT& area, int first, int end);
-  void PaintFrame(const IRECT& area, int firstChanged);
+  // Paints controls [first, end) that intersect `area`, clipped to it, from black when `first` is 0, and
+  // the overlays when asked.
+  void PaintRegion(const IRECT& area, int first, int end, bool overlays);
+  // Repaints mRepainted's areas, where nothing below control `firstChanged` changed.
+  void PaintFrame(int firstChanged);
   void InvalidateControlArea(const IControl& control);
   bool EnsureCanvas();
   void ClosePopup(int chosen);
   void CloseTextEntry(bool commit);
+  // Overlays lie above every control: what they cover or uncover needs no control repainted beneath.
   void InvalidateOverlay(const IRECT& r) { mPendingDirty = mPendingDirty.Union(r); }
+  void InvalidateEverything();
 
   struct Capture {
     IControl* control = nullptr;
@@ -282,9 +289,10 @@ private:
   std::unique_ptr<CairoDrawContext> mCairo;
   DrawContext* mContext;
   bool mCanvasValid = false;
-  IRECT mPendingDirty;            // areas of controls hidden or moved since the last frame
-  CanvasSnapshot mBeneathChanges; // the controls below those that keep changing, as last painted
-  int mLastFirstChanged = -1;     // the lowest index that changed in the last painted frame
+  IRECT mPendingDirty;            // areas of controls hidden or moved and of overlays since the last frame
+  int mPendingFirst = 0;          // the lowest control index whose pixels mPendingDirty changed
+  CanvasSnapshot mBeneathChanges; // the controls below those that changed, as a repaint of all paints them
+  DirtyAreas mRepainted;          // the last frame's areas
 
   std::map<std::uint64_t, Capture> mCaptures;
   float mMouseX = -1.f;

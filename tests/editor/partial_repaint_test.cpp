@@ -108,7 +108,28 @@ TEST_F(PartialRepaint, TheWindowShowsWhatAFullRepaintPaintsAfterChangesShownOneB
   ExpectWhatAFullRepaintPaints();
 }
 
-// A knob's move repaints the knob and what shows its value, not the window around them.
+// The host switches the flavor while a knob is held, between a pointer move and its frame; the drag goes on
+// over the new flavor's panel.
+TEST_F(PartialRepaint, AFlavorChangeFromTheHostDuringADragShowsWhatAFullRepaintPaints) {
+  OpenInWindow();
+  iplug::IMouseMod mod;
+  mod.L = true;
+  G().InjectMouse(iplug::EMouseAction::Down, 124, 200, mod);
+  window->Frame();
+  float y = 200;
+  for (const float dy : {-2.f, -4.f, -3.f, -5.f, 6.f}) {
+    y += dy;
+    G().InjectMouse(iplug::EMouseAction::Drag, 124, y, mod);
+    if (dy == -5.f) {
+      plugin.SetParameterFromHostController(fe::kParamFlavor, fe::kFlavorGate / 10.0);
+    }
+    window->Frame();
+  }
+  ExpectWhatAFullRepaintPaints();
+  G().InjectMouse(iplug::EMouseAction::Up, 124, y, mod);
+}
+
+// A knob's move repaints the knob and what shows its value, each apart, not the window around them.
 TEST_F(PartialRepaint, AKnobsMoveRepaintsTheKnobAndWhatShowsItsValue) {
   OpenInWindow();
   iplug::IControl* cutoff = nullptr;
@@ -137,6 +158,7 @@ TEST_F(PartialRepaint, AKnobsMoveRepaintsTheKnobAndWhatShowsItsValue) {
   EXPECT_EQ(repainted.T, expected.T);
   EXPECT_EQ(repainted.R, expected.R);
   EXPECT_EQ(repainted.B, expected.B);
+  EXPECT_EQ(G().RepaintedAreas().size(), 2u) << "the knob and the pad lie apart and are repainted apart";
   G().InjectMouse(iplug::EMouseAction::Up, 124, 190, mod);
 }
 

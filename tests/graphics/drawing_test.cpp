@@ -230,6 +230,56 @@ TEST(Redraw, PartialRepaintsPaintWhatAFullRepaintWould) {
   }
 }
 
+// Two controls far apart change in the same frames (a dragged knob and the display of its value), over a
+// backdrop of gradients, which come out a bit different depending on where a clipped paint starts. Their
+// areas are repainted apart; the frame must stay the one a repaint of everything paints, at fractional
+// screen scales too, also where an area's edge falls inside a control that is not repainted whole.
+TEST(Redraw, ChangesFarApartRepaintedApartPaintWhatAFullRepaintWould) {
+  for (const float scale : {1.f, 1.25f, 1.5f, 1.75f, 2.f, 2.5f}) {
+    SCOPED_TRACE(scale);
+    IGraphics g(nullptr, 160, 100);
+    g.SetScreenScale(scale);
+    g.AttachControl(new PaintControl(IRECT{0, 0, 160, 100}, [](IGraphics& gr) {
+      gr.PathClear();
+      gr.PathRect(IRECT{0, 0, 160, 100});
+      gr.PathFill(IPattern::CreateLinearGradient(3.3f, 0, 151.7f, 0, {kBlue, 0}, {COLOR_WHITE, 1}));
+      gr.PathClear();
+      gr.PathRect(IRECT{20, 10, 140, 90});
+      gr.PathFill(IPattern::CreateRadialGradient(80.4f, 50.2f, 61.f, {IColor{0, 0, 0, 0}, 0}, {kRed, 1}));
+    }));
+    // Overlaps both changing controls' rectangles.
+    g.AttachControl(new PaintControl(IRECT{15.2f, 30.1f, 125.6f, 60.3f}, [](IGraphics& gr) {
+      gr.FillCircle(IColor{160, 0, 120, 0}, 70.f, 45.f, 30.2f);
+    }));
+    int step = 0;
+    const auto spot = [&step](float cx, float cy) {
+      return [&step, cx, cy](IGraphics& gr) {
+        gr.FillCircle(IColor{200, 255, static_cast<int>(step * 40 % 256), 0}, cx, cy, 7.3f);
+      };
+    };
+    auto* left = static_cast<PaintControl*>(
+        g.AttachControl(new PaintControl(IRECT{10.3f, 20.6f, 30.2f, 40.5f}, spot(20.2f, 30.6f))));
+    auto* right = static_cast<PaintControl*>(
+        g.AttachControl(new PaintControl(IRECT{110.7f, 50.1f, 131.6f, 71.3f}, spot(121.1f, 60.7f))));
+    g.RunFrame();
+    for (step = 1; step < 5; ++step) {
+      left->SetDirty(false);
+      right->SetDirty(false);
+      g.RunFrame();
+      EXPECT_EQ(g.RepaintedAreas().size(), 2u);
+    }
+    right->SetDirty(false);
+    g.RunFrame();
+    left->Hide(true);
+    g.RunFrame();
+    const std::vector<std::uint8_t> partial = FramePixels(g);
+
+    g.SetAllControlsDirty();
+    g.RunFrame();
+    EXPECT_TRUE(partial == FramePixels(g));
+  }
+}
+
 // The shadow's mask is kept between frames: a shadow with other bounds must not reuse it.
 TEST(Drawing, ADropShadowWithOtherBoundsIsNotTheOneBefore) {
   const auto shadow = [](const IRECT& inner) {
