@@ -25,7 +25,7 @@ void UpdateEditorForParam(iplug::igraphics::IGraphics& g, Tarragon& plugin, int 
     auto* pad = dynamic_cast<PerfXYPad*>(&control);
     // A hidden pad is redrawn when it is shown again.
     if (pad != nullptr && !pad->IsHidden() && pad->ShowsParam(paramIdx)) {
-      pad->SetDirty(false);
+      pad->ShowReferenceMoved();
     }
   });
 }

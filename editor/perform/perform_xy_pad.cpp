@@ -320,28 +320,59 @@ void PerfXYPad::PaintLabels(iplug::IGraphics& g, const iplug::IColor& ink) {
   g.DrawLine(dim, m.L - 7.f, c - 4.5f, m.L - 4.f, c - 1.5f, nullptr, 1.f);
 }
 
+namespace {
+
+constexpr float kRingRadius = 8.25f;
+constexpr float kRingWidth = 1.5f;
+
+} // namespace
+
+PerfXYPad::Home PerfXYPad::HomePoint() const {
+  const iplug::IRECT& r = mRECT;
+  Home h;
+  const double reference = std::max(PlainValue(*plugin, ReferenceCutoffParam(*plugin)), 20.0);
+  h.x = static_cast<float>(std::clamp(std::log(reference / 20.0) / std::log(1000.0), 0.0, 1.0));
+  h.y = static_cast<float>(std::clamp(PlainValue(*plugin, ReferencePeakParam(*plugin)), 0.0, 1.0));
+  // At the ends of the ranges the home point lies on the pad's edge: the ring moves in just enough to stay
+  // whole (the pad clips what lies outside it) and off the plate's 2 px frame.
+  constexpr float kFrameWidth = 2.f;
+  constexpr float kRingInset = kRingRadius + 0.5f * kRingWidth + kFrameWidth + 1.f;
+  h.ringX = std::clamp(r.L + r.W() * h.x, r.L + kRingInset, r.R - kRingInset);
+  h.ringY = std::clamp(r.T + r.H() * (1.f - h.y), r.T + kRingInset, r.B - kRingInset);
+  return h;
+}
+
+iplug::IRECT PerfXYPad::RingBounds(float ringX, float ringY) {
+  // Half the stroke outside the radius, and a pixel more for its anti-aliased edge.
+  const float reach = kRingRadius + 0.5f * kRingWidth + 1.f;
+  return {ringX - reach, ringY - reach, ringX + reach, ringY + reach};
+}
+
+void PerfXYPad::ShowReferenceMoved() {
+  if (paintedRing.Empty()) {
+    SetDirty(false);
+    return;
+  }
+  const Home h = HomePoint();
+  SetDirtyPart(paintedRing);
+  SetDirtyPart(RingBounds(h.ringX, h.ringY));
+}
+
 void PerfXYPad::Paint(iplug::IGraphics& g) {
   const FlavorTheme& theme = ThemeForFlavor(CurrentFlavor(*plugin));
   const iplug::IRECT& r = mRECT;
   DrawPerformPlate(g, r, theme, true);
   PaintLabels(g, theme.ink);
 
-  const double reference = std::max(PlainValue(*plugin, ReferenceCutoffParam(*plugin)), 20.0);
-  const auto homeX = static_cast<float>(std::clamp(std::log(reference / 20.0) / std::log(1000.0), 0.0, 1.0));
-  const auto homeY =
-      static_cast<float>(std::clamp(PlainValue(*plugin, ReferencePeakParam(*plugin)), 0.0, 1.0));
-  // At the ends of the ranges the home point lies on the pad's edge: the ring moves in just enough to stay
-  // whole (the pad clips what lies outside it) and off the plate's 2 px frame.
-  constexpr float kRingRadius = 8.25f;
-  constexpr float kRingWidth = 1.5f;
-  constexpr float kFrameWidth = 2.f;
-  constexpr float kRingInset = kRingRadius + 0.5f * kRingWidth + kFrameWidth + 1.f;
-  const float ringX = std::clamp(r.L + r.W() * homeX, r.L + kRingInset, r.R - kRingInset);
-  const float ringY = std::clamp(r.T + r.H() * (1.f - homeY), r.T + kRingInset, r.B - kRingInset);
+  const Home home = HomePoint();
+  const float homeX = home.x;
+  const float homeY = home.y;
   for (int i = 0; i < 8; ++i) {
     const float a = static_cast<float>(i) * 45.f;
-    g.DrawArc(WithAlpha(theme.ink, 153), ringX, ringY, kRingRadius, a, a + 25.f, nullptr, kRingWidth);
+    g.DrawArc(WithAlpha(theme.ink, 153), home.ringX, home.ringY, kRingRadius, a, a + 25.f, nullptr,
+              kRingWidth);
   }
+  paintedRing = RingBounds(home.ringX, home.ringY);
 
   const std::int64_t now = NowNs();
   for (int j = 0; j < trailCount; ++j) {

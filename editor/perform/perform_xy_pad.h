@@ -25,6 +25,9 @@ public:
   bool NeedsRedraw() override;
   // True when the pad draws where this parameter (not one of its own) stands: the filter's cutoff and peak.
   bool ShowsParam(int paramIdx) const;
+  // The cutoff or peak it shows changed: redraws its home ring where it was and where it goes, not the
+  // whole pad. UI thread.
+  void ShowReferenceMoved();
 
   // The pointer position to PERF X and PERF Y, PERF XY on, a trail point. UI thread.
   void TrackXYPosition(float x, float y);
@@ -64,6 +67,16 @@ private:
   // value index 0 := 0, sent inside the press or as a gesture of its own.
   void SwitchSweepOff();
   void PaintLabels(iplug::IGraphics& g, const iplug::IColor& ink);
+  // Where the cutoff and peak stand (0..1 across and up the pad) and the home ring's centre.
+  struct Home {
+    float x = 0.f;
+    float y = 0.f;
+    float ringX = 0.f;
+    float ringY = 0.f;
+  };
+  [[nodiscard]] Home HomePoint() const;
+  // What the home ring's strokes can touch.
+  [[nodiscard]] static iplug::IRECT RingBounds(float ringX, float ringY);
 
   Tarragon* plugin; // not owned
   std::function<void()> onChange;
@@ -79,4 +92,5 @@ private:
   std::array<TrailPoint, 6> trail{};
   int trailCount = 0;
   int trailHead = 0;
+  iplug::IRECT paintedRing; // where the last paint drew the home ring
 };

@@ -115,6 +115,17 @@ int IControl::LinkedValIdx(int paramIdx) const {
   return kNoValIdx;
 }
 
+void IControl::SetDirtyPart(const IRECT& part) {
+  const IRECT inside = part.Intersect(mRECT);
+  if (inside.Empty()) {
+    return;
+  }
+  mDirtyParts.push_back(inside);
+  if (mGraphics) {
+    mGraphics->RequestFrame();
+  }
+}
+
 void IControl::SetDirty(bool triggerAction, int valIdx) {
   mDirty = true;
   if (mGraphics) {

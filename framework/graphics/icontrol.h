@@ -86,6 +86,9 @@ public:
   void SetDirty(bool triggerAction = true, int valIdx = kNoValIdx);
   void SetClean() { mDirty = false; }
   bool IsDirty() const { return mDirty; }
+  // Redraws this part of the control on the next frame (a marker moving over a still face); the rest may
+  // keep what was painted before. A part outside the rectangle is ignored.
+  void SetDirtyPart(const IRECT& part);
 
   // --- rectangles -------------------------------------------------------------------------------------
   const IRECT& GetRECT() const { return mRECT; }
@@ -151,6 +154,7 @@ private:
   std::string mTooltip;
   int mTag = kNoTag;
   bool mDirty = true;
+  std::vector<IRECT> mDirtyParts; // redrawn on the next frame while the control is not dirty as a whole
   bool mHidden = false;
   bool mDisabled = false;
   bool mMouseEventsWhenDisabled = false;

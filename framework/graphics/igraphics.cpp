@@ -551,6 +551,11 @@ IRECT IGraphics::RunFrame(TimePoint) {
     if (c.NeedsRedraw()) {
       mRepainted.Add(c.GetRECT());
       firstChanged = std::min(firstChanged, i);
+    } else if (!c.mDirtyParts.empty() && !c.IsHidden()) {
+      for (const IRECT& part : c.mDirtyParts) {
+        mRepainted.Add(part);
+      }
+      firstChanged = std::min(firstChanged, i);
     }
   }
   mPendingDirty = IRECT{};
@@ -564,6 +569,7 @@ IRECT IGraphics::RunFrame(TimePoint) {
   }
   for (auto& c : mControls) {
     c->mDirty = false;
+    c->mDirtyParts.clear();
   }
   return mRepainted.Bounds();
 }

@@ -129,21 +129,23 @@ TEST_F(PartialRepaint, AFlavorChangeFromTheHostDuringADragShowsWhatAFullRepaintP
   G().InjectMouse(iplug::EMouseAction::Up, 124, y, mod);
 }
 
-// A knob's move repaints the knob and what shows its value, each apart, not the window around them.
+// A knob's move repaints the knob and, apart from it, where the XY pad's home ring (which shows the
+// cutoff) was and goes, not the pad's face or the window around them.
 TEST_F(PartialRepaint, AKnobsMoveRepaintsTheKnobAndWhatShowsItsValue) {
   OpenInWindow();
   iplug::IControl* cutoff = nullptr;
-  iplug::IRECT showsCutoff;
+  iplug::IRECT pad;
   for (int i = 0; i < G().NControls(); ++i) {
     iplug::IControl* c = G().GetControl(i);
     if (c->GetParamIdx() == fe::kParamCutoff && !c->IsHidden()) {
       cutoff = c;
     }
-    if (auto* pad = dynamic_cast<PerfXYPad*>(c); pad != nullptr && !pad->IsHidden()) {
-      showsCutoff = pad->GetRECT();
+    if (dynamic_cast<PerfXYPad*>(c) != nullptr && !c->IsHidden()) {
+      pad = c->GetRECT();
     }
   }
   ASSERT_NE(cutoff, nullptr);
+  ASSERT_FALSE(pad.Empty());
   iplug::IMouseMod mod;
   mod.L = true;
   G().InjectMouse(iplug::EMouseAction::Down, 124, 200, mod);
@@ -151,15 +153,26 @@ TEST_F(PartialRepaint, AKnobsMoveRepaintsTheKnobAndWhatShowsItsValue) {
   // The first move may also change the preset bar's name.
   G().InjectMouse(iplug::EMouseAction::Drag, 124, 195, mod);
   window->Frame();
-  G().InjectMouse(iplug::EMouseAction::Drag, 124, 190, mod);
-  const iplug::IRECT repainted = G().RunFrame();
-  const iplug::IRECT expected = cutoff->GetRECT().Union(showsCutoff);
-  EXPECT_EQ(repainted.L, expected.L);
-  EXPECT_EQ(repainted.T, expected.T);
-  EXPECT_EQ(repainted.R, expected.R);
-  EXPECT_EQ(repainted.B, expected.B);
-  EXPECT_EQ(G().RepaintedAreas().size(), 2u) << "the knob and the pad lie apart and are repainted apart";
-  G().InjectMouse(iplug::EMouseAction::Up, 124, 190, mod);
+  G().InjectMouse(iplug::EMouseAction::Drag, 124, 150, mod);
+  G().RunFrame();
+  const iplug::IRECT knob = cutoff->GetRECT();
+  float inPad = 0.f;
+  bool knobRepainted = false;
+  for (const platform::PixelRect& a : G().RepaintedAreas()) {
+    const iplug::IRECT area{static_cast<float>(a.x), static_cast<float>(a.y),
+                            static_cast<float>(a.x + a.width),
+                            static_cast<float>(a.y + a.height)}; // screen scale 1
+    if (area == knob) {
+      knobRepainted = true;
+      continue;
+    }
+    EXPECT_TRUE(pad.Contains(area)) << area.L << "," << area.T << " " << area.R << "," << area.B;
+    inPad += area.W() * area.H();
+  }
+  EXPECT_TRUE(knobRepainted);
+  EXPECT_GT(inPad, 0.f) << "the ring moved";
+  EXPECT_LT(inPad, 0.05f * pad.W() * pad.H());
+  G().InjectMouse(iplug::EMouseAction::Up, 124, 150, mod);
 }
 
 } // namespace

@@ -280,6 +280,30 @@ TEST(Redraw, ChangesFarApartRepaintedApartPaintWhatAFullRepaintWould) {
   }
 }
 
+// A control that marks only a part of itself dirty gets only that part repainted; the rest keeps the
+// pixels painted before (here: the old colour), which a marker moving over a still face relies on.
+TEST(Redraw, APartMarkedDirtyIsAllThatIsRepainted) {
+  IGraphics g(nullptr, 100, 60);
+  g.AttachControl(new PaintControl(IRECT{0, 0, 100, 60}, [](IGraphics& gr) {
+    gr.FillRect(COLOR_WHITE, IRECT{0, 0, 100, 60});
+  }));
+  IColor colour = kRed;
+  auto* face = static_cast<PaintControl*>(
+      g.AttachControl(new PaintControl(IRECT{10, 10, 90, 50}, [&colour](IGraphics& gr) {
+        gr.FillRect(colour, IRECT{10, 10, 90, 50});
+      })));
+  g.RunFrame();
+  colour = kBlue;
+  face->SetDirtyPart(IRECT{20.5f, 15, 30, 25});
+  face->SetDirtyPart(IRECT{85, 40, 120, 70}); // reaches out of the control: only its inside counts
+  EXPECT_EQ(g.RunFrame(), (IRECT{20, 15, 90, 50}));
+  ASSERT_EQ(g.RepaintedAreas().size(), 2u);
+  EXPECT_TRUE(Near(PixelAt(g, 25, 20), kBlue));
+  EXPECT_TRUE(Near(PixelAt(g, 87, 45), kBlue));
+  EXPECT_TRUE(Near(PixelAt(g, 50, 30), kRed));
+  EXPECT_TRUE(g.RunFrame().Empty());
+}
+
 // The shadow's mask is kept between frames: a shadow with other bounds must not reuse it.
 TEST(Drawing, ADropShadowWithOtherBoundsIsNotTheOneBefore) {
   const auto shadow = [](const IRECT& inner) {
