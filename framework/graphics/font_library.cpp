@@ -150,6 +150,9 @@ char32_t NextCodePoint(std::string_view s, std::size_t& at) {
 } // namespace
 
 ShapedText Font::Shape(std::string_view utf8, float sizePx) const {
+  if (sizePx == mLastSize && utf8 == mLastText) {
+    return mLastShaped;
+  }
   ShapedText out;
   // Runs of characters that one font draws: this font wherever it has the glyph (and for characters that no
   // font has), else the system font that has it; spaces and combining marks stay with the run they are in.
@@ -177,6 +180,9 @@ ShapedText Font::Shape(std::string_view utf8, float sizePx) const {
     penX = runFont->ShapeRun(utf8, runStart, utf8.size(), sizePx, penX, out);
   }
   out.advance = penX;
+  mLastText.assign(utf8);
+  mLastSize = sizePx;
+  mLastShaped = out;
   return out;
 }
 

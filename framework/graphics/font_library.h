@@ -40,7 +40,8 @@ public:
   // collection.
   [[nodiscard]] static std::unique_ptr<Font> FromBytes(ResourceBytes bytes, int faceIndex = 0);
 
-  // Shapes the text with this font, and the characters it lacks with a system font that has them.
+  // Shapes the text with this font, and the characters it lacks with a system font that has them. The
+  // last text shaped is kept: a text drawn several times over (a halo's copies) is shaped once. UI thread.
   ShapedText Shape(std::string_view utf8, float sizePx) const;
   bool HasGlyph(char32_t c) const;
   // Shapes a part of the text with this font alone, appending at pen x; returns the new pen x. The whole
@@ -59,6 +60,9 @@ private:
   cairo_font_face_t* mCairoFace = nullptr;
   float mAscentEm = 0.f;
   float mDescentEm = 0.f;
+  mutable std::string mLastText;
+  mutable float mLastSize = -1.f;
+  mutable ShapedText mLastShaped;
 };
 
 // Where a text of one style lands inside a rectangle.

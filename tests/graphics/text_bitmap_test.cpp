@@ -66,6 +66,20 @@ TEST(Text, MeasuredBoxIsPlacedByTheAlignmentWithAscentMinusDescentHeight) {
   }
 }
 
+// A font keeps the last text it shaped; another text, or the same at another size, is shaped anew.
+TEST(Text, ShapingAgainFollowsTheTextAndTheSize) {
+  IGraphics g(nullptr, 100, 40);
+  ASSERT_TRUE(g.LoadFont("Jost-Regular", "Jost-Regular.ttf"));
+  const Font* font = g.Fonts().Find("Jost-Regular");
+  ASSERT_NE(font, nullptr);
+  const float cutoff = font->Shape("CUTOFF", 20.f).advance;
+  EXPECT_EQ(font->Shape("CUTOFF", 20.f).advance, cutoff);
+  EXPECT_EQ(font->Shape("CUT", 20.f).glyphs.size(), 3u);
+  EXPECT_LT(font->Shape("CUT", 20.f).advance, cutoff);
+  EXPECT_FLOAT_EQ(font->Shape("CUTOFF", 10.f).advance, cutoff / 2.f);
+  EXPECT_EQ(font->Shape("CUTOFF", 20.f).glyphs.size(), 6u);
+}
+
 // Characters the embedded fonts lack (a CJK preset name) are shaped and drawn with a system font that has
 // them, while the rest of the text keeps the style's font; without that they drew as boxes (Roboto) or not
 // at all (Jost).
