@@ -11,6 +11,7 @@
 #include "plugin/tarragon.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -251,6 +252,27 @@ void ModularKnob::ReloadFlavorArt() {
 }
 
 void ModularKnob::Paint(iplug::IGraphics& g) {
+  PaintStillPart(g);
+  PaintOverStillPart(g);
+}
+
+std::optional<iplug::IControl::StillPartKey> ModularKnob::GetStillPartKey() const {
+  const int flavor = CurrentFlavor(*plugin);
+  const auto bits = [](float a, float b) {
+    return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(a)) << 32 |
+           std::bit_cast<std::uint32_t>(b);
+  };
+  StillPartKey key;
+  key.words = {static_cast<std::uint64_t>(flavor),
+               reinterpret_cast<std::uintptr_t>(KnobCaption(*plugin, GetParamIdx(), label, flavor)),
+               reinterpret_cast<std::uintptr_t>(baseArt[static_cast<std::size_t>(flavor)].GetImage()),
+               reinterpret_cast<std::uintptr_t>(art[static_cast<std::size_t>(flavor)].GetImage()),
+               bits(mRECT.L, mRECT.T),
+               bits(mRECT.R, mRECT.B)};
+  return key;
+}
+
+void ModularKnob::PaintStillPart(iplug::IGraphics& g) {
   const int flavor = CurrentFlavor(*plugin);
   const FlavorTheme& row = ThemeForFlavor(flavor);
   const iplug::IRECT area = Area();
@@ -269,7 +291,17 @@ void ModularKnob::Paint(iplug::IGraphics& g) {
   const iplug::IBitmap& sheet = art[static_cast<std::size_t>(flavor)];
   const iplug::IBitmap& base = baseArt[static_cast<std::size_t>(flavor)];
   if (sheet.W() > 0 && base.W() > 0) {
-    PaintSprite(g, sheet, base, k);
+    PaintBase(g, base, sheet.W() / kSheetColumns, k);
+  }
+}
+
+void ModularKnob::PaintOverStillPart(iplug::IGraphics& g) {
+  const int flavor = CurrentFlavor(*plugin);
+  const FlavorTheme& row = ThemeForFlavor(flavor);
+  const KnobCircle k = KnobGeometry(Area(), GetParamIdx(), big);
+  const iplug::IBitmap& sheet = art[static_cast<std::size_t>(flavor)];
+  if (sheet.W() > 0 && baseArt[static_cast<std::size_t>(flavor)].W() > 0) {
+    PaintTurnedCell(g, sheet, k);
   }
   PaintScaleMarks(g, row, flavor, k);
   if (readoutShown) {
@@ -337,8 +369,19 @@ iplug::IRECT ClearOfTicks(iplug::IGraphics& g, const char* name, iplug::IRECT pl
   return place;
 }
 
-void ModularKnob::PaintSprite(iplug::IGraphics& g, const iplug::IBitmap& sheet, const iplug::IBitmap& base,
-                              const KnobCircle& k) const {
+void ModularKnob::PaintBase(iplug::IGraphics& g, const iplug::IBitmap& base, int cell,
+                            const KnobCircle& k) const {
+  const float size = 2.f * k.radius / 0.86f;
+  const auto c = static_cast<float>(cell);
+  g.PathTransformSave();
+  g.PathTransformTranslate(k.cx - size / 2.f, k.cy - size / 2.f);
+  g.PathTransformScale(size / c);
+  g.DrawBitmap(base, {0.f, 0.f, c, c}, 0, 0);
+  g.PathTransformRestore();
+}
+
+void ModularKnob::PaintTurnedCell(iplug::IGraphics& g, const iplug::IBitmap& sheet,
+                                  const KnobCircle& k) const {
   const int cell = sheet.W() / kSheetColumns;
   const float v = std::clamp(static_cast<float>(GetValue()), 0.f, 1.f);
   const int frame = static_cast<int>(std::round(v * kLastFrame));
@@ -347,7 +390,6 @@ void ModularKnob::PaintSprite(iplug::IGraphics& g, const iplug::IBitmap& sheet, 
   g.PathTransformSave();
   g.PathTransformTranslate(k.cx - size / 2.f, k.cy - size / 2.f);
   g.PathTransformScale(size / c);
-  g.DrawBitmap(base, {0.f, 0.f, c, c}, 0, 0);
   g.PathTransformTranslate(c / 2.f, c / 2.f);
   g.PathTransformRotate((v * kLastFrame - static_cast<float>(frame)) * 270.f / kLastFrame);
   g.PathTransformTranslate(-c / 2.f, -c / 2.f);

@@ -34,6 +34,11 @@ public:
   void BuildContextMenu(iplug::IPopupMenu& menu) override;
   void HandleContextChoice(int itemIndex) override;
   void Paint(iplug::IGraphics& g) override;
+  // The caption and the still base are the still part; the turning sprite, the marks and the readout
+  // are painted over it.
+  std::optional<StillPartKey> GetStillPartKey() const override;
+  void PaintStillPart(iplug::IGraphics& g) override;
+  void PaintOverStillPart(iplug::IGraphics& g) override;
   void ApplyHostValue(double value, int valIdx = 0) override;
   void ApplyTypedValue(double value, int valIdx = 0) override;
   // The typed value reads and shows as the readout does.
@@ -67,8 +72,9 @@ protected:
 private:
   [[nodiscard]] iplug::IRECT Area() const;
   void PaintScaleMarks(iplug::IGraphics& g, const FlavorTheme& row, int flavor, const KnobCircle& k) const;
-  void PaintSprite(iplug::IGraphics& g, const iplug::IBitmap& sheet, const iplug::IBitmap& base,
-                   const KnobCircle& k) const;
+  // The sprite's square, in the knob's circle, scaled from a sheet cell.
+  void PaintBase(iplug::IGraphics& g, const iplug::IBitmap& base, int cell, const KnobCircle& k) const;
+  void PaintTurnedCell(iplug::IGraphics& g, const iplug::IBitmap& sheet, const KnobCircle& k) const;
   [[nodiscard]] double PlainValue() const;
   // Resets to the default inside a gesture of its own, then moves the linked partner.
   void ResetToDefault();

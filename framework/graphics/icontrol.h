@@ -4,7 +4,9 @@
 
 #include "framework/graphics/value_types.h"
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -50,6 +52,18 @@ public:
   // Runs after the drawing rectangle changed.
   virtual void OnResize() {}
   virtual void Paint(IGraphics& g) = 0;
+  // A control may paint in two layers: a still part that stays as it is while its value changes (a knob's
+  // face and caption) and the rest over it; Paint paints both. While such a control is the lowest that
+  // changes, frames keep its still part with the controls beneath and repaint only the rest. The key
+  // names everything the still part shows: when it differs, the still part is painted anew.
+  struct StillPartKey {
+    std::array<std::uint64_t, 6> words{};
+    bool operator==(const StillPartKey&) const = default;
+  };
+  // None (the default): the control has no still part.
+  virtual std::optional<StillPartKey> GetStillPartKey() const { return std::nullopt; }
+  virtual void PaintStillPart(IGraphics&) {}
+  virtual void PaintOverStillPart(IGraphics& g) { Paint(g); }
   // Fill the context menu of a right press; an empty menu shows nothing.
   virtual void BuildContextMenu(IPopupMenu& menu);
   virtual void HandleContextChoice(int itemIndex);

@@ -86,6 +86,7 @@ void IGraphics::RemoveAllControls() {
   mControls.clear();
   mCanvasValid = false;
   mBeneathChanges.Invalidate();
+  mKeptStillPart.reset();
 }
 
 IControl* IGraphics::GetControl(int index) const {
@@ -486,7 +487,7 @@ bool IGraphics::EnsureCanvas() {
   return mCanvasValid;
 }
 
-void IGraphics::PaintRegion(const IRECT& area, int first, int end, bool overlays) {
+void IGraphics::PaintRegion(const IRECT& area, int first, int end, bool overlays, bool firstOverStillPart) {
   DrawContext& ctx = *mContext;
   ctx.PushClip(area);
   if (first == 0 && mContext == mCairo.get()) {
@@ -498,7 +499,11 @@ void IGraphics::PaintRegion(const IRECT& area, int first, int end, bool overlays
       continue;
     }
     ctx.PushClip(c.GetRECT().Intersect(area));
-    c.Paint(*this);
+    if (i == first && firstOverStillPart) {
+      c.PaintOverStillPart(*this);
+    } else {
+      c.Paint(*this);
+    }
     ctx.PopClip();
   }
   if (overlays) {
@@ -510,6 +515,37 @@ void IGraphics::PaintRegion(const IRECT& area, int first, int end, bool overlays
     }
   }
   ctx.PopClip();
+}
+
+bool IGraphics::KeptCanvasHolds(int firstChanged) const {
+  if (!mBeneathChanges.Covers(*mCairo, firstChanged)) {
+    return false;
+  }
+  const int kept = mBeneathChanges.FirstAbove();
+  const IControl* above = kept < NControls() ? mControls[static_cast<std::size_t>(kept)].get() : nullptr;
+  const std::optional<IControl::StillPartKey> still =
+      above && !above->IsHidden() ? above->GetStillPartKey() : std::nullopt;
+  // Kept beneath a change below the lowest that changes now, or kept with the still part as it stands.
+  return mKeptStillPart == still || (!mKeptStillPart && kept < firstChanged);
+}
+
+void IGraphics::KeepCanvasBeneath(int firstChanged) {
+  const IRECT all{0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)};
+  const IControl* lowest =
+      firstChanged < NControls() ? mControls[static_cast<std::size_t>(firstChanged)].get() : nullptr;
+  mKeptStillPart = lowest && !lowest->IsHidden() ? lowest->GetStillPartKey() : std::nullopt;
+  mBeneathChanges.Take(*mCairo, firstChanged, [&] {
+    PaintRegion(all, 0, firstChanged, false);
+    if (mKeptStillPart) {
+      // Clipped as a repaint of everything clips it.
+      IControl& c = *mControls[static_cast<std::size_t>(firstChanged)];
+      mContext->PushClip(all);
+      mContext->PushClip(c.GetRECT().Intersect(all));
+      c.PaintStillPart(*this);
+      mContext->PopClip();
+      mContext->PopClip();
+    }
+  });
 }
 
 void IGraphics::PaintFrame(int firstChanged) {
@@ -530,12 +566,12 @@ void IGraphics::PaintFrame(int firstChanged) {
     PaintRegion(all, 0, n, true);
     return;
   }
-  if (!mBeneathChanges.Covers(*mCairo, firstChanged)) {
-    mBeneathChanges.Take(*mCairo, firstChanged, [&] { PaintRegion(all, 0, firstChanged, false); });
+  if (!KeptCanvasHolds(firstChanged)) {
+    KeepCanvasBeneath(firstChanged);
   }
   for (const platform::PixelRect& area : mRepainted.Areas()) {
     mBeneathChanges.Restore(*mCairo, area);
-    PaintRegion(mRepainted.Logical(area), mBeneathChanges.FirstAbove(), n, true);
+    PaintRegion(mRepainted.Logical(area), mBeneathChanges.FirstAbove(), n, true, mKeptStillPart.has_value());
   }
 }
 

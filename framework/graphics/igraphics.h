@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -253,8 +254,12 @@ private:
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
   // Paints controls [first, end) that intersect `area`, clipped to it, from black when `first` is 0, and
-  // the overlays when asked.
-  void PaintRegion(const IRECT& area, int first, int end, bool overlays);
+  // the overlays when asked; `first` only over its still part when the canvas holds that already.
+  void PaintRegion(const IRECT& area, int first, int end, bool overlays, bool firstOverStillPart = false);
+  // True when the kept canvas holds every control below `firstChanged` and, when it keeps a control's
+  // still part, that part as the control would paint it now.
+  bool KeptCanvasHolds(int firstChanged) const;
+  void KeepCanvasBeneath(int firstChanged);
   // Repaints mRepainted's areas, where nothing below control `firstChanged` changed.
   void PaintFrame(int firstChanged);
   void InvalidateControlArea(const IControl& control);
@@ -293,6 +298,8 @@ private:
   int mPendingFirst = 0;          // the lowest control index whose pixels mPendingDirty changed
   CanvasSnapshot mBeneathChanges; // the controls below those that changed, as a repaint of all paints them
   DirtyAreas mRepainted;          // the last frame's areas
+  // The still part of control mBeneathChanges.FirstAbove() the kept canvas holds too, if any.
+  std::optional<IControl::StillPartKey> mKeptStillPart;
 
   std::map<std::uint64_t, Capture> mCaptures;
   float mMouseX = -1.f;

@@ -304,6 +304,71 @@ TEST(Redraw, APartMarkedDirtyIsAllThatIsRepainted) {
   EXPECT_TRUE(g.RunFrame().Empty());
 }
 
+// A control with a still part that keeps changing (a turning knob over its face): frames keep the still
+// part with what lies beneath and paint only the rest, until what the still part shows (its key) changes.
+// Every frame stays the one a repaint of everything paints.
+TEST(Redraw, AStillPartIsPaintedAgainOnlyWhenItsKeyChanges) {
+  struct Knob : IControl {
+    int face = 0;   // what the still part shows
+    int still = 0;  // how often it was painted
+    float turn = 0; // the moving part
+    Knob() : IControl(IRECT{20.3f, 10.6f, 70.2f, 60.5f}) {}
+    std::optional<StillPartKey> GetStillPartKey() const override {
+      StillPartKey key;
+      key.words[0] = static_cast<std::uint64_t>(face);
+      return key;
+    }
+    void PaintStillPart(IGraphics& g) override {
+      ++still;
+      g.PathClear();
+      g.PathRect(GetRECT());
+      g.PathFill(IPattern::CreateLinearGradient(20.3f, 0, 70.2f, 0, {IColor{255, face * 60, 0, 0}, 0},
+                                                {IColor{200, 0, 90, 255}, 1}));
+    }
+    void PaintOverStillPart(IGraphics& g) override {
+      g.FillCircle(COLOR_WHITE, 45.f + 12.f * std::cos(turn), 35.f + 12.f * std::sin(turn), 5.3f);
+    }
+    void Paint(IGraphics& g) override {
+      PaintStillPart(g);
+      PaintOverStillPart(g);
+    }
+  };
+  for (const float scale : {1.f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    IGraphics g(nullptr, 100, 80);
+    g.SetScreenScale(scale);
+    g.AttachControl(new PaintControl(IRECT{0, 0, 100, 80}, [](IGraphics& gr) {
+      gr.PathClear();
+      gr.PathRect(IRECT{0, 0, 100, 80});
+      gr.PathFill(IPattern::CreateRadialGradient(50.3f, 40.1f, 70.f, {kBlue, 0}, {COLOR_WHITE, 1}));
+    }));
+    auto* knob = static_cast<Knob*>(g.AttachControl(new Knob));
+    g.RunFrame();
+    const auto fullRepaint = [&g] {
+      const std::vector<std::uint8_t> partial = FramePixels(g);
+      g.SetAllControlsDirty();
+      g.RunFrame();
+      return partial == FramePixels(g);
+    };
+    EXPECT_TRUE(fullRepaint());
+    knob->still = 0;
+    for (int i = 0; i < 4; ++i) {
+      knob->turn += 0.7f;
+      knob->SetDirty(false);
+      g.RunFrame();
+    }
+    EXPECT_EQ(knob->still, 1) << "kept from the first frame of the turns on";
+    knob->face = 2;
+    for (int i = 0; i < 2; ++i) {
+      knob->turn += 0.7f;
+      knob->SetDirty(false);
+      g.RunFrame();
+    }
+    EXPECT_EQ(knob->still, 2) << "the new face";
+    EXPECT_TRUE(fullRepaint());
+  }
+}
+
 // The shadow's mask is kept between frames: a shadow with other bounds must not reuse it.
 TEST(Drawing, ADropShadowWithOtherBoundsIsNotTheOneBefore) {
   const auto shadow = [](const IRECT& inner) {
