@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "framework/app/iplug_app.h"
+#include "framework/app/jack_audio_stream.h"
 #include "framework/app/jack_midi_input.h"
 
 namespace iplug {
@@ -132,6 +132,14 @@ bool AudioHost::Start(const AppSettings& settings) {
     return false;
   }
   OpenMidi(mActive.driverType, settings.midi);
+  if (mJackAudio) {
+    mActive.audioRunning = mJackAudio->Start(mJackConnections);
+    if (!mActive.audioRunning) {
+      std::fprintf(stderr, "%s: the audio ports could not be connected to %s.\n", mProgramName.c_str(),
+                   mJackConnections.outputDevice.c_str());
+    }
+    return mActive.audioRunning;
+  }
   try {
     mAudio->startStream();
     mActive.audioRunning = true;
@@ -162,6 +170,9 @@ bool AudioHost::OpenAudio(const std::string& driverType, const AudioSettings& se
       in.deviceId = static_cast<unsigned int>(choice.inputDevice);
       in.nChannels = static_cast<unsigned int>(inputChannels);
       in.firstChannel = static_cast<unsigned int>(choice.inputFirstChannel);
+    }
+    if (driverType == "JACK") {
+      return OpenJackAudio(devices, choice, inputChannels);
     }
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
@@ -198,6 +209,35 @@ bool AudioHost::OpenAudio(const std::string& driverType, const AudioSettings& se
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool AudioHost::OpenJackAudio(const std::vector<AudioDeviceInfo>& devices, const AudioChoice& choice,
+                              int inputChannels) {
+  std::unique_ptr<JackAudioStream> stream = JackAudioStream::Open(
+      mProgramName, inputChannels, &AudioHost::JackAudioRender, &AudioHost::JackServerLost, this);
+  if (!stream) {
+    return false;
+  }
+  mJackConnections = {};
+  mJackConnections.outputDevice = devices[static_cast<std::size_t>(choice.outputDevice)].name;
+  mJackConnections.outputFirstChannel = choice.outputFirstChannel;
+  if (inputChannels > 0) {
+    mJackConnections.inputDevice = devices[static_cast<std::size_t>(choice.inputDevice)].name;
+    mJackConnections.inputFirstChannel = choice.inputFirstChannel;
+    mJackConnections.inputChannels = inputChannels;
+  }
+  mInputChannels = inputChannels;
+  mActive = {};
+  mActive.driverType = "JACK";
+  mActive.outputDevice = mJackConnections.outputDevice;
+  mActive.inputDevice = mJackConnections.inputDevice;
+  mActive.inputChannels = inputChannels;
+  // The server's rate and block size hold whatever the settings asked for.
+  mActive.sampleRate = stream->SampleRate();
+  mActive.bufferSize = stream->BufferSize();
+  mApp.Prepare(mActive.sampleRate, mActive.bufferSize);
+  mJackAudio = std::move(stream);
+  return true;
 }
 
 void AudioHost::OpenMidi(const std::string& driverType, const MidiSettings& settings) {
@@ -247,7 +287,6 @@ bool AudioHost::OpenJackMidi(const MidiSettings& settings) {
 }
 
 void AudioHost::Stop() {
-  const bool serverLost = mJackMidi && mJackMidi->ServerLost();
   if (mMidiIn) {
     try {
       mMidiIn->cancelCallback();
@@ -257,44 +296,32 @@ void AudioHost::Stop() {
     mMidiIn.reset();
   }
   mJackMidi.reset();
+  mJackAudio.reset();
   if (mAudio) {
-    // A stream whose server went away is closed by RtAudio's own thread; closing it here as well would
-    // race with that thread. One that is still open after the wait is left alone, never called again.
-    const auto deadline = std::chrono::steady_clock::now() + kLostStreamCloseLimit;
-    while (serverLost && !StreamClosedByDriver() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (serverLost && !StreamClosedByDriver()) {
-      (void)mAudio.release();
-    } else {
-      try {
-        if (mAudio->isStreamRunning()) {
-          mAudio->stopStream();
-        }
-        if (mAudio->isStreamOpen()) {
-          mAudio->closeStream();
-        }
-      } catch (const std::exception&) {
+    try {
+      if (mAudio->isStreamRunning()) {
+        mAudio->stopStream();
       }
-      mAudio.reset();
+      if (mAudio->isStreamOpen()) {
+        mAudio->closeStream();
+      }
+    } catch (const std::exception&) {
     }
+    mAudio.reset();
   }
   mActive.audioRunning = false;
-}
-
-bool AudioHost::StreamClosedByDriver() const {
-  return mAudio && !mAudio->isStreamOpen();
 }
 
 std::optional<std::string> AudioHost::TakeServerLoss() {
   if (!mActive.audioRunning) {
     return std::nullopt;
   }
+  const bool audioLost = mJackAudio && mJackAudio->ServerLost();
   const bool midiLost = mJackMidi && mJackMidi->ServerLost();
-  if (!midiLost && !StreamClosedByDriver()) {
+  if (!audioLost && !midiLost) {
     return std::nullopt;
   }
-  std::string reason = midiLost ? mJackMidi->LossReason() : std::string();
+  std::string reason = audioLost ? mJackAudio->LossReason() : mJackMidi->LossReason();
   Stop();
   return reason.empty() ? std::string("the audio server stopped") : reason;
 }
@@ -310,6 +337,11 @@ int AudioHost::AudioCallback(void* output, void* input, unsigned int frames, dou
   double* inputs[2] = {in, inputChannels > 1 ? in + n : in};
   self->mApp.ProcessBlock(inputs, outputs, static_cast<int>(frames), inputChannels);
   return 0;
+}
+
+void AudioHost::JackAudioRender(double** inputs, double** outputs, int frames, int inputChannels,
+                                void* user) {
+  static_cast<AudioHost*>(user)->mApp.ProcessBlock(inputs, outputs, frames, inputChannels);
 }
 
 void AudioHost::JackMidiReceived(const unsigned char* bytes, std::size_t size, void* user) {

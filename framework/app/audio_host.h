@@ -1,21 +1,22 @@
 #pragma once
 
-// The standalone program's devices: one duplex RtAudio stream (JACK, PulseAudio or ALSA, chosen by the
-// driver type) whose callback runs the plug-in through IPlugAPP, and one MIDI input port whose messages
-// reach the plug-in at the next block. Opening follows the settings and falls back (another device,
-// channel pair, rate or driver type) when what they name is not there. On JACK the MIDI input is a
-// client of our own that hears the server shut it down (RtMidi's would not); after that nothing calls
-// into the dead clients but their close, and the next Start opens everything afresh. The ALSA
-// sequencer's MIDI input goes through RtMidi.
+// The standalone program's devices: one duplex audio stream whose callback runs the plug-in through
+// IPlugAPP, and one MIDI input port whose messages reach the plug-in at the next block. RtAudio lists the
+// devices of every driver type and runs the PulseAudio and ALSA streams. On JACK the audio and the MIDI
+// input are clients of our own that hear the server shut them down (RtAudio's stream and RtMidi's input
+// are not safe then); after that nothing calls into the dead clients but their close, and the next Start
+// opens everything afresh. Opening follows the settings and falls back (another device, channel pair,
+// rate or driver type) when what they name is not there. The ALSA sequencer's MIDI input goes through
+// RtMidi.
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/app/device_choice.h"
+#include "framework/app/jack_audio_stream.h"
 #include "framework/app/settings.h"
 
 class RtAudio;
@@ -41,8 +42,6 @@ struct ActiveDevices {
 class AudioHost {
 public:
   static constexpr const char* kMidiPortName = "midi_in";
-  // How long Stop waits, after the server went away, for RtAudio's own thread to close the stream.
-  static constexpr std::chrono::milliseconds kLostStreamCloseLimit{2000};
 
   // The program's name is the JACK client name of the audio stream (the MIDI input is a client of this
   // name plus "-midi") and starts the messages on standard error.
@@ -69,9 +68,8 @@ public:
   // Stops and closes the stream and the MIDI port. UI thread, or the worker that tears the host down.
   void Stop();
   // When the audio server has gone away since the last call while audio ran: stops what ran on it and
-  // says why; nothing otherwise. The server's shutting down of our JACK MIDI client wakes the program's
-  // loop for this check (IPlugAPP::IdleWake); RtAudio's stream tells nobody when it closes itself. UI
-  // thread (an idle turn).
+  // says why; nothing otherwise. The server's shutting down of our JACK clients wakes the program's loop
+  // for this check (IPlugAPP::IdleWake). UI thread (an idle turn).
   [[nodiscard]] std::optional<std::string> TakeServerLoss();
 
   [[nodiscard]] const ActiveDevices& Active() const { return mActive; }
@@ -80,16 +78,20 @@ private:
   static int AudioCallback(void* output, void* input, unsigned int frames, double streamTime,
                            unsigned int status, void* user);
   static void MidiCallback(double timeStamp, std::vector<unsigned char>* message, void* user);
+  static void JackAudioRender(double** inputs, double** outputs, int frames, int inputChannels, void* user);
   static void JackMidiReceived(const unsigned char* bytes, std::size_t size, void* user);
   static void JackServerLost(void* user);
   [[nodiscard]] bool OpenJackMidi(const MidiSettings& settings);
-  [[nodiscard]] bool StreamClosedByDriver() const;
   [[nodiscard]] bool OpenAudio(const std::string& driverType, const AudioSettings& settings);
+  [[nodiscard]] bool OpenJackAudio(const std::vector<AudioDeviceInfo>& devices, const AudioChoice& choice,
+                                   int inputChannels);
   void OpenMidi(const std::string& driverType, const MidiSettings& settings);
 
   IPlugAPP& mApp;
   std::string mProgramName;
-  std::unique_ptr<RtAudio> mAudio;
+  std::unique_ptr<RtAudio> mAudio; // PulseAudio and ALSA
+  std::unique_ptr<JackAudioStream> mJackAudio;
+  JackAudioStream::Connections mJackConnections;
   std::unique_ptr<RtMidiIn> mMidiIn;
   std::unique_ptr<JackMidiInput> mJackMidi;
   std::atomic<int> mMidiChannel{0};

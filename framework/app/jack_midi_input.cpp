@@ -1,6 +1,5 @@
 #include "framework/app/jack_midi_input.h"
 
-#include <cstring>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -59,10 +58,6 @@ bool JackMidiInput::ConnectFrom(const std::string& source) {
   return !ServerLost() && jack_connect(mClient, source.c_str(), jack_port_name(mPort)) == 0;
 }
 
-std::string JackMidiInput::LossReason() const {
-  return ServerLost() ? std::string(mReason) : std::string();
-}
-
 int JackMidiInput::Process(unsigned int frames, void* self) {
   auto* input = static_cast<JackMidiInput*>(self);
   void* buffer = jack_port_get_buffer(input->mPort, frames);
@@ -77,11 +72,8 @@ int JackMidiInput::Process(unsigned int frames, void* self) {
 }
 
 void JackMidiInput::ShutDown(int, const char* reason, void* self) {
-  // Runs on a thread of libjack, like a signal handler: copy the text, then publish the flag.
   auto* input = static_cast<JackMidiInput*>(self);
-  if (!input->ServerLost()) {
-    std::strncpy(input->mReason, reason != nullptr ? reason : "", sizeof(input->mReason) - 1);
-    input->mLost.store(true, std::memory_order_release);
+  if (input->mLoss.Note(reason)) {
     input->mLostCallback(input->mUser);
   }
 }

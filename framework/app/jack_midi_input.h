@@ -6,10 +6,11 @@
 // crashes when a port of a client whose server is gone is unregistered, as RtMidi's JACK input does
 // when it closes.
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "framework/app/jack_server_loss.h"
 
 struct _jack_client;
 struct _jack_port;
@@ -38,9 +39,9 @@ public:
   [[nodiscard]] bool ConnectFrom(const std::string& source);
 
   // True once the server has shut this client down. Any thread.
-  [[nodiscard]] bool ServerLost() const { return mLost.load(std::memory_order_acquire); }
+  [[nodiscard]] bool ServerLost() const { return mLoss.Happened(); }
   // What the server said when it shut the client down; empty before. Any thread.
-  [[nodiscard]] std::string LossReason() const;
+  [[nodiscard]] std::string LossReason() const { return mLoss.Reason(); }
 
 private:
   JackMidiInput(Receive receive, Lost lost, void* user)
@@ -53,8 +54,7 @@ private:
   Receive mReceive;
   Lost mLostCallback;
   void* mUser;
-  std::atomic<bool> mLost{false};
-  char mReason[256] = {}; // written once by the shutdown callback before mLost is set
+  JackServerLoss mLoss;
 };
 
 } // namespace iplug
