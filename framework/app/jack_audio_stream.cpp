@@ -9,19 +9,8 @@ namespace iplug {
 std::unique_ptr<JackAudioStream> JackAudioStream::Open(const std::string& clientName, int inputChannels,
                                                        Render render, Lost lost, void* user) {
   std::unique_ptr<JackAudioStream> stream(new JackAudioStream(render, lost, user));
-  stream->mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+  stream->mClient = OpenJackClient(clientName, &Process, stream.get(), stream->mLoss);
   if (stream->mClient == nullptr) {
-    return nullptr;
-  }
-  jack_on_info_shutdown(
-      stream->mClient,
-      [](jack_status_t code, const char* reason, void* self) {
-        ShutDown(static_cast<int>(code), reason, self);
-      },
-      stream.get());
-  if (jack_set_process_callback(
-          stream->mClient, [](jack_nframes_t frames, void* self) { return Process(frames, self); },
-          stream.get()) != 0) {
     return nullptr;
   }
   const auto registerPorts = [&](std::vector<_jack_port*>& ports, int count, const char* label,
@@ -128,13 +117,6 @@ int JackAudioStream::Process(unsigned int frames, void* self) {
     done += n;
   }
   return 0;
-}
-
-void JackAudioStream::ShutDown(int, const char* reason, void* self) {
-  auto* stream = static_cast<JackAudioStream*>(self);
-  if (stream->mLoss.Note(reason)) {
-    stream->mLostCallback(stream->mUser);
-  }
 }
 
 } // namespace iplug

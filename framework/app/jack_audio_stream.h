@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/jack_server_loss.h"
+#include "framework/app/jack_client.h"
 
 struct _jack_client;
 struct _jack_port;
@@ -24,7 +24,7 @@ public:
   // are null without input channels, and the second input is the first again with one. Real-time safe.
   using Render = void (*)(double** inputs, double** outputs, int frames, int inputChannels, void* user);
   // Called once on a thread of libjack, after ServerLost turned true; must be async-signal safe.
-  using Lost = void (*)(void* user);
+  using Lost = JackServerLoss::Lost;
 
   // Which device ports to connect: JACK client names (the devices RtAudio lists) and the first channel
   // used of each. No input when inputChannels is 0.
@@ -58,11 +58,10 @@ public:
   [[nodiscard]] std::string LossReason() const { return mLoss.Reason(); }
 
 private:
-  JackAudioStream(Render render, Lost lost, void* user) : mRender(render), mLostCallback(lost), mUser(user) {}
+  JackAudioStream(Render render, Lost lost, void* user) : mRender(render), mUser(user), mLoss(lost, user) {}
   [[nodiscard]] std::vector<std::string> DevicePorts(const std::string& device,
                                                      unsigned long direction) const;
   static int Process(unsigned int frames, void* self);
-  static void ShutDown(int code, const char* reason, void* self);
 
   _jack_client* mClient = nullptr;
   std::vector<_jack_port*> mInputs;
@@ -71,7 +70,6 @@ private:
   int mSampleRate = 0;
   int mBufferSize = 0;
   Render mRender;
-  Lost mLostCallback;
   void* mUser;
   JackServerLoss mLoss;
 };

@@ -8,19 +8,8 @@ namespace iplug {
 std::unique_ptr<JackMidiInput> JackMidiInput::Open(const std::string& clientName, const std::string& portName,
                                                    Receive receive, Lost lost, void* user) {
   std::unique_ptr<JackMidiInput> input(new JackMidiInput(receive, lost, user));
-  input->mClient = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+  input->mClient = OpenJackClient(clientName, &Process, input.get(), input->mLoss);
   if (input->mClient == nullptr) {
-    return nullptr;
-  }
-  jack_on_info_shutdown(
-      input->mClient,
-      [](jack_status_t code, const char* reason, void* self) {
-        ShutDown(static_cast<int>(code), reason, self);
-      },
-      input.get());
-  if (jack_set_process_callback(
-          input->mClient, [](jack_nframes_t frames, void* self) { return Process(frames, self); },
-          input.get()) != 0) {
     return nullptr;
   }
   input->mPort =
@@ -69,13 +58,6 @@ int JackMidiInput::Process(unsigned int frames, void* self) {
     }
   }
   return 0;
-}
-
-void JackMidiInput::ShutDown(int, const char* reason, void* self) {
-  auto* input = static_cast<JackMidiInput*>(self);
-  if (input->mLoss.Note(reason)) {
-    input->mLostCallback(input->mUser);
-  }
 }
 
 } // namespace iplug

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/jack_server_loss.h"
+#include "framework/app/jack_client.h"
 
 struct _jack_client;
 struct _jack_port;
@@ -22,7 +22,7 @@ public:
   // Called on JACK's process thread with each MIDI event's bytes; must be real-time safe.
   using Receive = void (*)(const unsigned char* bytes, std::size_t size, void* user);
   // Called once on a thread of libjack, after ServerLost turned true; must be async-signal safe.
-  using Lost = void (*)(void* user);
+  using Lost = JackServerLoss::Lost;
 
   // Opens the client and its input port and starts it; null when the server cannot be reached or the
   // port cannot be made. UI thread.
@@ -44,15 +44,12 @@ public:
   [[nodiscard]] std::string LossReason() const { return mLoss.Reason(); }
 
 private:
-  JackMidiInput(Receive receive, Lost lost, void* user)
-      : mReceive(receive), mLostCallback(lost), mUser(user) {}
+  JackMidiInput(Receive receive, Lost lost, void* user) : mReceive(receive), mUser(user), mLoss(lost, user) {}
   static int Process(unsigned int frames, void* self);
-  static void ShutDown(int code, const char* reason, void* self);
 
   _jack_client* mClient = nullptr;
   _jack_port* mPort = nullptr;
   Receive mReceive;
-  Lost mLostCallback;
   void* mUser;
   JackServerLoss mLoss;
 };
