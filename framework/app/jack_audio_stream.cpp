@@ -38,6 +38,7 @@ std::unique_ptr<JackAudioStream> JackAudioStream::Open(const std::string& client
 
 JackAudioStream::~JackAudioStream() {
   if (mClient != nullptr) {
+    mLoss.WaitUntilNoted();
     // Closing deactivates the client and takes its ports along; it is also the one call that is safe on
     // a client whose server is gone.
     jack_client_close(mClient);

@@ -4,8 +4,10 @@
 // it remembers of its server shutting it down.
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 struct _jack_client;
 
@@ -21,12 +23,21 @@ public:
 
   // Notes the loss and its reason, then tells the owner; only the first call counts.
   void Note(const char* reason) {
-    if (Happened()) {
-      return;
+    mNoting.fetch_add(1, std::memory_order_acq_rel);
+    if (!Happened()) {
+      std::strncpy(mReason, reason != nullptr ? reason : "", sizeof(mReason) - 1);
+      mHappened.store(true, std::memory_order_release);
+      mLost(mUser);
     }
-    std::strncpy(mReason, reason != nullptr ? reason : "", sizeof(mReason) - 1);
-    mHappened.store(true, std::memory_order_release);
-    mLost(mUser);
+    mNoting.fetch_sub(1, std::memory_order_acq_rel);
+  }
+  // Waits, a second at most, until no thread of libjack is inside Note. Closing a client cancels its
+  // threads at once, and one cancelled in the middle of Note (it has just woken the UI thread that closes)
+  // would end the program. UI thread, before the client's close.
+  void WaitUntilNoted() const {
+    for (int i = 0; i < 1000 && mNoting.load(std::memory_order_acquire) > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   [[nodiscard]] bool Happened() const { return mHappened.load(std::memory_order_acquire); }
   // What the server said; empty before the loss.
@@ -36,6 +47,7 @@ private:
   Lost mLost;
   void* mUser;
   std::atomic<bool> mHappened{false};
+  std::atomic<int> mNoting{0};
   char mReason[256] = {}; // written once before mHappened is set
 };
 

@@ -22,6 +22,7 @@ std::unique_ptr<JackMidiInput> JackMidiInput::Open(const std::string& clientName
 
 JackMidiInput::~JackMidiInput() {
   if (mClient != nullptr) {
+    mLoss.WaitUntilNoted();
     // Closing takes the port along, and is the one call that is safe on a client whose server is gone.
     jack_client_close(mClient);
   }

@@ -14,7 +14,7 @@ WakeSignal::~WakeSignal() {
   }
 }
 
-void WakeSignal::Send() noexcept {
+void WakeSignal::Send() {
   // Only the first send after a Take writes: the loop is already being woken for the others.
   if (mSent.exchange(true, std::memory_order_acq_rel) || mFd < 0) {
     return;

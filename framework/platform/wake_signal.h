@@ -20,8 +20,9 @@ public:
   // The descriptor to watch for reading; -1 without one. Any thread.
   [[nodiscard]] int Fd() const { return mFd; }
   // Asks the loop to wake. Any thread; real-time and async-signal safe: at most one non-blocking write,
-  // no lock, no allocation.
-  void Send() noexcept;
+  // no lock, no allocation. Not noexcept: it runs inside libjack's shutdown callback, whose thread libjack
+  // cancels when the client closes, and a cancellation unwinding through a noexcept frame ends the program.
+  void Send();
   // Clears the signal; true when it was sent since the last Take. What the senders wrote before sending
   // is visible after a true answer. The loop's thread.
   [[nodiscard]] bool Take() noexcept;
