@@ -224,7 +224,6 @@ bool AudioHost::OpenJackAudio(const std::vector<AudioDeviceInfo>& devices, const
   if (inputChannels > 0) {
     mJackConnections.inputDevice = devices[static_cast<std::size_t>(choice.inputDevice)].name;
     mJackConnections.inputFirstChannel = choice.inputFirstChannel;
-    mJackConnections.inputChannels = inputChannels;
   }
   mInputChannels = inputChannels;
   mActive = {};

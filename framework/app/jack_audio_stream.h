@@ -27,13 +27,12 @@ public:
   using Lost = JackServerLoss::Lost;
 
   // Which device ports to connect: JACK client names (the devices RtAudio lists) and the first channel
-  // used of each. No input when inputChannels is 0.
+  // used of each. The input ports (as many as Open made) stay unconnected without an input device.
   struct Connections {
     std::string outputDevice;
     int outputFirstChannel = 0;
     std::string inputDevice;
     int inputFirstChannel = 0;
-    int inputChannels = 0;
   };
 
   // Opens the client and registers its ports; null when the server cannot be reached or a port cannot be
