@@ -189,6 +189,43 @@ TEST_F(KnobEditor, EnteredValueShowsAndReadsTheReadoutsUnits) {
   }
 }
 
+// A typed value that cannot be read stays on show beside the note and is mended where it stands: a slip
+// of one character costs one Backspace, not the whole text.
+TEST_F(KnobEditor, UnreadableTypedValueStaysShownAndIsMendedInPlace) {
+  OpenWithClock();
+  SetPlain(fe::kParamCutoff, 1000.0);
+  G().PushParamToControls(fe::kParamCutoff, plugin.GetParam(fe::kParamCutoff)->GetNormalized());
+  const iplug::IRECT t = Knob(fe::kParamCutoff).GetTargetRECT();
+  G().InjectMouse(EMouseAction::Down, t.MW(), t.MH(), {.R = true});
+  G().InjectMouse(EMouseAction::Up, t.MW(), t.MH(), {.R = true});
+  ASSERT_TRUE(G().IsPopupMenuOpen());
+  const iplug::IRECT item = G().PopupMenuItemRects()[0].second;
+  G().InjectMouse(EMouseAction::Down, item.MW(), item.MH(), {.L = true});
+  G().InjectMouse(EMouseAction::Up, item.MW(), item.MH(), {.L = true});
+  ASSERT_TRUE(G().GetTextEntryStatus().open);
+  G().InjectChar("2000 Hzz");
+  G().InjectKey(iplug::IKeyPress("", iplug::vk::kReturn));
+  ASSERT_EQ(G().GetTextEntryStatus().note, "Not a value");
+
+  iplug::RecordingDrawContext recorder(&G().Fonts());
+  G().SetDrawContext(&recorder);
+  G().RunFrame();
+  G().SetDrawContext(nullptr);
+  std::vector<std::string> texts;
+  for (const iplug::DrawCall& call : recorder.CallsNamed("DrawText")) {
+    texts.push_back(call.text);
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "2000 Hzz"), texts.end()) << "the typed text is shown";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Not a value"), texts.end()) << "and so is the note";
+
+  G().InjectKey(iplug::IKeyPress("", iplug::vk::kBack));
+  EXPECT_EQ(G().GetTextEntryStatus().text, u"2000 Hz");
+  EXPECT_EQ(G().GetTextEntryStatus().note, "") << "an edit takes the note away";
+  G().InjectKey(iplug::IKeyPress("", iplug::vk::kReturn));
+  EXPECT_FALSE(G().GetTextEntryStatus().open);
+  EXPECT_NEAR(plugin.GetParam(fe::kParamCutoff)->Value(), 2000.0, 1e-9);
+}
+
 TEST_F(KnobEditor, TwinLinkMovesThePartnerByTheSameRatio) {
   const struct {
     double link;
