@@ -43,13 +43,22 @@ iplug::IColor CaptionHalo(int flavor, const FlavorTheme& row) {
   }
 }
 
-// The printed scale of the knob art reaches 0.485 of a cell from its centre, with strokes up to 0.016 of a
-// cell wide, and a cell spans 2 r / 0.86 on screen: the ticks stand out to about 1.15 r.
-constexpr float kTickReachPerRadius = (0.485f + 0.008f) * 2.f / 0.86f;
+// The printed scale of the knob art, in fractions of a sprite cell (which spans 2 r / 0.86 on screen):
+// 21 ticks 13.5 degrees apart over the knob's 270 degrees, from 0.445 out to 0.485 (long, every other one,
+// 0.016 wide) or 0.468 (short, 0.010 wide), with round ends.
+constexpr int kTickCount = 21;
+constexpr float kTickInner = 0.445f;
+constexpr float kLongTickOuter = 0.485f;
+constexpr float kShortTickOuter = 0.468f;
+constexpr float kLongTickWidth = 0.016f;
+constexpr float kShortTickWidth = 0.010f;
 constexpr float kMarkTextSize = 13.f;
 // Jost's capitals stand about 0.7 em tall; marks are capitals, digits and signs.
 constexpr float kMarkCapHeight = 0.7f;
 constexpr float kMarkClearance = 1.5f;
+// The halo copies stand 0.7 px off the text, and their antialiased edges half a pixel beyond.
+constexpr float kMarkHaloReach = 1.2f;
+constexpr int kMarkSearchSteps = 80;
 
 } // namespace
 
@@ -325,9 +334,10 @@ void ModularKnob::PaintScaleMarks(iplug::IGraphics& g, const FlavorTheme& row, i
   }
   const float t = 0.78f * k.radius + 10.f;
   const float y0 = k.cy + 0.72f * k.radius + 6.f;
+  const iplug::IRECT caption = CaptionInkBox(g, KnobCaption(*plugin, p, label, flavor), Area(), k, big);
   const auto mark = [&](const char* name, const iplug::IRECT& place) {
     if (name != nullptr) {
-      DrawHaloText(row.background, g, row.ink, name, ClearOfTicks(g, name, place, k));
+      DrawHaloText(row.background, g, row.ink, name, PlaceScaleMark(g, name, place, k, mRECT, caption));
     }
   };
   mark(names.low, {k.cx - t - 17.f, y0 - 9.f, k.cx - t + 17.f, y0 + 9.f});
@@ -342,28 +352,94 @@ iplug::IRECT MarkInkBox(iplug::IGraphics& g, const char* name, const iplug::IREC
   return {box.L, place.MH() - halfCap, box.R, place.MH() + halfCap};
 }
 
-float KnobTickReach(const KnobCircle& k) {
-  return kTickReachPerRadius * k.radius;
+iplug::IRECT CaptionInkBox(iplug::IGraphics& g, const char* caption, const iplug::IRECT& area,
+                           const KnobCircle& k, bool big) {
+  const float size = big ? 27.f : 24.f;
+  iplug::IRECT box{area.L, k.cy + k.radius + 5.f, area.R, k.cy + k.radius + 34.f};
+  const float middle = box.MH();
+  g.MeasureText(iplug::IText(size, iplug::COLOR_BLACK, "Jost-Medium"), caption, box);
+  // Capitals and ascenders above the middle, descenders below it.
+  return {box.L, middle - 0.5f * kMarkCapHeight * size, box.R, middle + 0.6f * size};
 }
 
-iplug::IRECT ClearOfTicks(iplug::IGraphics& g, const char* name, iplug::IRECT place, const KnobCircle& k) {
-  const float dirX = place.MW() - k.cx;
-  const float dirY = place.MH() - k.cy;
-  const float length = std::hypot(dirX, dirY);
-  if (length <= 0.f) {
-    return place;
+std::array<KnobTick, kKnobTicks> KnobTicks(const KnobCircle& k) {
+  static_assert(kKnobTicks == kTickCount);
+  const float cell = 2.f * k.radius / 0.86f;
+  std::array<KnobTick, kKnobTicks> ticks{};
+  for (int i = 0; i < kTickCount; ++i) {
+    const bool long_ = i % 2 == 0;
+    const float a = (-135.f + 13.5f * static_cast<float>(i)) * 3.14159265f / 180.f;
+    const float outer = long_ ? kLongTickOuter : kShortTickOuter;
+    ticks[static_cast<std::size_t>(i)] = {
+        k.cx + kTickInner * cell * std::sin(a), k.cy - kTickInner * cell * std::cos(a),
+        k.cx + outer * cell * std::sin(a), k.cy - outer * cell * std::cos(a),
+        0.5f * (long_ ? kLongTickWidth : kShortTickWidth) * cell};
   }
+  return ticks;
+}
+
+namespace {
+
+float DistanceToBox(float x, float y, const iplug::IRECT& box) {
+  return std::hypot(std::max({box.L - x, 0.f, x - box.R}), std::max({box.T - y, 0.f, y - box.B}));
+}
+
+// Ticks are a few pixels long: points a fifth of a pixel apart stand for the stroke's centre line.
+float DistanceToTick(const KnobTick& t, const iplug::IRECT& box) {
+  constexpr int kSamples = 24;
+  float nearest = DistanceToBox(t.x0, t.y0, box);
+  for (int i = 1; i <= kSamples; ++i) {
+    const float f = static_cast<float>(i) / kSamples;
+    nearest = std::min(nearest, DistanceToBox(t.x0 + f * (t.x1 - t.x0), t.y0 + f * (t.y1 - t.y0), box));
+  }
+  return nearest - t.halfWidth;
+}
+
+} // namespace
+
+bool MarkClearOfKnob(const iplug::IRECT& box, const KnobCircle& k, float clearance) {
+  const float fromCentre = DistanceToBox(k.cx, k.cy, box);
+  if (fromCentre < k.radius + clearance) {
+    return false;
+  }
+  const float cell = 2.f * k.radius / 0.86f;
+  if (fromCentre >= (kLongTickOuter + 0.5f * kLongTickWidth) * cell + clearance) {
+    return true; // beyond the longest tick's end
+  }
+  for (const KnobTick& t : KnobTicks(k)) {
+    if (DistanceToTick(t, box) < clearance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+iplug::IRECT PlaceScaleMark(iplug::IGraphics& g, const char* name, const iplug::IRECT& place,
+                            const KnobCircle& k, const iplug::IRECT& paintable, const iplug::IRECT& caption) {
   const iplug::IRECT ink = MarkInkBox(g, name, place);
-  const float needed = KnobTickReach(k) + kMarkClearance;
-  // Half-pixel steps outward along the line from the knob's centre through the mark.
-  for (int step = 0; step < 80; ++step) {
+  // The halo and its antialiased edge reach past the text: all of it stays where the knob may paint.
+  const iplug::IRECT room = paintable.GetPadded(-kMarkHaloReach);
+  const iplug::IRECT keepOut = caption.GetPadded(kMarkClearance);
+  const auto fits = [&](float ox, float oy) {
+    const iplug::IRECT box = ink.GetTranslated(ox, oy);
+    return room.Contains(box) && !box.Intersects(keepOut) && MarkClearOfKnob(box, k, kMarkClearance);
+  };
+  // The nearest clear spot, in half-pixel steps: straight out from the knob's centre first (a mark keeps
+  // its bearing where it can), then ever further round, so that a mark with no room to move outward
+  // slides along the edge instead of being cut by it.
+  const float outward = std::atan2(place.MH() - k.cy, place.MW() - k.cx);
+  constexpr int kBearings = 32;
+  constexpr float kTurn = 2.f * 3.14159265f / kBearings;
+  for (int step = 0; step <= kMarkSearchSteps; ++step) {
     const float moved = 0.5f * static_cast<float>(step);
-    const float ox = dirX / length * moved;
-    const float oy = dirY / length * moved;
-    const float dx = std::max({ink.L + ox - k.cx, 0.f, k.cx - (ink.R + ox)});
-    const float dy = std::max({ink.T + oy - k.cy, 0.f, k.cy - (ink.B + oy)});
-    if (std::hypot(dx, dy) >= needed) {
-      return place.GetTranslated(ox, oy);
+    for (int i = 0; i < (step == 0 ? 1 : kBearings); ++i) {
+      const int side = (i + 1) / 2 * (i % 2 == 1 ? 1 : -1); // 0, +1, -1, +2, -2, ...
+      const float a = outward + static_cast<float>(side) * kTurn;
+      const float ox = moved * std::cos(a);
+      const float oy = moved * std::sin(a);
+      if (fits(ox, oy)) {
+        return place.GetTranslated(ox, oy);
+      }
     }
   }
   return place;

@@ -92,10 +92,26 @@ private:
 };
 
 [[nodiscard]] KnobCircle KnobGeometry(const iplug::IRECT& area, int paramIdx, bool big);
-// How far from the knob's centre its printed ticks reach.
-[[nodiscard]] float KnobTickReach(const KnobCircle& k);
+// One printed tick of the knob's scale on screen: the centre line of its stroke and half its width.
+struct KnobTick {
+  float x0 = 0.f;
+  float y0 = 0.f;
+  float x1 = 0.f;
+  float y1 = 0.f;
+  float halfWidth = 0.f;
+};
+inline constexpr int kKnobTicks = 21;
+[[nodiscard]] std::array<KnobTick, kKnobTicks> KnobTicks(const KnobCircle& k);
+// Whether a box keeps `clearance` px off the knob's body (its circle) and off every tick.
+[[nodiscard]] bool MarkClearOfKnob(const iplug::IRECT& box, const KnobCircle& k, float clearance);
 // The box a scale mark's text covers when centred in place: its measured width, a capital's height.
 [[nodiscard]] iplug::IRECT MarkInkBox(iplug::IGraphics& g, const char* name, const iplug::IRECT& place);
-// The mark's rectangle, moved outward from the knob's centre until its text clears the ticks.
-[[nodiscard]] iplug::IRECT ClearOfTicks(iplug::IGraphics& g, const char* name, iplug::IRECT place,
-                                        const KnobCircle& k);
+// The box a knob's caption covers in its area: its measured width, from a capital's top to a descender's
+// foot.
+[[nodiscard]] iplug::IRECT CaptionInkBox(iplug::IGraphics& g, const char* caption, const iplug::IRECT& area,
+                                         const KnobCircle& k, bool big);
+// Where a scale mark whose place is `place` is drawn: the nearest rectangle to it whose text clears the
+// ticks and the caption, with its halo wholly inside `paintable` (the rectangle the knob paints in).
+[[nodiscard]] iplug::IRECT PlaceScaleMark(iplug::IGraphics& g, const char* name, const iplug::IRECT& place,
+                                          const KnobCircle& k, const iplug::IRECT& paintable,
+                                          const iplug::IRECT& caption);

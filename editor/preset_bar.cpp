@@ -57,6 +57,8 @@ void DropLastCharacter(std::string& text) {
 
 PresetBar::PresetBar(Tarragon* owner) : IControl({90.f, 5.f, 370.f, 31.f}), plugin(owner) {
   SetTooltip("Presets");
+  // Quick clicks on an arrow are steps, however the window pairs them into double clicks.
+  SetDblAsSingleClick(true);
 }
 
 // --- factory presets -----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "framework/app/iplug_app.h"
 #include "framework/app/main_window.h"
 #include "framework/app/preferences_dialog.h"
+#include "framework/app/settings_applier.h"
 #include "framework/app/single_instance.h"
 #include "framework/app/teardown.h"
 #include "framework/platform/x11_system.h"
@@ -67,13 +68,12 @@ int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
     return 0;
   }
 
-  AppSettings settings = folder ? LoadSettings(*folder) : AppSettings{};
   auto app = std::make_unique<IPlugAPP>(factory(InstanceInfo{kStandaloneHostName}));
   auto audio = std::make_shared<AudioHost>(*app, name);
+  SettingsApplier settings(folder ? LoadSettings(*folder) : AppSettings{}, folder, name,
+                           [&audio](const AppSettings& s) { return audio->Start(s); });
 
   std::unique_ptr<MainWindow> window;
-  bool audioLost = false; // since the last loss no Start has brought audio back
-  bool audioStarted = false;
   bool inDialog = false;
   MainWindow::Actions actions;
   actions.quit = [&system] { system->Quit(); };
@@ -82,18 +82,8 @@ int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
       return;
     }
     inDialog = true;
-    RunPreferencesDialog(*system, settings, SystemCatalog(name), [&](const AppSettings& chosen) {
-      settings = chosen;
-      audioStarted = true;
-      const bool running = audio->Start(settings);
-      if (audioLost && window) {
-        audioLost = !running;
-        window->ShowAudioStopped(running ? "" : "no audio output device could be opened");
-      }
-      if (folder && !SaveSettings(*folder, settings)) {
-        std::fprintf(stderr, "%s: the settings could not be saved in %s.\n", program, folder->c_str());
-      }
-    });
+    RunPreferencesDialog(*system, settings.Settings(), SystemCatalog(name),
+                         [&settings](const AppSettings& chosen) { return settings.Apply(chosen); });
     inDialog = false;
   };
   actions.about = [&] {
@@ -105,29 +95,25 @@ int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
     inDialog = false;
   };
   window = MainWindow::Open(*system, app->Plug(), name, actions);
+  settings.SetWindow(window.get());
   const int exitCode = window ? 0 : 1;
   if (!window) {
     std::fprintf(stderr, "%s: the main window could not be created.\n", program);
   } else {
     AppIdle::Jobs jobs;
-    jobs.startAudio = [&] {
-      if (!audioStarted) {
-        audioStarted = true;
-        (void)audio->Start(settings);
-      }
-    };
+    jobs.startAudio = [&settings] { settings.StartOnce(); };
     jobs.onWake = [&] {
       app->Plug().OnIdleTick();
       if (const std::optional<std::string> why = audio->TakeServerLoss()) {
         std::fprintf(stderr, "%s: audio stopped: %s\n", program, why->c_str());
-        audioLost = true;
-        window->ShowAudioStopped(*why);
+        settings.AudioLost(*why);
       }
     };
     const AppIdle idle(system->Loop(), app->IdleWake(), std::move(jobs));
     instance.Serve(system->Loop(), [&] { window->Raise(); });
     system->Run();
     instance.StopServing();
+    settings.SetWindow(nullptr);
     window.reset();
   }
 

@@ -176,4 +176,8 @@ void MainWindow::ShowAudioStopped(const std::string& why) {
   mFrame->SetTitle(why.empty() ? mTitle : mTitle + " (audio stopped: " + why + ")");
 }
 
+void MainWindow::ShowNoAudio(const std::string& why) {
+  mFrame->SetTitle(why.empty() ? mTitle : mTitle + " (no audio: " + why + ")");
+}
+
 } // namespace iplug

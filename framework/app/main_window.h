@@ -45,6 +45,9 @@ public:
   // Says in the title that audio stopped and why ("<title> (audio stopped: <why>)"); an empty text
   // gives the plain title back. UI thread.
   void ShowAudioStopped(const std::string& why);
+  // Says in the title that the program runs without audio and why ("<title> (no audio: <why>)"); an
+  // empty text gives the plain title back. UI thread.
+  void ShowNoAudio(const std::string& why);
   // The editor's graphics (the plug-in's, or the empty stand-in). UI thread.
   [[nodiscard]] igraphics::IGraphics& EditorGraphics() const { return *mEditorGraphics; }
   [[nodiscard]] platform::Window& TopWindow() const { return *mFrame; }

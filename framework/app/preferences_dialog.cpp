@@ -264,22 +264,32 @@ std::vector<std::string> ChannelPairItems(int channels, bool allowMono, std::vec
 }
 
 void RunPreferencesDialog(platform::WindowSystem& system, const AppSettings& current,
-                          const DeviceCatalog& catalog,
-                          const std::function<void(const AppSettings&)>& apply) {
+                          const DeviceCatalog& catalog, const ApplySettings& apply,
+                          const platform::MessageCommand& messages) {
   const int height = static_cast<int>(PreferencesForm::Height());
   DialogRun dialog(system, height, "Preferences");
+  dialog.Graphics().SetMessageBoxCommand(messages);
   PreferencesForm form(dialog.Graphics(), current, catalog);
+  // True when the settings were kept; else the user hears why, over the dialog.
+  const auto applyAndTell = [&] {
+    const std::string problem = apply(form.Settings());
+    if (!problem.empty()) {
+      (void)dialog.Graphics().ShowMessageBox(problem, "Preferences", EMsgBoxType::OK);
+    }
+    return problem.empty();
+  };
   const float top = form.ButtonsTop();
   const float w = 80.f;
   const float right = kDialogWidth - kMargin;
   const IRECT row{right - 3.f * w - 20.f, top, right, top + kRowHeight - 6.f};
   dialog.Graphics().AttachControl(new IAppButtonControl(IRECT{row.L, row.T, row.L + w, row.B}, "OK", [&] {
-    apply(form.Settings());
-    dialog.Close();
+    // Settings that could not be kept leave the dialog open: closing would look like a save.
+    if (applyAndTell()) {
+      dialog.Close();
+    }
   }));
-  dialog.Graphics().AttachControl(
-      new IAppButtonControl(IRECT{row.L + w + 10.f, row.T, row.L + 2.f * w + 10.f, row.B}, "Apply",
-                            [&] { apply(form.Settings()); }));
+  dialog.Graphics().AttachControl(new IAppButtonControl(
+      IRECT{row.L + w + 10.f, row.T, row.L + 2.f * w + 10.f, row.B}, "Apply", [&] { (void)applyAndTell(); }));
   dialog.Graphics().AttachControl(
       new IAppButtonControl(IRECT{right - w, row.T, right, row.B}, "Cancel", [&] { dialog.Close(); }));
   dialog.Run();

@@ -10,6 +10,7 @@
 
 #include "framework/app/device_choice.h"
 #include "framework/app/settings.h"
+#include "framework/platform/message_prompt.h"
 #include "framework/platform/window_system.h"
 
 namespace iplug {
@@ -28,10 +29,16 @@ struct DeviceCatalog {
 [[nodiscard]] std::vector<std::string> ChannelPairItems(int channels, bool allowMono,
                                                         std::vector<int>& firstChannels);
 
+// Hands settings chosen on OK or Apply out; returns what the user must be told when they could not be
+// kept (empty when all went well).
+using ApplySettings = std::function<std::string(const AppSettings&)>;
+
 // Shows the dialog and returns when it is closed (OK, Cancel, its close button, or the loop quitting).
-// UI thread.
+// When apply has something to tell, a message window (shown by `messages`) says it and OK leaves the
+// dialog open. UI thread.
 void RunPreferencesDialog(platform::WindowSystem& system, const AppSettings& current,
-                          const DeviceCatalog& catalog, const std::function<void(const AppSettings&)>& apply);
+                          const DeviceCatalog& catalog, const ApplySettings& apply,
+                          const platform::MessageCommand& messages = platform::ZenityMessageCommand);
 
 // Shows the About box (the lines given, and OK) and returns when it is closed. UI thread.
 void RunAboutDialog(platform::WindowSystem& system, const std::vector<std::string>& lines);

@@ -149,7 +149,7 @@ std::string FormatSettings(const AppSettings& s) {
 }
 
 AppSettings LoadSettings(const std::string& folder) {
-  const std::string path = folder + "/" + kFileName;
+  const std::string path = SettingsFilePath(folder);
   // Non-blocking and without following a link at the last step: a FIFO or a device planted under the
   // name must not hang or feed the program.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -177,13 +177,18 @@ AppSettings LoadSettings(const std::string& folder) {
   return ParseSettings(text);
 }
 
-bool SaveSettings(const std::string& folder, const AppSettings& settings) {
+std::string SettingsFilePath(const std::string& folder) {
+  return folder + "/" + kFileName;
+}
+
+SettingsSaveResult SaveSettings(const std::string& folder, const AppSettings& settings) {
   if (!MakeFolders(folder)) {
-    return false;
+    // A name in the way that is not a folder says EEXIST, which would tell the user nothing.
+    return {errno == EEXIST ? ENOTDIR : (errno != 0 ? errno : EIO)};
   }
   const std::string text = FormatSettings(settings);
-  return ReplaceFile(folder + "/" + kFileName, reinterpret_cast<const std::uint8_t*>(text.data()),
-                     text.size(), 0600) == 0;
+  return {ReplaceFile(SettingsFilePath(folder), reinterpret_cast<const std::uint8_t*>(text.data()),
+                      text.size(), 0600)};
 }
 
 } // namespace iplug

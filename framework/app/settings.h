@@ -58,8 +58,18 @@ inline constexpr long kMaxSettingsBytes = 64 * 1024;
 // Reads folder/settings.ini; defaults when it is missing, not a regular file, too large or unreadable.
 // UI thread.
 [[nodiscard]] AppSettings LoadSettings(const std::string& folder);
-// Writes folder/settings.ini (creating the folder) through a temporary file that then replaces it;
-// false when any step fails (the old file is left as it was). UI thread.
-[[nodiscard]] bool SaveSettings(const std::string& folder, const AppSettings& settings);
+// The settings file in its folder. Any thread.
+[[nodiscard]] std::string SettingsFilePath(const std::string& folder);
+
+// What became of a save: error is 0 when the file was written, else the system's error number of the
+// step that failed.
+struct SettingsSaveResult {
+  int error = 0;
+  explicit operator bool() const { return error == 0; }
+};
+
+// Writes folder/settings.ini (creating the folder) through a temporary file that then replaces it; when
+// any step fails the old file is left as it was. UI thread.
+[[nodiscard]] SettingsSaveResult SaveSettings(const std::string& folder, const AppSettings& settings);
 
 } // namespace iplug

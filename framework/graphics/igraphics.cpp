@@ -402,7 +402,7 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& style, const IRE
 }
 
 void IGraphics::CloseTextEntry(bool commit) {
-  InvalidateOverlay(mTextEntry->Bounds());
+  InvalidateOverlay(mTextEntry->PaintedArea());
   if (!commit || !FindParam(mDelegate, mTextEntry->Control().GetParamIdx(mTextEntry->ValIdx()))) {
     mTextEntry.reset();
     return;
@@ -510,7 +510,7 @@ void IGraphics::PaintRegion(const IRECT& area, int first, int end, bool overlays
     if (mPopup && mPopup->Bounds().Intersects(area)) {
       mPopup->Paint(*this);
     }
-    if (mTextEntry && mTextEntry->Bounds().Intersects(area)) {
+    if (mTextEntry && mTextEntry->PaintedArea().Intersects(area)) {
       mTextEntry->Paint(*this);
     }
   }

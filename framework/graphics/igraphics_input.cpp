@@ -184,7 +184,7 @@ bool IGraphics::InjectKey(const IKeyPress& key) {
       CloseTextEntry(false);
       break;
     case TextEntry::KeyResult::Used:
-      InvalidateOverlay(mTextEntry->Bounds());
+      InvalidateOverlay(mTextEntry->PaintedArea());
       break;
     }
     return true;
@@ -212,7 +212,7 @@ bool IGraphics::InjectChar(const std::string& utf8) {
     return false;
   }
   mTextEntry->InsertText(utf8);
-  InvalidateOverlay(mTextEntry->Bounds());
+  InvalidateOverlay(mTextEntry->PaintedArea());
   return true;
 }
 

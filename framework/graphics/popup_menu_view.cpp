@@ -3,6 +3,7 @@
 #include "framework/graphics/igraphics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace iplug::igraphics {
 
@@ -25,20 +26,26 @@ PopupMenuView::PopupMenuView(IGraphics& graphics, IControl& control, IPopupMenu&
       mValIdx(valIdx), mOwner(graphics.GetWindow()) {
   const IText style(kTextSize, kMenuText, nullptr, EAlign::Near, EVAlign::Middle);
   float width = 80.f;
-  float height = 0.f;
+  float itemsHeight = 0.f;
   for (int i = 0; i < mMenu.NItems(); ++i) {
     const IPopupMenu::Item& item = *mMenu.GetItem(i);
     IRECT box;
     width = std::max(width, kCheckColumn + mGraphics.MeasureText(style, item.GetText().c_str(), box) +
                                 kRightPadding);
-    height += item.GetIsSeparator() ? kSeparatorHeight : kItemHeight;
+    const float h = item.GetIsSeparator() ? kSeparatorHeight : kItemHeight;
+    mItemRects.push_back(IRECT{1.f, itemsHeight, width - 1.f, itemsHeight + h});
+    itemsHeight += h;
   }
-  height += 4.f;
   const float winW = static_cast<float>(mGraphics.Width());
   const float winH = static_cast<float>(mGraphics.Height());
-  // A list taller than the editor is shown in a window as tall as the editor, and scrolls.
-  const float listHeight = height;
-  height = std::min(listHeight + 4.f, winH);
+  // A list taller than the editor is shown in a window no taller than the editor, and scrolls; its view
+  // between the arrows holds whole rows, so that no row is cut at either end.
+  const bool scrolls = itemsHeight + 4.f > winH;
+  float height = itemsHeight + 4.f;
+  if (scrolls) {
+    const float rows = std::max(1.f, std::floor((winH - 2.f * kScrollArrowHeight) / kItemHeight));
+    height = std::min(winH, 2.f * kScrollArrowHeight + rows * kItemHeight);
+  }
   // Below the anchor when it fits, else above it, and always inside the editor.
   float top = anchor.B;
   if (top + height > winH && anchor.T - height >= 0.f) {
@@ -47,15 +54,12 @@ PopupMenuView::PopupMenuView(IGraphics& graphics, IControl& control, IPopupMenu&
   top = std::clamp(top, 0.f, std::max(0.f, winH - height));
   const float left = std::clamp(anchor.L, 0.f, std::max(0.f, winW - width));
   mBounds = IRECT{left, top, left + width, top + height};
-  const bool scrolls = listHeight + 4.f > height;
-  mListTop = top + (scrolls ? kScrollArrowHeight : 2.f);
-  mMaxScroll = scrolls ? std::max(0.f, listHeight - (height - 2.f * kScrollArrowHeight)) : 0.f;
-  float y = 0.f;
-  for (int i = 0; i < mMenu.NItems(); ++i) {
-    const float h = mMenu.GetItem(i)->GetIsSeparator() ? kSeparatorHeight : kItemHeight;
-    mItemRects.push_back(IRECT{left + 1.f, y, left + width - 1.f, y + h});
-    y += h;
+  for (IRECT& r : mItemRects) {
+    r = IRECT{left + 1.f, r.T, left + width - 1.f, r.B};
   }
+  mListTop = top + (scrolls ? kScrollArrowHeight : 2.f);
+  // The furthest the list scrolls: the first row from which the rest of the list fits in the view.
+  mMaxScroll = scrolls ? RowTopAtOrBelow(itemsHeight - (height - 2.f * kScrollArrowHeight)) : 0.f;
   platform::WindowRegistry::Instance().Add(this);
 }
 
@@ -72,9 +76,28 @@ IRECT PopupMenuView::ItemRect(int index) const {
   if (index < 0 || index >= static_cast<int>(mItemRects.size())) {
     return IRECT{};
   }
-  return mItemRects[static_cast<std::size_t>(index)]
-      .GetTranslated(0.f, mListTop - mScroll)
-      .Intersect(ListArea());
+  const IRECT r = mItemRects[static_cast<std::size_t>(index)].GetTranslated(0.f, mListTop - mScroll);
+  // A row is shown whole or not at all.
+  return ListArea().Contains(r) ? r : IRECT{};
+}
+
+float PopupMenuView::RowTopAtOrBelow(float y) const {
+  for (const IRECT& r : mItemRects) {
+    if (r.T >= y) {
+      return r.T;
+    }
+  }
+  return mItemRects.empty() ? 0.f : mItemRects.back().T;
+}
+
+float PopupMenuView::NearestRowTop(float y) const {
+  float best = 0.f;
+  for (const IRECT& r : mItemRects) {
+    if (std::abs(r.T - y) < std::abs(best - y)) {
+      best = r.T;
+    }
+  }
+  return best;
 }
 
 int PopupMenuView::ItemAt(float x, float y) const {
@@ -95,7 +118,18 @@ int PopupMenuView::ScrollArrowAt(float x, float y) const {
 }
 
 void PopupMenuView::ScrollBy(float dy) {
-  mScroll = std::clamp(mScroll + dy, 0.f, mMaxScroll);
+  // The list stops only where a row starts at the top of the view; any move goes at least one row.
+  float to = std::min(NearestRowTop(std::clamp(mScroll + dy, 0.f, mMaxScroll)), mMaxScroll);
+  if (to == mScroll && dy > 0.f) {
+    to = std::min(RowTopAtOrBelow(mScroll + 1.f), mMaxScroll);
+  } else if (to == mScroll && dy < 0.f) {
+    for (const IRECT& r : mItemRects) {
+      if (r.T < mScroll) {
+        to = r.T;
+      }
+    }
+  }
+  mScroll = to;
 }
 
 void PopupMenuView::ScrollIntoView(int index) {
@@ -105,9 +139,9 @@ void PopupMenuView::ScrollIntoView(int index) {
   const IRECT item = mItemRects[static_cast<std::size_t>(index)];
   const float visible = ListArea().H();
   if (item.T < mScroll) {
-    ScrollBy(item.T - mScroll);
+    mScroll = item.T;
   } else if (item.B > mScroll + visible) {
-    ScrollBy(item.B - (mScroll + visible));
+    mScroll = std::min(RowTopAtOrBelow(item.B - visible), mMaxScroll);
   }
 }
 

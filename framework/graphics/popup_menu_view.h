@@ -25,7 +25,7 @@ public:
   ~PopupMenuView() override;
 
   const IRECT& Bounds() const { return mBounds; }
-  // An item's rectangle on screen, cut to the visible part of the list (empty when scrolled out of view).
+  // An item's rectangle on screen; empty unless the whole item is in view.
   IRECT ItemRect(int index) const;
   // The visible, non-separator item under the point, or -1.
   int ItemAt(float x, float y) const;
@@ -33,7 +33,8 @@ public:
   int ScrollArrowAt(float x, float y) const;
   bool Scrolls() const { return mMaxScroll > 0.f; }
   float ScrollOffset() const { return mScroll; }
-  // Moves the list by dy pixels of content (positive shows later items), within its ends.
+  // Moves the list by about dy pixels of content (positive shows later items), within its ends, to where a
+  // row starts at the top of the view; a move never stays put while there is room to go.
   void ScrollBy(float dy);
   // Scrolls as little as needed for the whole item to be visible.
   void ScrollIntoView(int index);
@@ -74,6 +75,9 @@ private:
   int mValIdx;
   const platform::TopLevel* mOwner;
   IRECT ListArea() const;
+  // The top of the first row that starts at or below y in list coordinates (the last row's when none).
+  float RowTopAtOrBelow(float y) const;
+  float NearestRowTop(float y) const;
   void PaintScrollArrow(IGraphics& g, int direction) const;
 
   IRECT mBounds;

@@ -139,8 +139,16 @@ void TextEntry::InsertText(const std::string& utf8) {
 
 void TextEntry::ShowNote(std::string note) {
   mNote = std::move(note);
-  mAnchor = 0;
+  mAnchor = mText.size();
   mCursor = mText.size();
+}
+
+IRECT TextEntry::NoteRect() const {
+  return IRECT{mBounds.L, mBounds.B, mBounds.R, mBounds.B + mBounds.H()};
+}
+
+IRECT TextEntry::PaintedArea() const {
+  return mBounds.Union(NoteRect());
 }
 
 void TextEntry::Paint(IGraphics& g) const {
@@ -148,9 +156,10 @@ void TextEntry::Paint(IGraphics& g) const {
   IText style = mStyle;
   style.FGColor = mStyle.TextEntryFGColor;
   if (!mNote.empty()) {
-    style.FGColor = kNoteColor;
-    g.DrawText(style, mNote.c_str(), mBounds);
-    return;
+    IText noteStyle = style;
+    noteStyle.FGColor = kNoteColor;
+    g.FillRect(mStyle.TextEntryBGColor, NoteRect());
+    g.DrawText(noteStyle, mNote.c_str(), NoteRect());
   }
   IRECT whole = mBounds;
   g.MeasureText(style, mText.c_str(), whole);

@@ -2,7 +2,8 @@
 // selection: it opens with its whole text selected, so that typing replaces it; typed characters replace
 // the selection; Backspace/Delete, Left/Right and Home/End (with Shift: extending the selection), Ctrl+A
 // (select all), Ctrl+C/X/V (through the layer's clipboard) edit; Enter commits, Esc cancels. A commit whose
-// text cannot be read keeps the field open with a note in it. UI thread only.
+// text cannot be read keeps the field open, its text as typed, with a note in a strip just under it.
+// UI thread only.
 #pragma once
 
 #include "framework/graphics/value_types.h"
@@ -22,13 +23,16 @@ public:
   KeyResult HandleKey(const IKeyPress& key);
   // Inserts typed text in place of the selection; control characters are ignored.
   void InsertText(const std::string& utf8);
-  // Shows a note in the field (the text it could not read stays, selected) until the next edit.
+  // Shows a note under the field until the next edit; the text it could not read stays as typed, with the
+  // cursor at its end, to be mended.
   void ShowNote(std::string note);
   void Paint(IGraphics& g) const;
 
   IControl& Control() const { return mControl; }
   int ValIdx() const { return mValIdx; }
   const IRECT& Bounds() const { return mBounds; }
+  // Where the field may paint: its bounds and the note strip under them.
+  IRECT PaintedArea() const;
   const std::string& Text() const { return mText; }
   const std::string& Note() const { return mNote; }
   // The selected text; empty when nothing is selected.
@@ -38,6 +42,7 @@ public:
 private:
   void ReplaceSelection(const std::string& text);
   void MoveCursor(std::size_t to, bool extend);
+  IRECT NoteRect() const;
 
   IControl& mControl;
   int mValIdx;

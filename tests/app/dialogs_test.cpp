@@ -49,5 +49,75 @@ TEST(Dialogs, WhileTheAboutBoxIsOpenOnlyItTakesInput) {
   EXPECT_EQ(mainSaw, std::vector<std::string>{"press"}) << "input reaches the main window again";
 }
 
+// Settings that could not be kept are told in a message over the Preferences, and OK then leaves the
+// dialog open instead of closing as if they were saved; once they are kept, OK closes it.
+TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
+  platform::HeadlessSystem system;
+  DeviceCatalog catalog;
+  catalog.driverTypes = [] { return std::vector<std::string>{"JACK"}; };
+  catalog.audioDevices = [](const std::string&) { return std::vector<AudioDeviceInfo>{}; };
+  catalog.midiInputs = [](const std::string&) { return std::vector<std::string>{}; };
+  catalog.midiOutputs = [](const std::string&) { return std::vector<std::string>{}; };
+  const std::string problem = "The settings could not be saved in /nowhere/settings.ini: Not a directory.";
+  std::vector<std::string> told;
+  const platform::MessageCommand messages = [&told](const platform::MessageRequest& request) {
+    told.push_back(request.text);
+    return std::vector<std::string>{"true"};
+  };
+  // The buttons' middles in the dialog: OK, then Apply.
+  const struct {
+    const char* name;
+    float x;
+    bool keeps;
+    bool closes;
+  } presses[] = {
+      {"Apply, not kept", 326.f, false, false},
+      {"OK, not kept", 236.f, false, false},
+      {"OK, kept", 236.f, true, true},
+  };
+  std::size_t next = 0;
+  int applied = 0;
+  bool keeps = false;
+  int idleTicks = 0;
+  system.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
+    platform::HeadlessWindow* dialog = nullptr;
+    for (platform::HeadlessWindow* w : system.Windows()) {
+      if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
+        dialog = w;
+      }
+    }
+    if (dialog == nullptr) {
+      return;
+    }
+    if (next >= std::size(presses)) {
+      if (++idleTicks == 20) {
+        ADD_FAILURE() << "OK did not close the dialog once the settings were kept";
+        dialog->Cancel();
+      }
+      return;
+    }
+    keeps = presses[next].keeps;
+    for (const auto type : {platform::EventType::MouseDown, platform::EventType::MouseUp}) {
+      platform::Event e;
+      e.type = type;
+      e.button = platform::MouseButton::Left;
+      e.x = presses[next].x;
+      e.y = 434.f;
+      dialog->Send(e);
+    }
+    ++next;
+  });
+  RunPreferencesDialog(
+      system, AppSettings{}, catalog,
+      [&](const AppSettings&) {
+        ++applied;
+        return keeps ? std::string() : problem;
+      },
+      messages);
+  EXPECT_EQ(next, std::size(presses)) << "the dialog closed before the last press";
+  EXPECT_EQ(applied, 3);
+  EXPECT_EQ(told, (std::vector<std::string>{problem, problem}));
+}
+
 } // namespace
 } // namespace iplug

@@ -50,16 +50,19 @@ esac
 EOF
 chmod +x "$WORK/bin/zenity"
 
+# No audio server runs here, so the title may say that the program runs without audio.
+MAIN_TITLE='^Tarragon( [(]no audio: .+[)])?$'
+
 start_app() {
   rm -f "$WORK/chooser.pid"
   "$APP" > "$WORK/app.log" 2>&1 &
   APP_PID=$!
-  wait_for 100 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
+  wait_for 100 xdotool search --name "$MAIN_TITLE" || fail "the main window did not appear"
   sleep 0.5
 }
 
 window_geometry() {
-  xdotool search --name '^Tarragon$' getwindowgeometry | sed -n 's/.*Geometry: //p'
+  xdotool search --name "$MAIN_TITLE" getwindowgeometry | sed -n 's/.*Geometry: //p'
 }
 
 chooser_gone() {

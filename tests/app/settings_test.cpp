@@ -98,8 +98,9 @@ TEST_F(SettingsFileTest, WhateverStandsAtTheTemporaryNameNeitherBlocksTheSaveNor
     c.plant();
     auto saved = std::make_shared<std::atomic<bool>>(false);
     const std::string where = folder;
-    const bool returned = RunWithTimeLimit([saved, where] { saved->store(SaveSettings(where, Unusual())); },
-                                           std::chrono::seconds(5));
+    const bool returned =
+        RunWithTimeLimit([saved, where] { saved->store(static_cast<bool>(SaveSettings(where, Unusual()))); },
+                         std::chrono::seconds(5));
     if (!returned) {
       // Free the stuck writer by opening the FIFO's other end until it is done, so the test can end.
       const int release = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK);

@@ -41,7 +41,8 @@ mkfifo "$SETTINGS/settings.ini.writing"
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS="$PIDS $APP_PID"
-wait_for 100 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
+# No audio server runs: the title says so.
+wait_for 100 xdotool search --name '^Tarragon [(]no audio: .+[)]$' || fail "the title does not say there is no audio"
 xdotool mousemove 400 300 key ctrl+comma
 wait_for 50 xdotool search --onlyvisible --name '^Preferences$' || fail "Preferences did not open"
 DIALOG=$(xdotool search --onlyvisible --name '^Preferences$' | head -n 1)

@@ -189,6 +189,43 @@ TEST_F(KnobEditor, EnteredValueShowsAndReadsTheReadoutsUnits) {
   }
 }
 
+// A typed value that cannot be read stays on show beside the note and is mended where it stands: a slip
+// of one character costs one Backspace, not the whole text.
+TEST_F(KnobEditor, UnreadableTypedValueStaysShownAndIsMendedInPlace) {
+  OpenWithClock();
+  SetPlain(fe::kParamCutoff, 1000.0);
+  G().PushParamToControls(fe::kParamCutoff, plugin.GetParam(fe::kParamCutoff)->GetNormalized());
+  const iplug::IRECT t = Knob(fe::kParamCutoff).GetTargetRECT();
+  G().InjectMouse(EMouseAction::Down, t.MW(), t.MH(), {.R = true});
+  G().InjectMouse(EMouseAction::Up, t.MW(), t.MH(), {.R = true});
+  ASSERT_TRUE(G().IsPopupMenuOpen());
+  const iplug::IRECT item = G().PopupMenuItemRects()[0].second;
+  G().InjectMouse(EMouseAction::Down, item.MW(), item.MH(), {.L = true});
+  G().InjectMouse(EMouseAction::Up, item.MW(), item.MH(), {.L = true});
+  ASSERT_TRUE(G().GetTextEntryStatus().open);
+  G().InjectChar("2000 Hzz");
+  G().InjectKey(iplug::IKeyPress("", iplug::vk::kReturn));
+  ASSERT_EQ(G().GetTextEntryStatus().note, "Not a value");
+
+  iplug::RecordingDrawContext recorder(&G().Fonts());
+  G().SetDrawContext(&recorder);
+  G().RunFrame();
+  G().SetDrawContext(nullptr);
+  std::vector<std::string> texts;
+  for (const iplug::DrawCall& call : recorder.CallsNamed("DrawText")) {
+    texts.push_back(call.text);
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "2000 Hzz"), texts.end()) << "the typed text is shown";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Not a value"), texts.end()) << "and so is the note";
+
+  G().InjectKey(iplug::IKeyPress("", iplug::vk::kBack));
+  EXPECT_EQ(G().GetTextEntryStatus().text, u"2000 Hz");
+  EXPECT_EQ(G().GetTextEntryStatus().note, "") << "an edit takes the note away";
+  G().InjectKey(iplug::IKeyPress("", iplug::vk::kReturn));
+  EXPECT_FALSE(G().GetTextEntryStatus().open);
+  EXPECT_NEAR(plugin.GetParam(fe::kParamCutoff)->Value(), 2000.0, 1e-9);
+}
+
 TEST_F(KnobEditor, TwinLinkMovesThePartnerByTheSameRatio) {
   const struct {
     double link;
@@ -345,41 +382,145 @@ TEST_F(OpenEditor, ScaleMarksAndReadoutPaint) {
   }
 }
 
+// The knob art's printed scale on screen, from the art's own numbers: 21 ticks 13.5 degrees apart over
+// 270 degrees, from 0.445 of a cell out to 0.485 (long, 0.016 wide) or 0.468 (short, 0.010 wide), round
+// ended; a cell spans 2 r / 0.86 on screen.
+struct Tick {
+  float x0, y0, x1, y1, halfWidth;
+};
+
+std::vector<Tick> PrintedTicks(const KnobCircle& k) {
+  const float cell = 2.f * k.radius / 0.86f;
+  std::vector<Tick> ticks;
+  for (int i = 0; i <= 20; ++i) {
+    const double a = (-135.0 + 13.5 * i) * 3.14159265358979 / 180.0;
+    const float inner = 0.445f * cell;
+    const float outer = (i % 2 == 0 ? 0.485f : 0.468f) * cell;
+    ticks.push_back({k.cx + inner * static_cast<float>(std::sin(a)),
+                     k.cy - inner * static_cast<float>(std::cos(a)),
+                     k.cx + outer * static_cast<float>(std::sin(a)),
+                     k.cy - outer * static_cast<float>(std::cos(a)), (i % 2 == 0 ? 0.008f : 0.005f) * cell});
+  }
+  return ticks;
+}
+
+float PointToBox(float x, float y, const iplug::IRECT& b) {
+  return std::hypot(std::max({b.L - x, 0.f, x - b.R}), std::max({b.T - y, 0.f, y - b.B}));
+}
+
+float PointToSegment(float x, float y, const Tick& t) {
+  const float vx = t.x1 - t.x0;
+  const float vy = t.y1 - t.y0;
+  const float f = std::clamp(((x - t.x0) * vx + (y - t.y0) * vy) / (vx * vx + vy * vy), 0.f, 1.f);
+  return std::hypot(x - (t.x0 + f * vx), y - (t.y0 + f * vy));
+}
+
+// The gap between a box and a tick's stroke (0 when they meet): a segment and a box apart are nearest at
+// an end of the segment or a corner of the box.
+float BoxToTick(const iplug::IRECT& b, const Tick& t) {
+  for (int i = 0; i <= 100; ++i) {
+    const float f = static_cast<float>(i) / 100.f;
+    if (b.Contains(t.x0 + f * (t.x1 - t.x0), t.y0 + f * (t.y1 - t.y0))) {
+      return 0.f;
+    }
+  }
+  float d = std::min(PointToBox(t.x0, t.y0, b), PointToBox(t.x1, t.y1, b));
+  for (const auto& [x, y] : {std::pair{b.L, b.T}, {b.R, b.T}, {b.L, b.B}, {b.R, b.B}}) {
+    d = std::min(d, PointToSegment(x, y, t));
+  }
+  return std::max(d - t.halfWidth, 0.f);
+}
+
+// The scale marks a knob paints: each mark's text box (its measured width, a capital's height of 0.7 em
+// about its middle), and the caption's box (its measured width, from a capital's top to a descender's
+// foot), painted with the editor's fonts.
+struct PaintedMarks {
+  std::vector<std::pair<std::string, iplug::IRECT>> marks;
+  iplug::IRECT caption;
+};
+
+PaintedMarks PaintMarks(iplug::IGraphics& g, ModularKnob& knob) {
+  iplug::RecordingDrawContext recorder(&g.Fonts());
+  g.SetDrawContext(&recorder);
+  knob.Paint(g);
+  g.SetDrawContext(nullptr);
+  PaintedMarks out;
+  bool captionSeen = false;
+  for (const iplug::DrawCall& text : recorder.CallsNamed("DrawText")) {
+    iplug::IRECT box{text.args[0], text.args[1], text.args[2], text.args[3]};
+    const float middle = box.MH();
+    g.MeasureText(text.style, text.text.c_str(), box);
+    const float size = text.style.size;
+    if (size != 13.f) {
+      if (!captionSeen) {
+        out.caption = {box.L, middle - 0.35f * size, box.R, middle + 0.6f * size};
+        captionSeen = true;
+      }
+      continue;
+    }
+    out.marks.emplace_back(text.text,
+                           iplug::IRECT{box.L, middle - 0.35f * size, box.R, middle + 0.35f * size});
+  }
+  return out;
+}
+
+std::vector<ModularKnob*> KnobsOf(iplug::IGraphics& g, int param) {
+  std::vector<ModularKnob*> knobs;
+  for (int i = 0; i < g.NControls(); ++i) {
+    if (auto* k = dynamic_cast<ModularKnob*>(g.GetControl(i)); k && k->GetParamIdx() == param) {
+      knobs.push_back(k);
+    }
+  }
+  return knobs;
+}
+
 // No scale mark touches the printed ticks around its knob (GATE's "BOTH" read "BQTH" where the top tick
-// crossed its "O"), for every flavor's TYPE names and the MOVE signs. The art prints its ticks out to 0.485
-// of a cell, strokes up to 0.016 of a cell wide, and a cell spans 2 r / 0.86 on screen.
+// crossed its "O") or the knob itself, for every flavor's TYPE names and the MOVE signs.
 TEST_F(OpenEditor, ScaleMarksStayClearOfTheKnobTicks) {
   Open();
   for (int flavor = 0; flavor < 11; ++flavor) {
     SetPlain(fe::kParamFlavor, flavor);
-    for (const int param : {fe::kParamType, fe::kParamMove, fe::kParamTwinTypeA}) {
-      ModularKnob* knob = nullptr;
-      for (int i = 0; i < G().NControls(); ++i) {
-        if (auto* k = dynamic_cast<ModularKnob*>(G().GetControl(i)); k && k->GetParamIdx() == param) {
-          knob = k;
+    for (const int param : {fe::kParamType, fe::kParamMove, fe::kParamTwinTypeA, fe::kParamTwinTypeB}) {
+      for (ModularKnob* knob : KnobsOf(G(), param)) {
+        const KnobCircle k = KnobGeometry(knob->GetTargetRECT(), param, knob->IsBig());
+        for (const auto& [text, box] : PaintMarks(G(), *knob).marks) {
+          const std::string label =
+              "flavor " + std::to_string(flavor) + " param " + std::to_string(param) + " mark " + text;
+          EXPECT_GE(PointToBox(k.cx, k.cy, box), k.radius) << label << ": over the knob";
+          for (const Tick& t : PrintedTicks(k)) {
+            EXPECT_GT(BoxToTick(box, t), 0.5f) << label;
+          }
         }
-      }
-      ASSERT_NE(knob, nullptr);
-      const KnobCircle k = KnobGeometry(knob->GetTargetRECT(), param, knob->IsBig());
-      const float tickReach = (0.485f + 0.008f) * 2.f * k.radius / 0.86f;
-      iplug::RecordingDrawContext recorder(&G().Fonts());
-      G().SetDrawContext(&recorder);
-      knob->Paint(G());
-      G().SetDrawContext(nullptr);
-      for (const iplug::DrawCall& text : recorder.CallsNamed("DrawText")) {
-        if (text.style.size != 13.f) {
-          continue; // the caption
-        }
-        // The text's own box: its measured width, and the height of a capital (0.7 em) about the middle.
-        iplug::IRECT box{text.args[0], text.args[1], text.args[2], text.args[3]};
-        const float middle = box.MH();
-        G().MeasureText(text.style, text.text.c_str(), box);
-        const float dx = std::max({box.L - k.cx, 0.f, k.cx - box.R});
-        const float dy = std::max({middle - 0.35f * 13.f - k.cy, 0.f, k.cy - (middle + 0.35f * 13.f)});
-        EXPECT_GE(std::hypot(dx, dy), tickReach)
-            << "flavor " << flavor << " param " << param << " mark " << text.text;
       }
     }
+  }
+}
+
+// Every scale mark is drawn whole: each text, its halo included, lies inside the rectangle the knob paints
+// in (beyond it the frame cut WAH's PEDAL to "EDAL", COMB's PHASE to "PHAS"), and clear of the knob's
+// caption, for every flavor in both layouts.
+TEST_F(OpenEditor, EveryScaleMarkIsWholeAndClearOfTheCaption) {
+  for (const bool expanded : {false, true}) {
+    plugin.expandedLayout = expanded;
+    Open();
+    for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+      SetPlain(fe::kParamFlavor, flavor);
+      for (const int param : {fe::kParamType, fe::kParamMove, fe::kParamTwinTypeA, fe::kParamTwinTypeB}) {
+        for (ModularKnob* knob : KnobsOf(G(), param)) {
+          const PaintedMarks painted = PaintMarks(G(), *knob);
+          EXPECT_FALSE(painted.marks.empty()) << "flavor " << flavor << " param " << param;
+          for (const auto& [text, box] : painted.marks) {
+            const std::string label = std::string(expanded ? "expanded" : "compact") + ", flavor " +
+                                      std::to_string(flavor) + ", param " + std::to_string(param) + ", " +
+                                      text;
+            EXPECT_TRUE(knob->GetRECT().Contains(box.GetPadded(0.5f))) << label;
+            EXPECT_FALSE(box.Intersects(painted.caption)) << label;
+          }
+        }
+      }
+    }
+    plugin.DetachEditor();
+    graphics.reset();
   }
 }
 

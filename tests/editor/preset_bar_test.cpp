@@ -1,4 +1,5 @@
 #include "framework/graphics/recording_draw_context.h"
+#include "framework/platform/click_count.h"
 #include "framework/platform/headless.h"
 #include "plugin/factory_presets.h"
 #include "plugin/state_chunk.h"
@@ -284,6 +285,31 @@ TEST_F(PresetBarTest, LoadedUserPresetSetsTheSoundTellsTheHostAndKeepsItsNameWhi
   Bar().RecallFactoryPreset(2);
   EXPECT_FALSE(Bar().IsUserPresetActive());
   EXPECT_EQ(Bar().PresetDisplayName(), FactoryName(2));
+}
+
+// Quick clicks on an arrow, as the window counts them (every second press of a pair is a double click's):
+// each click steps once, on both arrows.
+TEST_F(PresetBarTest, EveryQuickClickOnAnArrowStepsOnce) {
+  Open();
+  OpenWindow();
+  for (const int direction : {+1, -1}) {
+    Bar().RecallFactoryPreset(10);
+    const iplug::IRECT r = Bar().GetRECT();
+    const float x = direction > 0 ? r.R - 5.f : r.L + 5.f;
+    platform::ClickCounter counter;
+    for (int click = 0; click < 4; ++click) {
+      platform::Event e;
+      e.type = platform::EventType::MouseDown;
+      e.button = platform::MouseButton::Left;
+      e.x = x;
+      e.y = r.MH();
+      e.clicks = counter.Press(1, e.button, e.x, e.y, static_cast<std::uint32_t>(1000 + 120 * click));
+      window->GetWindow().Send(e);
+      e.type = platform::EventType::MouseUp;
+      window->GetWindow().Send(e);
+    }
+    EXPECT_EQ(plugin.lastRecalledPreset, 10 + 4 * direction) << "direction " << direction;
+  }
 }
 
 // With many user presets the menu is taller than the editor: every entry, down to "Load preset...", is

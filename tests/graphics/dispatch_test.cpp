@@ -274,6 +274,79 @@ TEST_F(Dispatch, MenuTallerThanTheEditorScrollsEveryItemIntoReach) {
   EXPECT_EQ(log, (Log{"menu " + std::to_string(last)}));
 }
 
+// However a scrolled menu got where it is, it shows whole rows only (none cut under the top arrow band or
+// above the bottom one), and the keys take it right to its end, where the down arrow has nothing left
+// to scroll.
+TEST_F(Dispatch, ScrolledMenuShowsWholeRowsAndTheKeysReachItsEnd) {
+  auto* knob = Add(IRECT{0, 0, 100, 100}, 0);
+  IPopupMenu menu("long");
+  for (int i = 0; i < 30; ++i) {
+    if (i % 4 == 3) {
+      menu.AddSeparator();
+    }
+    menu.AddItem("item " + std::to_string(i));
+  }
+  const float bottomArrowY = static_cast<float>(g.Height()) - 3.f;
+  float topArrowY = 0.f; // just above the first row, as the menu opens
+  const auto rects = [&] {
+    std::vector<IRECT> out;
+    for (const auto& [text, r] : g.PopupMenuItemRects()) {
+      out.push_back(r);
+    }
+    return out;
+  };
+  const auto expectWholeRows = [&](const std::string& when) {
+    ASSERT_TRUE(g.IsPopupMenuOpen()) << when;
+    int shown = 0;
+    for (int i = 0; i < menu.NItems(); ++i) {
+      const IRECT r = rects()[static_cast<std::size_t>(i)];
+      if (!r.Empty()) {
+        ++shown;
+        EXPECT_EQ(r.H(), menu.GetItem(i)->GetIsSeparator() ? 7.f : 20.f) << when << ", item " << i;
+      }
+    }
+    EXPECT_GT(shown, 0) << when;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } steps[] = {
+      {"opened", [] {}},
+      {"one wheel notch down", [&] { g.InjectWheel(20, 50, IMouseMod{}, -1.f); }},
+      {"a page down by the arrow", [&] { Click(20, bottomArrowY); }},
+      {"another page down", [&] { Click(20, bottomArrowY); }},
+      {"a page up by the arrow", [&] { Click(20, topArrowY); }},
+      {"Down keys",
+       [&] {
+         for (int i = 0; i < 7; ++i) {
+           g.InjectKey(IKeyPress("", vk::kDown));
+         }
+       }},
+      {"End", [&] { g.InjectKey(IKeyPress("", vk::kEnd)); }},
+      {"Up keys",
+       [&] {
+         for (int i = 0; i < 6; ++i) {
+           g.InjectKey(IKeyPress("", vk::kUp));
+         }
+       }},
+  };
+  g.CreatePopupMenu(*knob, menu, IRECT{0, 90, 10, 100});
+  ASSERT_TRUE(g.IsPopupMenuOpen());
+  topArrowY = rects()[0].T - 3.f;
+  for (const auto& step : steps) {
+    step.act();
+    expectWholeRows(step.name);
+  }
+
+  g.InjectKey(IKeyPress("", vk::kEnd));
+  const std::vector<IRECT> atEnd = rects();
+  EXPECT_FALSE(atEnd.back().Empty()) << "the last item is in view";
+  Click(20, bottomArrowY);
+  g.InjectWheel(20, 50, IMouseMod{}, -1.f);
+  EXPECT_EQ(rects(), atEnd) << "End left some of the list to scroll";
+  EXPECT_TRUE(g.IsPopupMenuOpen());
+}
+
 TEST_F(Dispatch, WheelAndKeysGoToTheControlUnderThePointerWithoutGestures) {
   Add(IRECT{0, 0, 100, 100}, 0);
   g.InjectWheel(20, 20, IMouseMod{}, -2.f);

@@ -140,7 +140,7 @@ TEST_F(Prompts, TextEntryStartsWithTheDisplayTextAndCommitsOrCancels) {
     if (c.staysOpen) {
       EXPECT_EQ(g.GetTextEntryStatus().text, u"loud") << c.name;
       EXPECT_EQ(g.GetTextEntryStatus().note, "Not a value") << c.name;
-      EXPECT_EQ(g.GetTextEntryStatus().selection, "loud") << c.name << ": ready to be typed over";
+      EXPECT_EQ(g.GetTextEntryStatus().selection, "") << c.name << ": kept as typed, to be mended";
       g.InjectKey(IKeyPress("", vk::kEscape));
     }
   }

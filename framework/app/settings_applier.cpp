@@ -1,0 +1,67 @@
+#include "framework/app/settings_applier.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "framework/app/main_window.h"
+
+namespace iplug {
+
+namespace {
+
+constexpr const char* kNoDevice = "no audio output device could be opened";
+
+} // namespace
+
+SettingsApplier::SettingsApplier(AppSettings settings, std::optional<std::string> folder, std::string program,
+                                 AudioStart start)
+    : mSettings(std::move(settings)), mFolder(std::move(folder)), mProgram(std::move(program)),
+      mStart(std::move(start)) {}
+
+bool SettingsApplier::Start() {
+  mStarted = true;
+  const bool running = mStart(mSettings);
+  if (mWindow != nullptr) {
+    // After a loss the title keeps saying that audio stopped until it runs again.
+    if (mLost) {
+      mWindow->ShowAudioStopped(running ? "" : kNoDevice);
+    } else {
+      mWindow->ShowNoAudio(running ? "" : kNoDevice);
+    }
+  }
+  mLost = mLost && !running;
+  return running;
+}
+
+void SettingsApplier::StartOnce() {
+  if (!mStarted) {
+    (void)Start();
+  }
+}
+
+std::string SettingsApplier::Apply(const AppSettings& chosen) {
+  mSettings = chosen;
+  (void)Start();
+  std::string problem;
+  if (!mFolder) {
+    problem = "The settings cannot be kept for the next start: neither XDG_CONFIG_HOME nor HOME names a "
+              "folder for them. They apply until the program closes.";
+  } else if (const SettingsSaveResult saved = SaveSettings(*mFolder, mSettings); !saved) {
+    problem = "The settings could not be saved in " + SettingsFilePath(*mFolder) + ": " +
+              std::strerror(saved.error) + ". They apply until the program closes.";
+  }
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", mProgram.c_str(), problem.c_str());
+  }
+  return problem;
+}
+
+void SettingsApplier::AudioLost(const std::string& why) {
+  mLost = true;
+  if (mWindow != nullptr) {
+    mWindow->ShowAudioStopped(why);
+  }
+}
+
+} // namespace iplug
