@@ -274,7 +274,7 @@ double LoadAverage() {
 } // namespace
 
 int main(int argc, char** argv) {
-  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
+  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup(), res::ReleaseEmbeddedPages);
   bool x11 = false;
   bool inProcess = false;
   int repetitions = 5;

@@ -232,6 +232,8 @@ void BuildEditorLayout(iplug::igraphics::IGraphics& g, Tarragon& plugin) {
   }
 
   UpdateEditorForFlavor(g, plugin);
-  // Decoding a flavor's knob sheets on first switch would freeze the window for tens of milliseconds.
-  g.DecodeBitmapsAfterFirstFrame(ArtOfOtherFlavors(CurrentFlavor(plugin)));
+  // The selector steps to the next flavor; its art is ready by the time a user gets there. Decoding every
+  // flavor's would hold ten times the memory for switches that may never come; a switch elsewhere unpacks
+  // its flavor's art on the spot.
+  g.DecodeBitmapsAfterFirstFrame(ArtOfFlavor((CurrentFlavor(plugin) + 1) % fe::kFlavorCount));
 }

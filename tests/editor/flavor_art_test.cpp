@@ -57,15 +57,15 @@ TEST_F(OpenEditor, AFlavorShownBeforeLoadsNothingWhenShownAgain) {
   SetPlain(fe::kParamFlavor, 1);
   UpdateEditorForFlavor(G(), plugin);
   EXPECT_EQ(G().BitmapDecodeCount(), 12);
-  ExpectKnobArtOnlyFor(G(), {0, 1});
-  const iplug::IBitmap acidSheet = Knobs(G()).front()->Art(1);
+  ExpectKnobArtOnlyFor(G(), {1}); // the controls let CREAM's art go; the shared cache keeps it
+  const iplug::igraphics::BitmapImage* acidSheet = Knobs(G()).front()->Art(1).GetImage();
 
   SetPlain(fe::kParamFlavor, 0);
   UpdateEditorForFlavor(G(), plugin);
   SetPlain(fe::kParamFlavor, 1);
   UpdateEditorForFlavor(G(), plugin);
   EXPECT_EQ(G().BitmapDecodeCount(), 12);
-  EXPECT_EQ(Knobs(G()).front()->Art(1).GetImage(), acidSheet.GetImage());
+  EXPECT_EQ(Knobs(G()).front()->Art(1).GetImage(), acidSheet);
 }
 
 TEST_F(OpenEditor, TwinInDualModeLoadsItsSecondIllustrationAndNothingElse) {
