@@ -156,7 +156,6 @@ struct Sample {
   Times open;
   Times firstSwitch[kFlavors]; // [0]: unused, the editor opens on CREAM
   Times dragPerMove;
-  double decodedAheadMs = 0.0; // wall time from the first frame until the art asked for ahead is decoded
   Memory afterOpen;
   Memory afterIdle; // after gIdleSeconds with the editor open, its loop serving frames
   Memory afterAllFlavors;
@@ -181,12 +180,10 @@ bool Measure(bool x11, Sample& s) {
     }
     s.open = sw.Elapsed();
   }
-  const double firstFrameWall = WallMs();
   s.afterOpen = ReadMemory();
-  // A user drags or picks another flavor seconds after opening, by when the art decoded ahead is ready;
-  // waiting here also keeps the decoding thread out of the drag's figure.
+  // Anything a later build asks to decode ahead would be done by the time a user drags or switches;
+  // waiting here also keeps such a thread out of the drag's figure.
   editor.G().WaitForBitmapsDecodedAhead();
-  s.decodedAheadMs = WallMs() - firstFrameWall;
   Idle(editor, gIdleSeconds);
   s.afterIdle = ReadMemory();
 
@@ -223,8 +220,7 @@ bool Measure(bool x11, Sample& s) {
   return true;
 }
 
-// Ten editors opened one after the other in one process, as a host shows ten instances, each painted
-// and its art asked ahead decoded.
+// Ten editors opened one after the other in one process, as a host shows ten instances, each painted.
 bool MeasureTen(bool x11, Sample& s) {
   std::vector<std::unique_ptr<Editor>> editors;
   for (int i = 0; i < kEditorsInOneProcess; ++i) {
@@ -378,8 +374,6 @@ int main(int argc, char** argv) {
               "", worst.cpuMs, "", 50.0, Verdict(std::min(worst.wallMs, worst.cpuMs), 50.0));
   row(
       "knob drag: per pointer move with its frame", [](const Sample& s) { return s.dragPerMove; }, 1.0);
-  std::printf("art asked ahead (the next flavor's) decoded %.0f ms (wall, median) after the first frame\n",
-              MedianOf(samples, [](const Sample& s) { return s.decodedAheadMs; }));
 
   std::printf("%-44s %9s %9s %9s %9s %8s\n", "memory, MiB", "res med", "res max", "priv med", "priv max",
               "target");

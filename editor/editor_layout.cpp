@@ -231,9 +231,8 @@ void BuildEditorLayout(iplug::igraphics::IGraphics& g, Tarragon& plugin) {
     }
   }
 
+  // Only the shown flavor's art is decoded. A switch unpacks its flavor's art on the spot (about 30 MiB
+  // of LZ4 strips on several cores, a frame or two); decoding other flavors ahead would hold 30 MiB more
+  // per flavor for switches that may never come.
   UpdateEditorForFlavor(g, plugin);
-  // The selector steps to the next flavor; its art is ready by the time a user gets there. Decoding every
-  // flavor's would hold ten times the memory for switches that may never come; a switch elsewhere unpacks
-  // its flavor's art on the spot.
-  g.DecodeBitmapsAfterFirstFrame(ArtOfFlavor((CurrentFlavor(plugin) + 1) % fe::kFlavorCount));
 }

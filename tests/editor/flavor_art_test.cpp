@@ -131,17 +131,18 @@ TEST_F(OpenEditor, AnotherEditorOfTheProcessOpensOnTheArtTheFirstShowsWithoutDec
   second.DetachEditor();
 }
 
-TEST_F(OpenEditor, AfterTheFirstFrameOnlyTheNextFlavorsArtIsDecodedAhead) {
+TEST_F(OpenEditor, NoOtherFlavorsArtIsDecodedAfterTheFirstFrame) {
   SetPlain(fe::kParamFlavor, 10);
   Open();
   G().RunFrame();
   G().WaitForBitmapsDecodedAhead();
   const iplug::igraphics::SharedImages& cache = *iplug::igraphics::SharedImages::Default();
-  for (const std::string& name : ArtOfFlavor(0)) {
-    EXPECT_TRUE(cache.Keeps(name)) << name << ": CREAM follows CHIP in the selector";
-  }
-  for (int flavor = 1; flavor < 10; ++flavor) {
-    EXPECT_FALSE(cache.Keeps(ThemeForFlavor(flavor).knobArt)) << flavor;
+  for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+    for (const std::string& name : ArtOfFlavor(flavor)) {
+      if (name != kFlavorGrainArt[10]) { // the grain is drawn only beside the plate, in a wider window
+        EXPECT_EQ(cache.Keeps(name), flavor == 10) << name;
+      }
+    }
   }
   ExpectKnobArtOnlyFor(G(), {10});
 }
