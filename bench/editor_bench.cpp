@@ -32,9 +32,7 @@
 namespace {
 
 constexpr int kFlavors = 11;
-constexpr int kEditorsInOneProcess = 10;
 int gDragMoves = 200;
-double gIdleSeconds = 10.0; // the memory target holds for 10 s; shorter waits are for quick runs
 
 struct Times {
   double wallMs = 0.0;
@@ -150,6 +148,9 @@ private:
   std::unique_ptr<platform::X11System> mSystem;
   std::unique_ptr<iplug::igraphics::EditorWindow> mWindow;
 };
+
+constexpr int kEditorsInOneProcess = 10;
+double gIdleSeconds = 10.0; // the memory target holds for 10 s; shorter waits are for quick runs
 
 // What one child process measures.
 struct Sample {
@@ -394,7 +395,7 @@ int main(int argc, char** argv) {
       "editor open, first frame", [](const Sample& s) { return s.afterOpen; }, 0.0);
   char idleName[64];
   std::snprintf(idleName, sizeof idleName, "editor open, after %.0f s idle%s", gIdleSeconds,
-                gIdleSeconds >= 10.0 ? "" : " (target is for 10 s)");
+                gIdleSeconds >= 10.0 ? "" : " (target: 10 s)");
   memoryRow(
       idleName, [](const Sample& s) { return s.afterIdle; }, 80.0);
   memoryRow(
