@@ -1,9 +1,10 @@
 // Editor costs as a user meets them: opening the editor up to its first full frame, the first switch to
 // each flavor, a drag of the CUTOFF knob (each pointer move followed by its frame), and the memory the
-// process holds with the editor open and after every flavor was shown. Headless by default; with
-// --x11 the editor lives in a real X11 window (DISPLAY) and every frame is presented to it as well.
-// Each repetition runs in a fresh child process, so every figure is a cold start of the editor's caches
-// as a host's first open would see them; the tables show medians. bench/README.md has the figures.
+// process holds with the editor open and idle for 10 s, after every flavor was shown, and with ten
+// editors open in one process. Headless by default; with --x11 the editor lives in a real X11 window
+// (DISPLAY) and every frame is presented to it as well. Each repetition runs in a fresh child process, so
+// every figure is a cold start of the editor's caches as a host's first open would see them; the tables
+// show the medians and the best runs. bench/README.md has the figures.
 
 #include "editor/editor_hooks.h"
 #include "editor/editor_ids.h"
@@ -148,16 +149,28 @@ private:
   std::unique_ptr<iplug::igraphics::EditorWindow> mWindow;
 };
 
+constexpr int kEditorsInOneProcess = 10;
+double gIdleSeconds = 10.0; // the memory target holds for 10 s; shorter waits are for quick runs
+
 // What one child process measures.
 struct Sample {
   Times open;
   Times firstSwitch[kFlavors]; // [0]: unused, the editor opens on CREAM
   Times dragPerMove;
-  double decodedAheadMs = 0.0; // wall time from the first frame until the other flavors' art is decoded
   Memory afterOpen;
-  Memory afterDecodedAhead;
+  Memory afterIdle; // after gIdleSeconds with the editor open, its loop serving frames
   Memory afterAllFlavors;
+  Memory tenEditors; // another process: ten editors open side by side
 };
+
+// Serves the editor's frames at 60 a second for `seconds`, as a window's loop does while nothing moves.
+void Idle(Editor& editor, double seconds) {
+  const double end = WallMs() + seconds * 1e3;
+  while (WallMs() < end) {
+    editor.Frame();
+    usleep(16667);
+  }
+}
 
 bool Measure(bool x11, Sample& s) {
   Editor editor(x11);
@@ -168,13 +181,12 @@ bool Measure(bool x11, Sample& s) {
     }
     s.open = sw.Elapsed();
   }
-  const double firstFrameWall = WallMs();
   s.afterOpen = ReadMemory();
-  // A user drags or picks another flavor seconds after opening, by when the art decoded ahead is ready;
-  // waiting here also keeps the decoding thread out of the drag's figure.
+  // Anything a later build asks to decode ahead would be done by the time a user drags or switches;
+  // waiting here also keeps such a thread out of the drag's figure.
   editor.G().WaitForBitmapsDecodedAhead();
-  s.decodedAheadMs = WallMs() - firstFrameWall;
-  s.afterDecodedAhead = ReadMemory();
+  Idle(editor, gIdleSeconds);
+  s.afterIdle = ReadMemory();
 
   // The CUTOFF knob stands at (14, 87, 234, 302) in the expanded layout; 1 px steps up and back down.
   iplug::IMouseMod mod;
@@ -209,7 +221,25 @@ bool Measure(bool x11, Sample& s) {
   return true;
 }
 
-bool RunChild(bool x11, Sample& out) {
+// Ten editors opened one after the other in one process, as a host shows ten instances, each painted.
+bool MeasureTen(bool x11, Sample& s) {
+  std::vector<std::unique_ptr<Editor>> editors;
+  for (int i = 0; i < kEditorsInOneProcess; ++i) {
+    editors.push_back(std::make_unique<Editor>(x11));
+    if (!editors.back()->Open()) {
+      return false;
+    }
+  }
+  for (auto& editor : editors) {
+    editor->G().WaitForBitmapsDecodedAhead();
+    editor->Frame();
+  }
+  s.tenEditors = ReadMemory();
+  return true;
+}
+
+template <typename Measurement>
+bool RunChild(bool x11, Sample& out, Measurement measure) {
   int fds[2];
   if (pipe(fds) != 0) {
     return false;
@@ -220,8 +250,8 @@ bool RunChild(bool x11, Sample& out) {
   }
   if (pid == 0) {
     close(fds[0]);
-    Sample s{};
-    const bool ok = Measure(x11, s);
+    Sample s = out;
+    const bool ok = measure(x11, s);
     if (ok && write(fds[1], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) {
       _exit(2);
     }
@@ -274,7 +304,7 @@ double LoadAverage() {
 } // namespace
 
 int main(int argc, char** argv) {
-  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
+  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup(), res::ReleaseEmbeddedPages);
   bool x11 = false;
   bool inProcess = false;
   int repetitions = 5;
@@ -285,10 +315,14 @@ int main(int argc, char** argv) {
       inProcess = true; // one measurement, no child: for profilers (callgrind, perf)
     } else if (std::strncmp(argv[i], "--moves=", 8) == 0) {
       gDragMoves = std::max(1, std::atoi(argv[i] + 8));
+    } else if (std::strncmp(argv[i], "--idle=", 7) == 0) {
+      gIdleSeconds = std::max(0.0, std::atof(argv[i] + 7));
     } else if (std::strncmp(argv[i], "--repetitions=", 14) == 0) {
       repetitions = std::max(1, std::atoi(argv[i] + 14));
     } else {
-      std::fprintf(stderr, "usage: %s [--x11] [--repetitions=N] [--moves=N] [--in-process]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--x11] [--repetitions=N] [--moves=N] [--idle=SECONDS] [--in-process]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -299,47 +333,74 @@ int main(int argc, char** argv) {
   std::vector<Sample> samples;
   for (int r = 0; r < repetitions; ++r) {
     Sample s{};
-    if (inProcess ? !Measure(x11, s) : !RunChild(x11, s)) {
+    if (inProcess ? !Measure(x11, s) : !RunChild(x11, s, Measure) || !RunChild(x11, s, MeasureTen)) {
       std::fprintf(stderr, "repetition %d failed\n", r + 1);
       return 1;
     }
     samples.push_back(s);
   }
 
-  std::printf("editor benchmark: %s, %d repetitions (fresh process each), medians; load average %.1f -> "
-              "%.1f, %ld cores\n",
+  std::printf("editor benchmark: %s, %d repetitions (fresh process each); load average %.1f -> %.1f, %ld "
+              "cores\n",
               x11 ? "X11 window, frames presented" : "headless", repetitions, loadBefore, LoadAverage(),
               sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("%-44s %10s %10s %10s %s\n", "figure", "wall ms", "cpu ms", "target", "");
-  const auto row = [&](const char* name, double wall, double cpu, double target) {
-    std::printf("%-44s %10.2f %10.2f %10.2f %s\n", name, wall, cpu, target,
-                Verdict(std::min(wall, cpu), target));
+  std::printf("%-44s %9s %9s %9s %9s %8s\n", "time, ms", "wall med", "wall min", "cpu med", "cpu min",
+              "target");
+  const auto row = [&](const std::string& name, auto get, double target) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Sample& s : samples) {
+      wall.push_back(get(s).wallMs);
+      cpu.push_back(get(s).cpuMs);
+    }
+    const double wallMedian = Median(wall);
+    const double cpuMedian = Median(cpu);
+    std::printf("%-44s %9.2f %9.2f %9.2f %9.2f %8.1f %s\n", name.c_str(), wallMedian,
+                *std::min_element(wall.begin(), wall.end()), cpuMedian,
+                *std::min_element(cpu.begin(), cpu.end()), target,
+                Verdict(std::min(wallMedian, cpuMedian), target));
+    return std::pair{wallMedian, cpuMedian};
   };
-  row("open: layout to first full frame", MedianOf(samples, [](const Sample& s) { return s.open.wallMs; }),
-      MedianOf(samples, [](const Sample& s) { return s.open.cpuMs; }), 150.0);
-  double worstWall = 0.0;
-  double worstCpu = 0.0;
+  row(
+      "open: layout to first full frame", [](const Sample& s) { return s.open; }, 150.0);
+  Times worst;
   for (int f = 1; f < kFlavors; ++f) {
-    const double wall = MedianOf(samples, [f](const Sample& s) { return s.firstSwitch[f].wallMs; });
-    const double cpu = MedianOf(samples, [f](const Sample& s) { return s.firstSwitch[f].cpuMs; });
-    const std::string name = std::string("first switch to ") + fe::kFlavorNames[static_cast<std::size_t>(f)];
-    row(name.c_str(), wall, cpu, 50.0);
-    worstWall = std::max(worstWall, wall);
-    worstCpu = std::max(worstCpu, cpu);
+    const auto [wall, cpu] = row(
+        std::string("first switch to ") + fe::kFlavorNames[static_cast<std::size_t>(f)],
+        [f](const Sample& s) { return s.firstSwitch[f]; }, 50.0);
+    worst.wallMs = std::max(worst.wallMs, wall);
+    worst.cpuMs = std::max(worst.cpuMs, cpu);
   }
-  row("first switch, slowest flavor", worstWall, worstCpu, 50.0);
-  row("knob drag: per pointer move with its frame",
-      MedianOf(samples, [](const Sample& s) { return s.dragPerMove.wallMs; }),
-      MedianOf(samples, [](const Sample& s) { return s.dragPerMove.cpuMs; }), 1.0);
-  std::printf("other flavors' art decoded ahead %.0f ms (wall) after the first frame, before the switches\n",
-              MedianOf(samples, [](const Sample& s) { return s.decodedAheadMs; }));
-  std::printf("memory, MiB: resident / private with the editor open %.1f / %.1f; with the art decoded ahead "
-              "%.1f / %.1f; after every flavor %.1f / %.1f\n",
-              MedianOf(samples, [](const Sample& s) { return s.afterOpen.residentMiB; }),
-              MedianOf(samples, [](const Sample& s) { return s.afterOpen.privateMiB; }),
-              MedianOf(samples, [](const Sample& s) { return s.afterDecodedAhead.residentMiB; }),
-              MedianOf(samples, [](const Sample& s) { return s.afterDecodedAhead.privateMiB; }),
-              MedianOf(samples, [](const Sample& s) { return s.afterAllFlavors.residentMiB; }),
-              MedianOf(samples, [](const Sample& s) { return s.afterAllFlavors.privateMiB; }));
+  std::printf("%-44s %9.2f %9s %9.2f %9s %8.1f %s\n", "first switch, slowest flavor (medians)", worst.wallMs,
+              "", worst.cpuMs, "", 50.0, Verdict(std::min(worst.wallMs, worst.cpuMs), 50.0));
+  row(
+      "knob drag: per pointer move with its frame", [](const Sample& s) { return s.dragPerMove; }, 1.0);
+
+  std::printf("%-44s %9s %9s %9s %9s %8s\n", "memory, MiB", "res med", "res max", "priv med", "priv max",
+              "target");
+  const auto memoryRow = [&](const std::string& name, auto get, double target) {
+    std::vector<double> resident;
+    std::vector<double> priv;
+    for (const Sample& s : samples) {
+      resident.push_back(get(s).residentMiB);
+      priv.push_back(get(s).privateMiB);
+    }
+    const double median = Median(resident);
+    std::printf("%-44s %9.1f %9.1f %9.1f %9.1f %8.1f %s\n", name.c_str(), median,
+                *std::max_element(resident.begin(), resident.end()), Median(priv),
+                *std::max_element(priv.begin(), priv.end()), target,
+                target > 0 ? Verdict(median, target) : "");
+  };
+  memoryRow(
+      "editor open, first frame", [](const Sample& s) { return s.afterOpen; }, 0.0);
+  char idleName[64];
+  std::snprintf(idleName, sizeof idleName, "editor open, after %.0f s idle%s", gIdleSeconds,
+                gIdleSeconds >= 10.0 ? "" : " (target: 10 s)");
+  memoryRow(
+      idleName, [](const Sample& s) { return s.afterIdle; }, 80.0);
+  memoryRow(
+      "after every flavor was shown", [](const Sample& s) { return s.afterAllFlavors; }, 150.0);
+  memoryRow(
+      "ten editors open in one process", [](const Sample& s) { return s.tenEditors; }, 200.0);
   return 0;
 }

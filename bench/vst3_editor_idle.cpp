@@ -6,6 +6,7 @@
 // CPU time. Needs an X display (run under xvfb-run); bench/README.md gives the figures.
 // Usage: tarragon-vst3-idle-bench [seconds, default 10] [path of the bundle's .so, default the built one]
 
+#include "host_loop.h"
 #include "test_host.h"
 
 #include <X11/Xlib.h>
@@ -23,98 +24,9 @@
 namespace {
 
 using namespace vst3test;
-using Clock = std::chrono::steady_clock;
 
 constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                         'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
-
-// A host's run loop: registered descriptors watched with poll, timers firing at their intervals, every
-// wake-up of the loop counted.
-class HostLoop final : public Linux::IRunLoop, public IPlugFrame {
-public:
-  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
-    if (Linux::IRunLoop::iid.matches(interfaceId)) {
-      *obj = static_cast<Linux::IRunLoop*>(this);
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 addRef() noexcept override { return 1; }
-  uint32 release() noexcept override { return 1; }
-  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override { return view->onSize(rect); }
-
-  tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) noexcept override {
-    fds.push_back({handler, fd});
-    return kResultOk;
-  }
-  tresult unregisterEventHandler(Linux::IEventHandler* handler) noexcept override {
-    std::erase_if(fds, [handler](const Fd& entry) { return entry.handler == handler; });
-    return kResultOk;
-  }
-  tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) noexcept override {
-    timers.push_back({handler, std::chrono::milliseconds(ms), Clock::now() + std::chrono::milliseconds(ms)});
-    ++registrations;
-    return kResultOk;
-  }
-  tresult unregisterTimer(Linux::ITimerHandler* handler) noexcept override {
-    std::erase_if(timers, [handler](const Timer& timer) { return timer.handler == handler; });
-    return kResultOk;
-  }
-
-  void RunFor(std::chrono::milliseconds span) {
-    const Clock::time_point end = Clock::now() + span;
-    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
-      Clock::time_point wakeAt = end;
-      for (const Timer& timer : timers) {
-        wakeAt = std::min(wakeAt, timer.next);
-      }
-      std::vector<pollfd> polled;
-      for (const Fd& entry : fds) {
-        polled.push_back({entry.fd, POLLIN, 0});
-      }
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
-      const int ready = poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(wait, 0)));
-      if (Clock::now() >= end) {
-        break;
-      }
-      ++wakeUps;
-      const std::vector<Fd> watched = fds;
-      for (std::size_t i = 0; ready > 0 && i < polled.size(); ++i) {
-        if (polled[i].revents != 0) {
-          ++descriptorCalls;
-          watched[i].handler->onFDIsSet(watched[i].fd);
-        }
-      }
-      const Clock::time_point fired = Clock::now();
-      for (const Timer& timer : std::vector(timers)) {
-        const auto it = std::find_if(timers.begin(), timers.end(),
-                                     [&](const Timer& t) { return t.handler == timer.handler; });
-        if (it != timers.end() && it->next <= fired) {
-          it->next = fired + it->interval; // like glib: the next tick counts from this one
-          ++timerTicks;
-          timer.handler->onTimer();
-        }
-      }
-    }
-  }
-
-  struct Fd {
-    Linux::IEventHandler* handler;
-    int fd;
-  };
-  struct Timer {
-    Linux::ITimerHandler* handler;
-    std::chrono::milliseconds interval;
-    Clock::time_point next;
-  };
-  std::vector<Fd> fds;
-  std::vector<Timer> timers;
-  long long wakeUps = 0;
-  long long timerTicks = 0;
-  long long descriptorCalls = 0;
-  long long registrations = 0;
-};
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -160,7 +72,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the editor did not attach\n");
       status = 1;
     } else {
-      loop.RunFor(std::chrono::milliseconds(2000)); // first frames, the other flavors' art decoded ahead
+      loop.RunFor(std::chrono::milliseconds(2000)); // first frames, the next flavor's art decoded ahead
       const long long wakeUps = loop.wakeUps;
       const long long ticks = loop.timerTicks;
       const long long calls = loop.descriptorCalls;

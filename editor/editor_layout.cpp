@@ -231,7 +231,8 @@ void BuildEditorLayout(iplug::igraphics::IGraphics& g, Tarragon& plugin) {
     }
   }
 
+  // Only the shown flavor's art is decoded. A switch unpacks its flavor's art on the spot (about 30 MiB
+  // of LZ4 strips on several cores, a frame or two); decoding other flavors ahead would hold 30 MiB more
+  // per flavor for switches that may never come.
   UpdateEditorForFlavor(g, plugin);
-  // Decoding a flavor's knob sheets on first switch would freeze the window for tens of milliseconds.
-  g.DecodeBitmapsAfterFirstFrame(ArtOfOtherFlavors(CurrentFlavor(plugin)));
 }

@@ -39,6 +39,8 @@ FlavorPanel::FlavorPanel(const iplug::IRECT& bounds, Tarragon* owner) : IControl
 
 void FlavorPanel::LoadFlavorArt(int flavor) {
   const FlavorTheme& row = ThemeForFlavor(flavor);
+  ReleaseAllBut(plates, static_cast<std::size_t>(flavor));
+  ReleaseAllBut(grains, static_cast<std::size_t>(flavor));
   iplug::IBitmap& plate = plates[static_cast<std::size_t>(flavor)];
   if (row.plateArt != nullptr && plate.W() == 0 && GetUI() != nullptr) {
     plate = GetUI()->LoadBitmap(row.plateArt, 1, false, 1.f);

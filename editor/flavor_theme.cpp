@@ -118,12 +118,3 @@ std::vector<std::string> ArtOfFlavor(int flavor) {
   }
   return names;
 }
-
-std::vector<std::string> ArtOfOtherFlavors(int flavor) {
-  std::vector<std::string> names;
-  for (int step = 1; step < fe::kFlavorCount; ++step) {
-    const std::vector<std::string> art = ArtOfFlavor((flavor + step) % fe::kFlavorCount);
-    names.insert(names.end(), art.begin(), art.end());
-  }
-  return names;
-}

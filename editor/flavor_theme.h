@@ -37,5 +37,3 @@ extern const char* const kTwinDualIllustrationArt;
 [[nodiscard]] std::string KnobBaseArt(const std::string& knobArt);
 // Every image the editor shows for a flavor (plate, grain, illustrations, knob sheets and their bases).
 [[nodiscard]] std::vector<std::string> ArtOfFlavor(int flavor);
-// The art of every flavor but `flavor`, the ones after it first (the order the selector steps through).
-[[nodiscard]] std::vector<std::string> ArtOfOtherFlavors(int flavor);

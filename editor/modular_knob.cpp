@@ -245,6 +245,8 @@ void ModularKnob::PropagateTwinLink(double previousValue) {
 
 void ModularKnob::LoadFlavorArt(int flavor) {
   const std::size_t f = static_cast<std::size_t>(flavor);
+  ReleaseAllBut(art, f);
+  ReleaseAllBut(baseArt, f);
   if (art[f].W() > 0 || GetUI() == nullptr) {
     return;
   }

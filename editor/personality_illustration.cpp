@@ -51,6 +51,10 @@ void PersonalityIllustration::LoadFlavorArt(int flavor) {
     return;
   }
   const int slot = res::kIllustrationSlotOfFlavor[static_cast<std::size_t>(flavor)];
+  ReleaseAllBut(slots, static_cast<std::size_t>(slot));
+  if (flavor != fe::kFlavorTwin) {
+    twinDual = {};
+  }
   iplug::IBitmap& bitmap = slots[static_cast<std::size_t>(slot)];
   if (bitmap.W() == 0) {
     bitmap = GetUI()->LoadBitmap(kFlavorIllustrationArt[static_cast<std::size_t>(flavor)], 1, false, 1.f);

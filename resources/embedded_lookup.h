@@ -9,4 +9,9 @@ namespace res {
 // Looks names up through FindResource (ASCII case ignored). Any thread.
 [[nodiscard]] iplug::igraphics::ResourceLookup EmbeddedResourceLookup();
 
+// Lets the process's mapping of the whole pages of embedded bytes go; the next read maps them again from
+// the binary (they stay in the system's file cache). Bytes not inside the embedded files are left alone.
+// Installed with the lookup, so that the packed art of every flavor shown does not stay resident. Any thread.
+void ReleaseEmbeddedPages(iplug::igraphics::ResourceBytes bytes);
+
 } // namespace res

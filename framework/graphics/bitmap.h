@@ -2,25 +2,25 @@
 // bitmap may be copied freely; the graphics object caches one image per file name.
 #pragma once
 
+#include "framework/graphics/pixel_memory.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace iplug::igraphics {
 
-// Bytes left uninitialised until written: a decode fills every one, and clearing tens of megabytes
-// first would cost as much as a third of the unpacking.
+// Pixels of one image, returned to the system when the image is let go (pixel_memory.h).
 class PixelBuffer {
 public:
   PixelBuffer() = default;
-  PixelBuffer(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size)
-      : mBytes(std::move(bytes)), mSize(size) {}
+  PixelBuffer(PixelMemory bytes, std::size_t size) : mBytes(std::move(bytes)), mSize(size) {}
   std::uint8_t* data() { return mBytes.get(); }
   const std::uint8_t* data() const { return mBytes.get(); }
   std::size_t size() const { return mSize; }
 
 private:
-  std::unique_ptr<std::uint8_t[]> mBytes;
+  PixelMemory mBytes;
   std::size_t mSize = 0;
 };
 

@@ -14,6 +14,17 @@ int WaitedForDecodeThreads() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
+// Decodes the file found by `lookup` and tells `release` its bytes are done with.
+std::shared_ptr<const BitmapImage> DecodeFile(const ResourceLookup& lookup, const ResourceRelease& release,
+                                              std::string_view fileName, int threads) {
+  const ResourceBytes bytes = lookup(fileName);
+  auto image = DecodeImage(bytes, threads);
+  if (release && !bytes.empty()) {
+    release(bytes);
+  }
+  return image;
+}
+
 } // namespace
 
 std::shared_ptr<const BitmapImage> DecodeImage(ResourceBytes bytes, int threads) {
@@ -42,37 +53,47 @@ std::shared_ptr<const BitmapImage> BitmapLibrary::Decode(const std::string& key,
   if (!mLookup) {
     return nullptr;
   }
-  return mShared->Get(key, [&] { return DecodeImage(mLookup(fileName)); });
+  bool decoded = false;
+  auto image = mShared->Get(
+      key, [&] { return DecodeFile(mLookup, mRelease, fileName, WaitedForDecodeThreads()); }, &decoded);
+  if (decoded) {
+    ++mDecodes;
+  }
+  return image;
 }
 
 IBitmap BitmapLibrary::Load(std::string_view fileName, int nStates, bool framesHorizontal, float scale) {
   const std::string key = ToLowerAscii(fileName);
-  auto it = mImages.find(key);
-  if (it == mImages.end()) {
-    ++mDecodes;
-    it = mImages.emplace(key, Decode(key, fileName)).first;
+  std::shared_ptr<const BitmapImage> image;
+  if (!mUndecodable.contains(key)) {
+    image = Decode(key, fileName);
+    if (!image) {
+      mUndecodable.insert(key);
+    }
   }
-  return IBitmap(it->second, std::string(fileName), nStates, framesHorizontal, scale);
+  return IBitmap(std::move(image), std::string(fileName), nStates, framesHorizontal, scale);
 }
 
 void BitmapLibrary::Prefetch(std::vector<std::string> fileNames) {
-  // A relayout asks again for what is being (or was) decoded; stopping that would block the UI thread.
-  if (mPrefetcher.joinable() || !mLookup) {
+  // A relayout asks again for what is being decoded; stopping that would block the UI thread.
+  if (!mLookup || !mPrefetchDone.load(std::memory_order_acquire)) {
     return;
   }
+  WaitForPrefetch(); // the last list is done: this only reaps its thread
+  mPrefetchDone.store(false, std::memory_order_relaxed);
   // The thread works on copies, so that it never touches what the UI thread changes meanwhile; it decodes
   // on one core, leaving the others to the host and its audio.
-  mPrefetcher = std::thread([this, names = std::move(fileNames), lookup = mLookup, shared = mShared] {
-    for (const std::string& name : names) {
-      if (mStopPrefetch.load(std::memory_order_relaxed)) {
-        return;
-      }
-      auto image = shared->Get(ToLowerAscii(name), [&] { return DecodeImage(lookup(name), 1); });
-      if (image) {
-        mPrefetched.push_back(std::move(image));
-      }
-    }
-  });
+  mPrefetcher = std::thread(
+      [this, names = std::move(fileNames), lookup = mLookup, release = mRelease, shared = mShared] {
+        for (const std::string& name : names) {
+          if (mStopPrefetch.load(std::memory_order_relaxed)) {
+            break;
+          }
+          static_cast<void>(
+              shared->Get(ToLowerAscii(name), [&] { return DecodeFile(lookup, release, name, 1); }));
+        }
+        mPrefetchDone.store(true, std::memory_order_release);
+      });
 }
 
 void BitmapLibrary::WaitForPrefetch() {
@@ -90,13 +111,13 @@ void BitmapLibrary::StopPrefetch() {
 void BitmapLibrary::SetLookup(ResourceLookup lookup) {
   StopPrefetch();
   mLookup = std::move(lookup);
+  mRelease = {};
   mShared = std::make_shared<SharedImages>();
 }
 
 void BitmapLibrary::Clear() {
   StopPrefetch();
-  mImages.clear();
-  mPrefetched.clear();
+  mUndecodable.clear();
 }
 
 } // namespace iplug::igraphics

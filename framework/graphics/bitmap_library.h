@@ -1,6 +1,8 @@
-// PNG images decoded on first use and cached by file name (case-insensitive), so that many controls
-// sharing one sprite sheet decode it once. Images the editor will want later can be decoded ahead on a
-// background thread. Load, Prefetch and the rest: UI thread only.
+// PNG images decoded on first use and found again by file name (case-insensitive), so that many controls
+// sharing one sprite sheet decode it once. The library holds no image itself: an image lives while a
+// bitmap holds it or the shared cache keeps it among the most recently used (SharedImages). Images the
+// editor will want soon can be decoded ahead on a background thread. Load, Prefetch and the rest: UI
+// thread only.
 #pragma once
 
 #include "framework/graphics/bitmap.h"
@@ -8,8 +10,8 @@
 #include "framework/graphics/shared_images.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,25 +27,26 @@ namespace iplug::igraphics {
 
 class BitmapLibrary {
 public:
-  // Images are shared through `shared` with every other library using it (see SharedImages).
-  BitmapLibrary(ResourceLookup lookup, std::shared_ptr<SharedImages> shared)
-      : mLookup(std::move(lookup)), mShared(std::move(shared)) {}
+  // Images are shared through `shared` with every other library using it (see SharedImages); `release`
+  // is told of the bytes of every image decoded.
+  BitmapLibrary(ResourceLookup lookup, std::shared_ptr<SharedImages> shared, ResourceRelease release = {})
+      : mLookup(std::move(lookup)), mRelease(std::move(release)), mShared(std::move(shared)) {}
   ~BitmapLibrary();
   BitmapLibrary(const BitmapLibrary&) = delete;
   BitmapLibrary& operator=(const BitmapLibrary&) = delete;
 
   // A missing or undecodable file gives a bitmap with W() == 0; the failure is cached too.
   IBitmap Load(std::string_view fileName, int nStates = 1, bool framesHorizontal = false, float scale = 1.f);
-  // Number of decodes asked for by Load so far (its cache misses), for tests that check sharing.
+  // Number of images Load had to decode so far (found neither held nor kept), for tests that check sharing.
   int DecodeCount() const { return mDecodes; }
-  // Starts decoding these files, one after the other on one background thread, and keeps them for the
-  // life of the library, so that a later Load finds them ready. A Load of an image being decoded there
-  // waits for it rather than decoding it again. Ignored while an earlier list is being decoded or is done
-  // and not waited for.
+  // Starts decoding these files, one after the other on one background thread, into the shared cache,
+  // which keeps them among the most recently used, so that a later Load finds them ready. A Load of an
+  // image being decoded there waits for it rather than decoding it again. Ignored while an earlier list
+  // is still being decoded.
   void Prefetch(std::vector<std::string> fileNames);
   // Blocks until the files asked for by Prefetch are decoded (for tests and benchmarks).
   void WaitForPrefetch();
-  // Images from another lookup are not shared with anyone.
+  // Images from another lookup are not shared with anyone; its bytes are not released.
   void SetLookup(ResourceLookup lookup);
   void Clear();
 
@@ -52,11 +55,12 @@ private:
   void StopPrefetch();
 
   ResourceLookup mLookup;
+  ResourceRelease mRelease;
   std::shared_ptr<SharedImages> mShared;
-  std::map<std::string, std::shared_ptr<const BitmapImage>> mImages;
+  std::set<std::string> mUndecodable; // failures are remembered, so that a missing file is looked up once
   int mDecodes = 0;
-  std::vector<std::shared_ptr<const BitmapImage>> mPrefetched; // written by the prefetch thread only
   std::atomic<bool> mStopPrefetch{false};
+  std::atomic<bool> mPrefetchDone{true};
   std::thread mPrefetcher;
 };
 

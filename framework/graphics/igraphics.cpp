@@ -22,7 +22,8 @@ constexpr const char* kUnreadableValueNote = "Not a value";
 IGraphics::IGraphics(Plugin* delegate, int width, int height, int fps, float scale)
     : mDelegate(delegate), mWidth(width), mHeight(height), mFPS(fps), mDrawScale(scale > 0.f ? scale : 1.f),
       mFonts(std::make_unique<FontLibrary>(DefaultResourceLookup())),
-      mBitmaps(std::make_unique<BitmapLibrary>(DefaultResourceLookup(), SharedImages::Default())),
+      mBitmaps(std::make_unique<BitmapLibrary>(DefaultResourceLookup(), SharedImages::Default(),
+                                               DefaultResourceRelease())),
       mCairo(std::make_unique<CairoDrawContext>(*mFonts)), mContext(mCairo.get()) {}
 
 IGraphics::~IGraphics() {

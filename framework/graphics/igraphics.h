@@ -122,15 +122,16 @@ public:
   // --- fonts and bitmaps ------------------------------------------------------------------------------
   // Loads a font from the resources under an id (case-insensitive). UI thread.
   [[nodiscard]] bool LoadFont(const char* fontId, const char* fileName);
-  // Decoded on first use and cached by name; W() == 0 when missing or undecodable.
+  // Decoded on first use and shared by name while held or kept by the shared cache among the most
+  // recently used (SharedImages); W() == 0 when missing or undecodable.
   IBitmap LoadBitmap(const char* fileName, int nStates = 1, bool framesAreHorizontal = false,
                      float scale = 1.f);
   // Decodes these images on a background thread once a frame has been painted, so that the first frame
-  // does not wait for them and a later LoadBitmap finds them ready; they are kept while the editor lives.
+  // does not wait for them and a later LoadBitmap finds them ready while the shared cache keeps them.
   void DecodeBitmapsAfterFirstFrame(std::vector<std::string> fileNames);
   // Blocks until the images asked for ahead are decoded (tests, benchmarks).
   void WaitForBitmapsDecodedAhead();
-  // How many images LoadBitmap asked to decode (cache misses), for tests that check sharing.
+  // How many images LoadBitmap had to decode (found neither held nor kept), for tests that check sharing.
   int BitmapDecodeCount() const;
   // Where this object's fonts and bitmaps come from from now on (it starts with DefaultResourceLookup()).
   void SetResourceLookup(ResourceLookup lookup);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <lz4.h>
 #include <stb_image.h>
-#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 
@@ -55,20 +54,6 @@ bool UnpackStrips(const std::vector<Strip>& strips, int threads) {
   return ok;
 }
 
-// A large image is written once, page by page. On a virtual machine the first touch of each 4 KiB page
-// costs tens of microseconds, more than unpacking its pixels; the kernel's huge pages (where it offers them
-// on request) take 512 times fewer faults. The advice covers only whole 2 MiB blocks inside the buffer,
-// so the memory used stays the same.
-void AskForHugePages(std::uint8_t* buffer, std::size_t size) {
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(buffer);
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (begin + size) & ~(kHuge - 1);
-  if (last > first) {
-    static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
-  }
-}
-
 } // namespace
 
 bool DecodePng(Bytes bytes, Pixels& out) {
@@ -85,7 +70,11 @@ bool DecodePng(Bytes bytes, Pixels& out) {
   Pixels p;
   p.width = w;
   p.height = h;
-  p.data.reset(new std::uint8_t[p.Size()]);
+  p.data = AllocatePixels(p.Size());
+  if (!p.data) {
+    stbi_image_free(rgba);
+    return false;
+  }
   for (int y = 0; y < h; ++y) {
     const unsigned char* src = rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4;
     auto* dst = reinterpret_cast<std::uint32_t*>(p.data.get() + static_cast<std::size_t>(y) * p.Stride());
@@ -127,8 +116,10 @@ bool Unpack(Bytes bytes, Pixels& out, int threads) {
   Pixels image;
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
-  image.data.reset(new std::uint8_t[image.Size()]);
-  AskForHugePages(image.data.get(), image.Size());
+  image.data = AllocatePixels(image.Size());
+  if (!image.data) {
+    return false;
+  }
   std::vector<Strip> strips(stripCount);
   std::size_t offset = tableEnd;
   for (std::uint32_t i = 0; i < stripCount; ++i) {

@@ -5,6 +5,8 @@
 // is serial and several times slower. The packed file keeps its PNG's name; its first bytes tell it apart.
 #pragma once
 
+#include "framework/graphics/pixel_memory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,7 +21,7 @@ using Bytes = std::span<const unsigned char>;
 struct Pixels {
   int width = 0;
   int height = 0;
-  std::unique_ptr<std::uint8_t[]> data;
+  PixelMemory data;
 
   std::size_t Stride() const { return static_cast<std::size_t>(width) * 4; }
   std::size_t Size() const { return Stride() * static_cast<std::size_t>(height); }

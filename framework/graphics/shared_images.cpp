@@ -1,5 +1,8 @@
 #include "framework/graphics/shared_images.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace iplug::igraphics {
 
 const std::shared_ptr<SharedImages>& SharedImages::Default() {
@@ -7,12 +10,18 @@ const std::shared_ptr<SharedImages>& SharedImages::Default() {
   return cache;
 }
 
-std::shared_ptr<const BitmapImage> SharedImages::Get(const std::string& key, const Decode& decode) {
+std::shared_ptr<const BitmapImage> SharedImages::Get(const std::string& key, const Decode& decode,
+                                                     bool* decoded) {
+  if (decoded != nullptr) {
+    *decoded = false;
+  }
+  std::list<Kept> evicted; // unmapped after the lock is let go
   {
     std::unique_lock lock(mLock);
     Entry& entry = mEntries[key];
     mDecoded.wait(lock, [&entry] { return !entry.decoding; });
     if (auto image = entry.image.lock()) {
+      KeepLocked(key, image, evicted);
       return image;
     }
     entry.decoding = true;
@@ -26,12 +35,54 @@ std::shared_ptr<const BitmapImage> SharedImages::Get(const std::string& key, con
     mDecoded.notify_all();
     throw;
   }
+  if (decoded != nullptr) {
+    *decoded = true;
+  }
   const std::lock_guard lock(mLock);
   Entry& entry = mEntries[key]; // std::map keeps the entry where it was
   entry.image = image;
   entry.decoding = false;
+  if (image) {
+    KeepLocked(key, image, evicted);
+  }
   mDecoded.notify_all();
   return image;
+}
+
+void SharedImages::KeepLocked(const std::string& key, std::shared_ptr<const BitmapImage> image,
+                              std::list<Kept>& evicted) {
+  const auto same = std::find_if(mKept.begin(), mKept.end(), [&key](const Kept& k) { return k.key == key; });
+  if (same != mKept.end()) {
+    mKept.splice(mKept.begin(), mKept, same);
+    return;
+  }
+  mKeptBytes += image->pixels.size();
+  mKept.push_front({key, std::move(image)});
+  // The image just used stays even when it alone is over the bound: it is on screen.
+  while (mKeptBytes > mKeptBytesLimit && mKept.size() > 1) {
+    mKeptBytes -= mKept.back().image->pixels.size();
+    evicted.splice(evicted.end(), mKept, std::prev(mKept.end()));
+  }
+}
+
+std::size_t SharedImages::KeptBytes() const {
+  const std::lock_guard lock(mLock);
+  return mKeptBytes;
+}
+
+bool SharedImages::Keeps(const std::string& key) const {
+  const std::lock_guard lock(mLock);
+  return std::any_of(mKept.begin(), mKept.end(), [&key](const Kept& k) { return k.key == key; });
+}
+
+void SharedImages::ReleaseKept() {
+  std::list<Kept> released;
+  {
+    const std::lock_guard lock(mLock);
+    released.swap(mKept);
+    mKeptBytes = 0;
+  }
+  // The pixels are unmapped outside the lock.
 }
 
 } // namespace iplug::igraphics

@@ -28,6 +28,6 @@ int main() {
   TarragonEditorHooks hooks = MakeEditorHooks();
   hooks.startDriver = StartTarragonDriver;
   SetTarragonEditorHooks(std::move(hooks));
-  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
+  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup(), res::ReleaseEmbeddedPages);
   return iplug::IPlugAPPHost::Run(iplug::AppConfig{"Tarragon"}, CreateTarragon);
 }

@@ -57,7 +57,7 @@ FUnknown* CreatePluginInstance(void*) noexcept {
     // Every instance reads the editor hooks when it is built, and its editor the default resource lookup,
     // so both are in place before the first one.
     static const bool editorRegistered = [] {
-      iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
+      iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup(), res::ReleaseEmbeddedPages);
       TarragonEditorHooks hooks = MakeEditorHooks();
       hooks.startDriver = StartTarragonDriver;
       SetTarragonEditorHooks(std::move(hooks));

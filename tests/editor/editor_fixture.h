@@ -6,6 +6,7 @@
 #include "editor/editor_hooks.h"
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
+#include "framework/graphics/shared_images.h"
 #include "plugin/tarragon.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,11 @@
 
 class OpenEditor : public ::testing::Test {
 protected:
-  void SetUp() override { SetTarragonEditorHooks(MakeEditorHooks()); }
+  void SetUp() override {
+    SetTarragonEditorHooks(MakeEditorHooks());
+    // Every test opens as a fresh process would: nothing decoded by an earlier test is kept.
+    iplug::igraphics::SharedImages::Default()->ReleaseKept();
+  }
   void TearDown() override {
     if (graphics) {
       plugin.DetachEditor();

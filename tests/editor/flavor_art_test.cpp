@@ -9,9 +9,16 @@
 #include "framework/graphics/stock_controls.h"
 #include "resources/illustration_cuts.h"
 
+#include "framework/graphics/cairo_draw_context.h"
+#include "framework/graphics/shared_images.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,15 +64,87 @@ TEST_F(OpenEditor, AFlavorShownBeforeLoadsNothingWhenShownAgain) {
   SetPlain(fe::kParamFlavor, 1);
   UpdateEditorForFlavor(G(), plugin);
   EXPECT_EQ(G().BitmapDecodeCount(), 12);
-  ExpectKnobArtOnlyFor(G(), {0, 1});
-  const iplug::IBitmap acidSheet = Knobs(G()).front()->Art(1);
+  ExpectKnobArtOnlyFor(G(), {1}); // the controls let CREAM's art go; the shared cache keeps it
+  const iplug::igraphics::BitmapImage* acidSheet = Knobs(G()).front()->Art(1).GetImage();
 
   SetPlain(fe::kParamFlavor, 0);
   UpdateEditorForFlavor(G(), plugin);
   SetPlain(fe::kParamFlavor, 1);
   UpdateEditorForFlavor(G(), plugin);
   EXPECT_EQ(G().BitmapDecodeCount(), 12);
-  EXPECT_EQ(Knobs(G()).front()->Art(1).GetImage(), acidSheet.GetImage());
+  EXPECT_EQ(Knobs(G()).front()->Art(1).GetImage(), acidSheet);
+}
+
+std::vector<std::uint32_t> FramePixels(iplug::IGraphics& g) {
+  g.SetAllControlsDirty();
+  g.RunFrame();
+  iplug::igraphics::CairoDrawContext& canvas = g.Canvas();
+  const unsigned char* p = canvas.Pixels();
+  const auto w = static_cast<std::size_t>(canvas.PixelWidth());
+  std::vector<std::uint32_t> out(w * static_cast<std::size_t>(canvas.PixelHeight()));
+  for (int y = 0; y < canvas.PixelHeight(); ++y) {
+    std::memcpy(out.data() + static_cast<std::size_t>(y) * w,
+                p + static_cast<std::ptrdiff_t>(y) * canvas.Stride(), w * 4);
+  }
+  return out;
+}
+
+void ShowFlavor(iplug::IGraphics& g, Tarragon& plugin, int flavor) {
+  plugin.GetParam(fe::kParamFlavor)->Set(flavor);
+  UpdateEditorForFlavor(g, plugin);
+}
+
+TEST_F(OpenEditor, AFlavorLetGoAfterOthersWereShownPaintsTheSamePixelsWhenShownAgain) {
+  Open();
+  const std::vector<std::uint32_t> cream = FramePixels(G());
+  const iplug::igraphics::SharedImages& cache = *iplug::igraphics::SharedImages::Default();
+  for (int flavor = 1; flavor <= 4; ++flavor) {
+    ShowFlavor(G(), plugin, flavor);
+    FramePixels(G());
+  }
+  // Four flavors' art (about 30 MiB each) is more than the cache keeps: CREAM's, shown first, went.
+  EXPECT_FALSE(cache.Keeps("cream.png"));
+  EXPECT_TRUE(cache.Keeps("liquid.png"));
+  const int decodes = G().BitmapDecodeCount();
+
+  ShowFlavor(G(), plugin, 0);
+  EXPECT_EQ(G().BitmapDecodeCount(), decodes + 6) << "CREAM's art is decoded again";
+  ExpectKnobArtOnlyFor(G(), {0});
+  const std::vector<std::uint32_t> again = FramePixels(G());
+  ASSERT_EQ(again.size(), cream.size());
+  EXPECT_TRUE(again == cream) << "the frame of CREAM shown again differs";
+}
+
+TEST_F(OpenEditor, AnotherEditorOfTheProcessOpensOnTheArtTheFirstShowsWithoutDecoding) {
+  Open();
+  Tarragon second{iplug::InstanceInfo{}};
+  std::unique_ptr<iplug::IGraphics> secondGraphics(second.MakeEditorGraphics());
+  ASSERT_TRUE(second.LayoutEditor(*secondGraphics));
+  second.AttachEditor(*secondGraphics, *secondGraphics);
+  EXPECT_EQ(secondGraphics->BitmapDecodeCount(), 0);
+  EXPECT_EQ(Knobs(*secondGraphics).front()->Art(0).GetImage(), Knobs(G()).front()->Art(0).GetImage());
+
+  // One editor's switch leaves the other's art alone.
+  ShowFlavor(*secondGraphics, second, 3);
+  ExpectKnobArtOnlyFor(G(), {0});
+  ExpectKnobArtOnlyFor(*secondGraphics, {3});
+  second.DetachEditor();
+}
+
+TEST_F(OpenEditor, NoOtherFlavorsArtIsDecodedAfterTheFirstFrame) {
+  SetPlain(fe::kParamFlavor, 10);
+  Open();
+  G().RunFrame();
+  G().WaitForBitmapsDecodedAhead();
+  const iplug::igraphics::SharedImages& cache = *iplug::igraphics::SharedImages::Default();
+  for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
+    for (const std::string& name : ArtOfFlavor(flavor)) {
+      if (name != kFlavorGrainArt[10]) { // the grain is drawn only beside the plate, in a wider window
+        EXPECT_EQ(cache.Keeps(name), flavor == 10) << name;
+      }
+    }
+  }
+  ExpectKnobArtOnlyFor(G(), {10});
 }
 
 TEST_F(OpenEditor, TwinInDualModeLoadsItsSecondIllustrationAndNothingElse) {

@@ -1,4 +1,5 @@
 #include "framework/graphics/pixel_codec.h"
+#include "resources/embedded_lookup.h"
 #include "resources/resource_table.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,23 @@ TEST(Resources, LookupIgnoresCaseButNotTheRestOfTheName) {
     EXPECT_EQ(res::FindResource(absent).size, 0u) << '"' << absent << '"';
     EXPECT_EQ(res::FindResource(absent).data, nullptr) << '"' << absent << '"';
   }
+}
+
+TEST(Resources, ReleasedPagesOfEmbeddedArtReadBackTheSameAndOtherMemoryIsLeftAlone) {
+  const res::Blob sheet = res::FindResource("cream.png");
+  ASSERT_GT(sheet.size, 1u << 20);
+  const std::vector<unsigned char> before(sheet.data, sheet.data + sheet.size);
+  res::ReleaseEmbeddedPages({sheet.data, sheet.size});
+  EXPECT_TRUE(std::memcmp(before.data(), sheet.data, sheet.size) == 0);
+
+  // Pages of the heap given back to the kernel would read as zeroes.
+  const std::vector<unsigned char> pattern(1u << 20, 0x5a);
+  std::vector<unsigned char> heap = pattern;
+  res::ReleaseEmbeddedPages({heap.data(), heap.size()});
+  EXPECT_TRUE(heap == pattern);
+  // Nor may a range that runs past the end of one embedded file.
+  res::ReleaseEmbeddedPages({sheet.data, sheet.size + (1u << 16)});
+  EXPECT_TRUE(std::memcmp(before.data(), sheet.data, sheet.size) == 0);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 namespace {
 
 [[maybe_unused]] const bool gInstalled = [] {
-  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup());
+  iplug::igraphics::SetDefaultResourceLookup(res::EmbeddedResourceLookup(), res::ReleaseEmbeddedPages);
   return true;
 }();
 
