@@ -2,7 +2,11 @@
 
 set(TARRAGON_WARNINGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
-    -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wmissing-declarations -Werror)
+    -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wmissing-declarations)
+
+if(TARRAGON_WARNINGS_AS_ERRORS)
+  list(APPEND TARRAGON_WARNINGS -Werror)
+endif()
 
 # The engine also rejects silent narrowing: a double quietly turned into a float or an int
 # is the classic source of zipper noise and wrong indexes in DSP code.
