@@ -23,8 +23,8 @@ endfunction()
 # unit-tests builds every GoogleTest executable (the sanitizer build in CI builds only these).
 add_custom_target(unit-tests)
 
-# thread-tests builds the tests whose code runs on more than one thread (the ThreadSanitizer build in CI
-# builds only these); their tests carry the label "threads" too.
+# thread-tests builds the tests whose code runs on more than one thread; their tests carry the label
+# "threads" too, which the ThreadSanitizer tests in CI run.
 add_custom_target(thread-tests)
 
 # tarragon_add_unit_test(<name> [THREADS] SOURCES <files...> LIBS <targets...>)
