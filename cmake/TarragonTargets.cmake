@@ -2,7 +2,11 @@
 
 set(TARRAGON_WARNINGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
-    -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wmissing-declarations -Werror)
+    -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wmissing-declarations)
+
+if(TARRAGON_WARNINGS_AS_ERRORS)
+  list(APPEND TARRAGON_WARNINGS -Werror)
+endif()
 
 # The engine also rejects silent narrowing: a double quietly turned into a float or an int
 # is the classic source of zipper noise and wrong indexes in DSP code.
@@ -19,8 +23,8 @@ endfunction()
 # unit-tests builds every GoogleTest executable (the sanitizer build in CI builds only these).
 add_custom_target(unit-tests)
 
-# thread-tests builds the tests whose code runs on more than one thread (the ThreadSanitizer build in CI
-# builds only these); their tests carry the label "threads" too.
+# thread-tests builds the tests whose code runs on more than one thread; their tests carry the label
+# "threads" too, which the ThreadSanitizer tests in CI run.
 add_custom_target(thread-tests)
 
 # tarragon_add_unit_test(<name> [THREADS] SOURCES <files...> LIBS <targets...>)

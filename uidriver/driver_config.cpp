@@ -103,19 +103,27 @@ bool ResolveDriverConfig(const DriverConfig& config, const EnvReader& env, Scrip
 }
 
 double StepTimeoutFrom(const EnvReader& env) {
-  constexpr double kDefaultSec = 10.0;
   const std::string text = env("MWUI_STEP_TIMEOUT");
+  return ChooseStepTimeout(text.empty() ? nullptr : text.c_str()).seconds;
+}
+
+StepTimeoutChoice ChooseStepTimeout(const char* text) {
+  StepTimeoutChoice choice;
+  if (text == nullptr) {
+    return choice;
+  }
   // strtod's reading (leading blanks, the longest number at the start, hexadecimal too) in the classic
   // locale, whatever the process locale says the decimal point is.
   static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (text.empty() || classic == static_cast<locale_t>(nullptr)) {
-    return kDefaultSec;
+  const double value =
+      text[0] == '\0' || classic == static_cast<locale_t>(nullptr) ? 0.0 : strtod_l(text, nullptr, classic);
+  if (std::isfinite(value) && value > 0.0) {
+    choice.seconds = value;
+    return choice;
   }
-  const double value = strtod_l(text.c_str(), nullptr, classic);
-  if (!std::isfinite(value) || !(value > 0.0)) {
-    return kDefaultSec;
-  }
-  return value;
+  choice.notice = "MWUI: MWUI_STEP_TIMEOUT=\"" + std::string(text) +
+                  "\" is not a positive finite number of seconds; the step timeout is 10 s";
+  return choice;
 }
 
 bool IsDriverWanted(const DriverConfig& config) {
@@ -134,7 +142,12 @@ std::unique_ptr<Driver> StartDriver(const DriverConfig& config, platform::Window
   gDriverStarted = true;
   RunnerSettings settings;
   settings.surfaces = config.surfaces;
-  settings.stepTimeoutSec = StepTimeoutFrom(ReadEnvUtf8);
+  // getenv, not ReadEnvUtf8: a variable set to nothing is a mistake worth a word, unlike an unset one.
+  const StepTimeoutChoice timeout = ChooseStepTimeout(std::getenv("MWUI_STEP_TIMEOUT"));
+  if (!timeout.notice.empty()) {
+    std::fprintf(stderr, "%s\n", timeout.notice.c_str());
+  }
+  settings.stepTimeoutSec = timeout.seconds;
   return std::make_unique<LinuxDriver>(config, *window, std::move(port), std::move(paths),
                                        std::move(settings));
 }

@@ -38,6 +38,14 @@ using EnvReader = std::function<std::string(const std::string&)>;
 // 10 s, or MWUI_STEP_TIMEOUT when its leading number is positive and finite.
 [[nodiscard]] double StepTimeoutFrom(const EnvReader& env);
 
+struct StepTimeoutChoice {
+  double seconds = 10.0;
+  std::string notice; // for standard error: the text was given but not used, and what is in force
+};
+// StepTimeoutFrom's rule for the variable's text, null when it is unset. A set variable that gives no
+// timeout (empty included) gets a notice, so a mistyped value does not pass unseen.
+[[nodiscard]] StepTimeoutChoice ChooseStepTimeout(const char* text);
+
 // False once a driver has started in this process, else whether a run is asked for. Reads only the slug.
 [[nodiscard]] bool IsDriverWanted(const DriverConfig& config);
 // Starts the driver on the editor's window; the port always passes to this function and is destroyed when

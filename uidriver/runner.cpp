@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -16,21 +17,27 @@ namespace {
 // Opens the results file for writing, truncating it. Only a regular file is taken: the open does not
 // wait for a FIFO's reader (a FIFO without one fails at once, one with a reader is refused), links are
 // not followed, and an advisory lock tells other writers that the file is taken while the run lasts.
-std::FILE* OpenResultsFile(const std::string& outDir) {
-  const std::string path = (std::filesystem::path(outDir) / "results.jsonl").string();
+// Null, with the reason in `why`, when the file cannot be taken.
+std::FILE* OpenResultsFile(const std::string& path, std::string& why) {
   const int fd =
       open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
+  struct stat info {};
   if (fd < 0) {
+    const int error = errno;
+    // A FIFO, a link or a folder fails with an errno that would not say what is in the way.
+    why = lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) ? "not a regular file"
+                                                                    : std::generic_category().message(error);
     return nullptr;
   }
-  struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
+    why = "not a regular file";
     return nullptr;
   }
   static_cast<void>(flock(fd, LOCK_EX | LOCK_NB));
   std::FILE* file = ftruncate(fd, 0) == 0 ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
+    why = std::generic_category().message(errno);
     close(fd);
   }
   return file;
@@ -71,9 +78,19 @@ double MillisecondsBetween(Instant from, Instant to) {
 Runner::Runner(Port* portIn, Input* inputIn, ScriptPaths pathsIn, RunnerSettings settingsIn, Instant start)
     : port(portIn), input(inputIn), paths(std::move(pathsIn)), settings(std::move(settingsIn)), t0(start),
       loadAt(AddSeconds(start, settings.startDelaySec)), lastTick(start), tickNow(start) {
-  std::error_code ignored;
-  std::filesystem::create_directories(paths.outDir, ignored);
-  resultsFile = OpenResultsFile(paths.outDir);
+  std::error_code folderError;
+  std::filesystem::create_directories(paths.outDir, folderError);
+  const std::string resultsPath = (std::filesystem::path(paths.outDir) / "results.jsonl").string();
+  std::string why;
+  resultsFile = OpenResultsFile(resultsPath, why);
+  if (resultsFile == nullptr) {
+    // Whoever waits for the file would otherwise find nothing and no reason.
+    if (folderError) {
+      why = "cannot create the folder '" + paths.outDir + "': " + folderError.message();
+    }
+    std::fprintf(stderr, "MWUI: cannot write the results to '%s' (%s); the run goes on without them\n",
+                 resultsPath.c_str(), why.c_str());
+  }
   std::string line = "{\"info\":{\"stage\":\"driver-started\",\"platform\":" + JsonQuote(settings.platform);
   line += paths.fromFile ? ",\"trigger\":\"file\"" : ",\"trigger\":\"env\"";
   if (const std::string environment = input->EnvironmentJson(); !environment.empty()) {

@@ -11,6 +11,7 @@
 #include "editor/preset_bar.h"
 #include "framework/graphics/stock_controls.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,12 @@ bool IsKind(iplug::IControl& c, Kind kind) {
   return false;
 }
 
+// A stream, not a chain of string additions: g++ 12 at -O3 sees a false overlap in the inlined copies of
+// such a chain (-Wrestrict).
 std::string Describe(const IRECT& r) {
-  return "(" + std::to_string(r.L) + ", " + std::to_string(r.T) + ", " + std::to_string(r.R) + ", " +
-         std::to_string(r.B) + ")";
+  std::ostringstream text;
+  text << std::fixed << "(" << r.L << ", " << r.T << ", " << r.R << ", " << r.B << ")";
+  return text.str();
 }
 
 class EditorLayout : public OpenEditor, public ::testing::WithParamInterface<bool> {};

@@ -3,9 +3,22 @@
 #include <cstdlib>
 #include <new>
 
+// clang's sanitizer runtimes are linked whole into the executable, their operator new included, so a
+// replacement of ours would be defined twice. There the runtime's allocation hook does the counting.
+#define FE_TEST_COUNT_THROUGH_SANITIZER_HOOK 0
+#if defined(__clang__)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#undef FE_TEST_COUNT_THROUGH_SANITIZER_HOOK
+#define FE_TEST_COUNT_THROUGH_SANITIZER_HOOK 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
 namespace {
 
 thread_local std::size_t allocationsOnThisThread = 0;
+
+#if !FE_TEST_COUNT_THROUGH_SANITIZER_HOOK
 
 void* CountedAllocate(std::size_t size) {
   ++allocationsOnThisThread;
@@ -25,6 +38,8 @@ void* CountedAllocateAligned(std::size_t size, std::align_val_t alignment) {
   throw std::bad_alloc();
 }
 
+#endif
+
 } // namespace
 
 namespace fe_test {
@@ -34,6 +49,15 @@ std::size_t ThreadAllocationTotal() {
 }
 
 } // namespace fe_test
+
+#if FE_TEST_COUNT_THROUGH_SANITIZER_HOOK
+
+// Called by the runtime on the allocating thread after every heap allocation, malloc and new alike.
+extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t) {
+  ++allocationsOnThisThread;
+}
+
+#else
 
 void* operator new(std::size_t size) {
   return CountedAllocate(size);
@@ -86,3 +110,5 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
   std::free(p);
 }
+
+#endif

@@ -12,6 +12,10 @@ TEST(AllocationCounter, SeesHeapAllocationsOnThisThreadOnly) {
   EXPECT_EQ(counter.Count(), 0u);
   auto owned = std::make_unique<int>(3);
   std::vector<double> values(16);
+  // Both escape through a volatile, so the optimiser cannot leave out allocations nothing reads (clang does).
+  const void* volatile escaped = owned.get();
+  escaped = values.data();
+  EXPECT_NE(escaped, nullptr);
   EXPECT_EQ(counter.Count(), 2u);
 }
 

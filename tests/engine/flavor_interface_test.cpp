@@ -152,7 +152,10 @@ TEST(PairAs, OnlyAPairOfTheClassItselfIsTaken) {
       {{&acidLeft, &creamRight}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << typeid(*c.pair[0]).name() << " " << typeid(*c.pair[1]).name());
+    // References first: typeid of a call's result (operator[]) would evaluate the call, which clang warns of.
+    const fe::Flavor& left = *c.pair[0];
+    const fe::Flavor& right = *c.pair[1];
+    SCOPED_TRACE(testing::Message() << typeid(left).name() << " " << typeid(right).name());
     const std::array<fe::CreamFilter*, 2> seen = fe::PairAs<fe::CreamFilter>(c.pair);
     if (c.taken) {
       EXPECT_EQ(seen[0], c.pair[0]);

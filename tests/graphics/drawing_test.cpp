@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace gfxtest {
 namespace {
@@ -28,9 +29,12 @@ struct PrimitiveCase {
   std::vector<Probe> probes;
 };
 
+// A stream, not a chain of string additions: g++ 12 at -O3 sees a false overlap in the inlined copies of
+// such a chain (-Wrestrict).
 std::string Str(const IColor& c) {
-  return "(" + std::to_string(c.A) + "," + std::to_string(c.R) + "," + std::to_string(c.G) + "," +
-         std::to_string(c.B) + ")";
+  std::ostringstream text;
+  text << "(" << c.A << "," << c.R << "," << c.G << "," << c.B << ")";
+  return text.str();
 }
 
 void ExpectProbes(IGraphics& g, const std::vector<Probe>& probes, const char* name) {

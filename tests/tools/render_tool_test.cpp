@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,6 +174,37 @@ TEST(RenderTool, OutputIsTheEngineRenderOfTheFile) {
   ASSERT_EQ(RunTool(inputPath + " " + endlessPath + " SOURCE=PLAY MOVE=1 --note 0.1:84:127:1e300").exitCode,
             0);
   EXPECT_EQ(ReadWav(endlessPath).interleaved, ReadWav(heldPath).interleaved);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The same input and settings give the same file, byte for byte, whenever it is rendered: a render can be
+// checked in, compared or cached. The second render starts in a later second of the clock, so a time
+// written into the file would show.
+TEST(RenderTool, SameInputGivesTheSameBytes) {
+  const std::string inputPath = TempPath("in_repeat.wav");
+  GeneratedInput(inputPath);
+  const std::string settings = " FLAVOR=ACID CUTOFF=800 PEAK=0.7 --note 0.05:60:100:0.1";
+  const std::string firstPath = TempPath("first.wav");
+  const std::string secondPath = TempPath("second.wav");
+  ASSERT_EQ(RunTool(inputPath + " " + firstPath + settings).exitCode, 0);
+  const std::time_t firstSecond = std::time(nullptr);
+  while (std::time(nullptr) == firstSecond) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(RunTool(inputPath + " " + secondPath + settings).exitCode, 0);
+  const std::string first = FileBytes(firstPath);
+  ASSERT_FALSE(first.empty());
+  const std::string second = FileBytes(secondPath);
+  ASSERT_EQ(first.size(), second.size());
+  const auto difference = std::mismatch(first.begin(), first.end(), second.begin());
+  EXPECT_TRUE(difference.first == first.end())
+      << "the renders differ at byte " << (difference.first - first.begin());
 }
 
 TEST(RenderTool, RejectsBadCommandLinesWithAMessage) {

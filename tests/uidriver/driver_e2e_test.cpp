@@ -189,5 +189,41 @@ TEST(DriverEndToEnd, NoScriptNoDriver) {
       nullptr);
 }
 
+// A step timeout that the driver does not use is said on standard error with the one in force, so a
+// mistyped value does not quietly leave a prompt open for 10 s; a used or an unset one says nothing.
+TEST(DriverEndToEnd, AStepTimeoutItCannotUseIsReportedOnStandardError) {
+  const TempFolder folder("mwui-timeout");
+  std::ofstream(folder.Path("s.mwui")) << "mark a\n";
+  setenv("MWUI_SCRIPT", folder.Path("s.mwui").c_str(), 1);
+  const std::vector<std::pair<const char*, bool>> cases{
+      {"abc", true},   {"0", true},    {"-1", true},  {"nan", true},    {"inf", true},   {"", true},
+      {"1e999", true}, {"2.5", false}, {"5s", false}, {"1e300", false}, {nullptr, false}};
+  for (const auto& [text, reported] : cases) {
+    SCOPED_TRACE(text == nullptr ? "(unset)" : text);
+    if (text != nullptr) {
+      setenv("MWUI_STEP_TIMEOUT", text, 1);
+    } else {
+      unsetenv("MWUI_STEP_TIMEOUT");
+    }
+    ResetDriverStartedForTesting();
+    platform::HeadlessSystem system;
+    auto window = system.CreateWindow(platform::WindowOptions{});
+    ASSERT_TRUE(window->Realize());
+    testing::internal::CaptureStderr();
+    auto driver =
+        StartDriver(DriverConfig{"tilted-rake", {}, {}}, window.get(), std::make_unique<fakes::FakePort>());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(driver, nullptr);
+    if (reported) {
+      EXPECT_NE(said.find("MWUI_STEP_TIMEOUT=\"" + std::string(text) + "\""), std::string::npos) << said;
+      EXPECT_NE(said.find("the step timeout is 10 s"), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
+  unsetenv("MWUI_STEP_TIMEOUT");
+  unsetenv("MWUI_SCRIPT");
+}
+
 } // namespace
 } // namespace mwui

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -239,6 +240,65 @@ TEST(Runner, AResultsFifoIsNeitherWaitedOnNorWrittenTo) {
       close(release);
     }
     std::filesystem::remove_all(dir);
+  }
+}
+
+// Results that cannot be written are said on standard error with the path and the reason, for a user or
+// a CI job that would otherwise wait for a file that never comes. Each obstacle holds for root too.
+TEST(Runner, ResultsThatCannotBeWrittenAreReportedOnStandardError) {
+  struct Case {
+    const char* name;
+    std::function<std::filesystem::path(const std::filesystem::path&)> prepare; // gives the results folder
+    const char* reason;                                                         // empty: nothing is said
+  };
+  const std::vector<Case> cases{
+      {"a usable folder", [](const std::filesystem::path& d) { return d / "out"; }, ""},
+      {"the folder is a regular file",
+       [](const std::filesystem::path& d) {
+         std::ofstream(d / "file") << "x";
+         return d / "file";
+       },
+       "cannot create the folder"},
+      {"the folder lies under a regular file",
+       [](const std::filesystem::path& d) {
+         std::ofstream(d / "file") << "x";
+         return d / "file" / "out";
+       },
+       "cannot create the folder"},
+      {"the results file is a folder",
+       [](const std::filesystem::path& d) {
+         std::filesystem::create_directories(d / "out" / "results.jsonl");
+         return d / "out";
+       },
+       "not a regular file"},
+      {"the results file is a FIFO",
+       [](const std::filesystem::path& d) {
+         std::filesystem::create_directories(d / "out");
+         EXPECT_EQ(mkfifo((d / "out" / "results.jsonl").c_str(), 0600), 0);
+         return d / "out";
+       },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFolder folder("mwui-results-unwritable");
+    const std::filesystem::path out = c.prepare(folder.Root());
+    std::ofstream(folder.Path("s.mwui")) << "mark a\n";
+    fakes::FakePort port;
+    fakes::FakeInput input;
+    RunnerSettings settings;
+    settings.echo = false;
+    testing::internal::CaptureStderr();
+    { Runner runner(&port, &input, ScriptPaths{folder.Path("s.mwui"), out.string(), false}, settings, 0); }
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (std::string(c.reason).empty()) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_NE(said.find("cannot write the results to '" + (out / "results.jsonl").string() + "'"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
   }
 }
 

@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
                  sf_strerror(nullptr));
     return 2;
   }
+  // libsndfile's PEAK chunk carries the time of writing, which would make two renders of the same input
+  // differ; the peaks it holds are not worth that.
+  sf_command(output.handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if (sf_writef_float(output.handle, interleaved.data(), inInfo.frames) != inInfo.frames) {
     std::fprintf(stderr, "tarragon-render: writing '%s' failed\n", request.outputPath.c_str());
     return 2;

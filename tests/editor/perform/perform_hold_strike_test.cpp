@@ -285,6 +285,7 @@ TEST_F(PerformPress, StrikeRisesFromZeroOnEveryTouchAndFallsAfterTheLast) {
       {false, 2, 0.f, {0.0}},
   };
   PerfStrikePad* pad = FindControl<PerfStrikePad>(G());
+  ASSERT_NE(pad, nullptr);
   const iplug::IRECT r = pad->GetRECT();
   double last = 0.0;
   for (size_t i = 0; i < std::size(steps); ++i) {
@@ -311,6 +312,7 @@ TEST_F(PerformPress, StrikeRisesFromZeroOnEveryTouchAndFallsAfterTheLast) {
 
 TEST_F(PerformPress, StrikeFlashLastsAFewFramesAndCancelLiftsEveryTouch) {
   PerfStrikePad* pad = FindControl<PerfStrikePad>(G());
+  ASSERT_NE(pad, nullptr);
   const iplug::IRECT r = pad->GetRECT();
   pad->HandleMouseDown(r.MW(), r.MH(), {.L = true, .touchId = 1});
   pad->HandleMouseDown(r.MW(), r.MH(), {.L = true, .touchId = 2});
