@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 
+// Each flavor draws into its own slot's picture.
+static_assert(res::kIllustrationSlotCount == fe::kFlavorCount, "one illustration slot per flavor");
+
 namespace artgen {
 namespace {
 
