@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kFlavors = 11;
+constexpr int kFlavors = fe::kFlavorCount;
 int gDragMoves = 200;
 
 struct Times {

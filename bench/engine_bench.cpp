@@ -1,8 +1,8 @@
 // Throughput of fe::Engine::Process as the plug-in drives it: every parameter sent once per call,
 // then one Process call. Counters: frames per second and the multiple of real time at 48 kHz.
-// Beside it, each flavor's tick alone: its stereo pair stepped over the oversampled input with nothing
-// else in the loop, and for the flavors with a PairRun the same with the pair's state held in registers:
-// the bound its per-sample recurrence sets. After the run a table says whether the speed targets are met.
+// Beside it, each flavor's floor: the per-sample work the engine cannot leave out (the shaper, the pair's
+// tick as the renderer runs it and the control ticks), with nothing else in the loop; and the tick alone,
+// the bound its recurrence sets. After the run a table says whether the speed targets are met.
 
 #include "engine/engine.h"
 #include "engine/flavors/all_flavors.h"
@@ -206,51 +206,85 @@ void BM_WorstCall(benchmark::State& state) {
   state.counters["raw_slowest_call_us"] = rawWorst;
 }
 
-// A flavor's stereo pair with every parameter at its default, stepped over 512 frames of oversampled
-// input exactly as the renderer feeds it (drive shaper, makeup gain), with nothing else in the loop: no
+// A flavor's stereo pair with every parameter at its default, set up as the renderer sets it up, with
+// 512 frames of oversampled noise and the drive and makeup gain the renderer would apply to it.
+template <class F>
+struct PairRig {
+  F left;
+  F right;
+  double preGain = 1.0;
+  double makeup = 1.0;
+  std::vector<double> rawLeft; // the oversampled input before the drive
+  std::vector<double> rawRight;
+  std::vector<double> outLeft;
+  std::vector<double> outRight;
+
+  PairRig(int flavor, int factor) {
+    F* const pair[2] = {&left, &right};
+    for (int channel = 0; channel < 2; ++channel) {
+      F& instance = *pair[channel];
+      instance.SetChannel(channel);
+      instance.cutoff = fe::kParamSpecs[fe::kParamCutoff].defaultValue;
+      instance.peak = fe::kParamSpecs[fe::kParamPeak].defaultValue;
+      instance.type = fe::kParamSpecs[fe::kParamType].defaultValue;
+      for (int id = 0; id < fe::kParamCount; ++id) {
+        instance.SetParam(id, fe::kParamSpecs[static_cast<std::size_t>(id)].defaultValue);
+      }
+      instance.rate = factor * kRate;
+      instance.OnSampleRateChanged();
+      instance.controlInterval = 8;
+      instance.OnControlIntervalChanged();
+      instance.Reset();
+    }
+    const double drive = fe::kParamSpecs[fe::kParamDrive].defaultValue;
+    preGain = 1.0 + 31.0 * drive;
+    const fe::MakeupGainRow& gains = fe::MakeupGains()[static_cast<std::size_t>(flavor)];
+    const double steps = 32.0 * drive;
+    const auto step = static_cast<std::size_t>(steps);
+    makeup = gains[step] + (gains[step + 1] - gains[step]) * (steps - static_cast<double>(step));
+    const auto samples = static_cast<std::size_t>(kBlock * factor);
+    const std::vector<float> noiseLeft = Noise(samples, 5);
+    const std::vector<float> noiseRight = Noise(samples, 6);
+    rawLeft.assign(noiseLeft.begin(), noiseLeft.end());
+    rawRight.assign(noiseRight.begin(), noiseRight.end());
+    outLeft.resize(samples);
+    outRight.resize(samples);
+  }
+
+  // The control tick the renderer gives an instance every controlInterval samples: PEAK, the smoothed
+  // values the class takes (held still here, as Hz where they are frequencies), the cutoff, then Update.
+  static void ControlTick(F& instance) {
+    instance.peak = fe::kParamSpecs[fe::kParamPeak].defaultValue;
+    if constexpr (requires { F::kSmoothedParamsTaken; }) {
+      for (const int id : F::kSmoothedParamsTaken) {
+        instance.SetParam(id, fe::kParamSpecs[static_cast<std::size_t>(id)].defaultValue);
+      }
+    }
+    instance.cutoff = fe::kParamSpecs[fe::kParamCutoff].defaultValue;
+    instance.Update();
+  }
+};
+
+// The pair stepped over its input with nothing else in the loop: the input shaped beforehand, no
 // oversampler, smoothing, control tick, dither or DC blocker. kHeld: through the class's PairRun, the
-// pair's state held in registers over the block as the renderer holds it between control ticks, where
-// TickPair loads and stores it at every sample.
+// pair's state held in registers over the block, where TickPair loads and stores it at every sample.
+// What the recurrence alone costs; shown beside the floor.
 template <class F, bool kHeld>
 void BM_TickAlone(benchmark::State& state, int flavor, int factor) {
   EnableFlushToZero();
-  F left;
-  F right;
-  F* const pair[2] = {&left, &right};
-  for (int channel = 0; channel < 2; ++channel) {
-    F& instance = *pair[channel];
-    instance.SetChannel(channel);
-    instance.cutoff = fe::kParamSpecs[fe::kParamCutoff].defaultValue;
-    instance.peak = fe::kParamSpecs[fe::kParamPeak].defaultValue;
-    instance.type = fe::kParamSpecs[fe::kParamType].defaultValue;
-    for (int id = 0; id < fe::kParamCount; ++id) {
-      instance.SetParam(id, fe::kParamSpecs[static_cast<std::size_t>(id)].defaultValue);
-    }
-    instance.rate = factor * kRate;
-    instance.OnSampleRateChanged();
-    instance.controlInterval = 8;
-    instance.OnControlIntervalChanged();
-    instance.Reset();
-  }
-  const double drive = fe::kParamSpecs[fe::kParamDrive].defaultValue;
-  const double preGain = 1.0 + 31.0 * drive;
-  const fe::MakeupGainRow& gains = fe::MakeupGains()[static_cast<std::size_t>(flavor)];
-  const double steps = 32.0 * drive;
-  const auto step = static_cast<std::size_t>(steps);
-  const double makeup = gains[step] + (gains[step + 1] - gains[step]) * (steps - static_cast<double>(step));
-  const int samples = kBlock * factor;
-  const std::vector<float> noiseLeft = Noise(static_cast<std::size_t>(samples), 5);
-  const std::vector<float> noiseRight = Noise(static_cast<std::size_t>(samples), 6);
-  std::vector<double> inLeft(static_cast<std::size_t>(samples));
-  std::vector<double> inRight(static_cast<std::size_t>(samples));
+  PairRig<F> rig(flavor, factor);
+  F& left = rig.left;
+  F& right = rig.right;
+  std::vector<double> inLeft(rig.rawLeft.size());
+  std::vector<double> inRight(rig.rawRight.size());
   for (std::size_t q = 0; q < inLeft.size(); ++q) {
-    const double shapedLeft = left.Shape((preGain * noiseLeft[q]) * 0.5);
-    const double shapedRight = right.Shape((preGain * noiseRight[q]) * 0.5);
-    inLeft[q] = (shapedLeft + shapedLeft) * makeup;
-    inRight[q] = (shapedRight + shapedRight) * makeup;
+    const double shapedLeft = left.Shape((rig.preGain * rig.rawLeft[q]) * 0.5);
+    const double shapedRight = right.Shape((rig.preGain * rig.rawRight[q]) * 0.5);
+    inLeft[q] = (shapedLeft + shapedLeft) * rig.makeup;
+    inRight[q] = (shapedRight + shapedRight) * rig.makeup;
   }
-  std::vector<double> outLeft(inLeft.size());
-  std::vector<double> outRight(inRight.size());
+  std::vector<double>& outLeft = rig.outLeft;
+  std::vector<double>& outRight = rig.outRight;
   for (auto _ : state) {
     if constexpr (kHeld) {
       typename F::PairRun run(left, right);
@@ -279,9 +313,78 @@ void BM_TickAlone(benchmark::State& state, int flavor, int factor) {
   SetRateCounters(state, kBlock);
 }
 
-// TickAlone/<label> for every flavor, and TickHeld/<label> beside it for the flavors with a PairRun.
+// The floor under the engine for a flavor: the per-sample work it cannot leave out, each of the 512
+// frames' oversampled samples taking the drive and the shaper, then the pair's tick the way the renderer
+// runs it (held in registers where the class has a PairRun, in lanes where it has TickPair), and every
+// controlInterval samples the control tick of both channels (the held state stored before and loaded
+// after). Left out: the oversampler, the smoothers and modulation, dither, DC blocker and output stage.
+template <class F>
+void BM_Floor(benchmark::State& state, int flavor, int factor) {
+  EnableFlushToZero();
+  PairRig<F> rig(flavor, factor);
+  F& left = rig.left;
+  F& right = rig.right;
+  const double* const rawLeft = rig.rawLeft.data();
+  const double* const rawRight = rig.rawRight.data();
+  double* const outLeft = rig.outLeft.data();
+  double* const outRight = rig.outRight.data();
+  const std::size_t samples = rig.rawLeft.size();
+  const double preGain = rig.preGain;
+  const double makeup = rig.makeup;
+  const int interval = left.controlInterval;
+  int counter = 0;
+  for (auto _ : state) {
+    if constexpr (fe::kRunsInPairs<F>) {
+      typename F::PairRun run(left, right);
+      const double type = left.type;
+      for (std::size_t q = 0; q < samples; ++q) {
+        if (counter == 0) {
+          run.Store();
+          PairRig<F>::ControlTick(left);
+          PairRig<F>::ControlTick(right);
+          run.Load();
+        }
+        counter = counter + 1 >= interval ? 0 : counter + 1;
+        const fe::Lanes x = fe::Lanes::Of((preGain * rawLeft[q]) * 0.5, (preGain * rawRight[q]) * 0.5);
+        const fe::Lanes shaped = fe::ShapeOfPair(left, right, x);
+        const fe::Lanes y = run.Tick((shaped + shaped) * makeup, type);
+        outLeft[q] = y.Left();
+        outRight[q] = y.Right();
+      }
+      run.Store();
+    } else {
+      for (std::size_t q = 0; q < samples; ++q) {
+        if (counter == 0) {
+          PairRig<F>::ControlTick(left);
+          PairRig<F>::ControlTick(right);
+        }
+        counter = counter + 1 >= interval ? 0 : counter + 1;
+        const double xLeft = (preGain * rawLeft[q]) * 0.5;
+        const double xRight = (preGain * rawRight[q]) * 0.5;
+        if constexpr (fe::kTicksInPairs<F>) {
+          const fe::Lanes shaped = fe::ShapeOfPair(left, right, fe::Lanes::Of(xLeft, xRight));
+          const fe::Lanes y = F::TickPair(left, right, (shaped + shaped) * makeup);
+          outLeft[q] = y.Left();
+          outRight[q] = y.Right();
+        } else {
+          const double shapedLeft = left.Shape(xLeft);
+          const double shapedRight = right.Shape(xRight);
+          outLeft[q] = left.Tick((shapedLeft + shapedLeft) * makeup);
+          outRight[q] = right.Tick((shapedRight + shapedRight) * makeup);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(outLeft);
+    benchmark::DoNotOptimize(outRight);
+  }
+  SetRateCounters(state, kBlock);
+}
+
+// Floor/<label> and TickAlone/<label> for every flavor, and TickHeld/<label> beside them for the flavors
+// with a PairRun.
 template <class F>
 void RegisterTickBounds(int flavor, int factor, const std::string& label) {
+  benchmark::RegisterBenchmark(("Floor/" + label).c_str(), BM_Floor<F>, flavor, factor);
   benchmark::RegisterBenchmark(("TickAlone/" + label).c_str(), BM_TickAlone<F, false>, flavor, factor);
   if constexpr (fe::kRunsInPairs<F>) {
     benchmark::RegisterBenchmark(("TickHeld/" + label).c_str(), BM_TickAlone<F, true>, flavor, factor);
@@ -378,7 +481,7 @@ public:
   }
 };
 
-constexpr double kTickRatioTarget = 1.2;
+constexpr double kFloorRatioTarget = 1.2;
 
 // Nanoseconds per base-rate frame from a multiple of real time at 48 kHz.
 double NanosecondsPerFrame(double realtime) {
@@ -412,29 +515,34 @@ void PrintTargets(const TargetReporter& reporter) {
     allMet = allMet && met;
     std::printf("  %-28s %8.3f ms (target <= 1 ms) %s\n", name.c_str(), ms, met ? "met" : "NOT MET");
   }
-  std::printf("\nEngine against its flavor's tick alone (ns per 48 kHz stereo frame; target ratio <= %.1f).\n"
-              "The bound is the held tick where the flavor has one (state in registers, as the engine runs\n"
-              "it), else the tick alone; the tick alone is shown beside it:\n",
-              kTickRatioTarget);
+  std::printf(
+      "\nEngine against its floor (ns per 48 kHz stereo frame; target ratio <= %.1f). The floor is the\n"
+      "flavor's shaper, tick and control ticks as the renderer runs them, with nothing else; the\n"
+      "tick alone (held in registers where the flavor has a PairRun) is shown beside it:\n",
+      kFloorRatioTarget);
   for (int factor : {4, 2}) {
     for (int flavor = 0; flavor < fe::kFlavorCount; ++flavor) {
       const std::string label = FlavorLabel(flavor, factor, true);
       const auto engine = reporter.realtime.find("Process/" + label);
-      const auto tick = reporter.realtime.find("TickAlone/" + label);
-      if (engine == reporter.realtime.end() || tick == reporter.realtime.end()) {
+      const auto floor = reporter.realtime.find("Floor/" + label);
+      if (engine == reporter.realtime.end() || floor == reporter.realtime.end()) {
         continue;
       }
       const auto held = reporter.realtime.find("TickHeld/" + label);
+      const auto alone = reporter.realtime.find("TickAlone/" + label);
+      const auto tick = held != reporter.realtime.end() ? held : alone;
       const double engineNs = NanosecondsPerFrame(engine->second);
-      const double tickNs = NanosecondsPerFrame(tick->second);
-      const double boundNs = held != reporter.realtime.end() ? NanosecondsPerFrame(held->second) : tickNs;
-      const double ratio = engineNs / boundNs;
-      const bool met = ratio <= kTickRatioTarget;
+      const double floorNs = NanosecondsPerFrame(floor->second);
+      const double ratio = engineNs / floorNs;
+      const bool met = ratio <= kFloorRatioTarget;
       allMet = allMet && met;
-      std::printf(
-          "  %-24s engine %7.1f ns  bound %7.1f ns (%s)  ratio %5.2f  (tick alone %7.1f ns, %5.2f) %s\n",
-          label.c_str(), engineNs, boundNs, held != reporter.realtime.end() ? "held " : "alone", ratio,
-          tickNs, engineNs / tickNs, met ? "met" : "NOT MET");
+      std::printf("  %-24s engine %7.1f ns  floor %7.1f ns  ratio %5.2f", label.c_str(), engineNs, floorNs,
+                  ratio);
+      if (tick != reporter.realtime.end()) {
+        std::printf("  (tick %s %7.1f ns)", held != reporter.realtime.end() ? "held " : "alone",
+                    NanosecondsPerFrame(tick->second));
+      }
+      std::printf(" %s\n", met ? "met" : "NOT MET");
     }
   }
   std::printf("%s\n", allMet ? "All measured targets met." : "Some targets NOT met.");

@@ -34,7 +34,7 @@ void FillRadial(iplug::IGraphics& g, const IRECT& r, float cx, float cy) {
 
 } // namespace
 
-const std::array<BackdropRamps, 11> kBackdropRamps = {{
+const std::array<BackdropRamps, fe::kFlavorCount> kBackdropRamps = fe::PerFlavor<BackdropRamps>({
     {{0xfdf5de, 0xfcf0d9, 0xfcefd7, 0xfaedd4, 0xf9ebd1, 0xf8e9d0, 0xf7e8ce, 0xf6e6cc, 0xf4e4ca, 0xf3e3c8,
       0xf2e1c6, 0xf0dfc3, 0xecdbbe, 0xead8bc, 0xe7d4b7, 0xe3cfb1},
      {0xd4bf9e, 0xd3bf9e, 0xd2be9d, 0xd1bc9b, 0xd1bc9c, 0xd0bc9b, 0xd0bb9a, 0xceb998, 0xccb796, 0xcab593,
@@ -44,7 +44,7 @@ const std::array<BackdropRamps, 11> kBackdropRamps = {{
      {0xe3cfb1, 0xe1cdad, 0xdfcbab, 0xdcc7a7, 0xd8c4a3, 0xd6c1a0, 0xd4bf9d, 0xd1bb99, 0xcdb896, 0xcbb593,
       0xc8b290, 0xc3ad8a, 0xc0aa88, 0xbea785, 0xbaa481, 0xb49e7b}},
 #include "backdrop_ramps.inc"
-}};
+});
 
 void FillGradientRect(iplug::IGraphics& g, const IRECT& r, float x1, float y1, float x2, float y2,
                       const IColor& c0, const IColor& c1) {
@@ -58,7 +58,8 @@ void FillGradientRect(iplug::IGraphics& g, const IRECT& r, float x1, float y1, f
 
 void DrawBackdrop(FlavorPanel& panel, iplug::IGraphics& g, int flavor, float xoff, float yoff) {
   const FlavorTheme& row = ThemeForFlavor(flavor);
-  const BackdropRamps& ramps = kBackdropRamps[static_cast<std::size_t>(std::clamp(flavor, 0, 10))];
+  const BackdropRamps& ramps =
+      kBackdropRamps[static_cast<std::size_t>(std::clamp(flavor, 0, fe::kFlavorCount - 1))];
   const bool back = IsBackFaceShown(g);
   const auto w = static_cast<float>(g.Width());
   const auto h = static_cast<float>(g.Height());

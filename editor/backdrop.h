@@ -3,6 +3,7 @@
 // The backdrop around the plate in a window larger than 460x652: colour bands that continue the
 // printed face's edges, a darkening towards the window's edges and a grain texture.
 
+#include "engine/flavor_ids.h"
 #include "framework/graphics/value_types.h"
 
 #include <array>
@@ -23,7 +24,7 @@ struct BackdropRamps {
 };
 
 // By flavor 0..10.
-extern const std::array<BackdropRamps, 11> kBackdropRamps;
+extern const std::array<BackdropRamps, fe::kFlavorCount> kBackdropRamps;
 
 // Paints the backdrop of flavor (0..10) around the plate at (xoff, yoff). UI thread.
 void DrawBackdrop(FlavorPanel& panel, iplug::igraphics::IGraphics& g, int flavor, float xoff, float yoff);

@@ -37,7 +37,8 @@ const std::array<FlavorArtNames, fe::kFlavorCount>& ArtNames() {
 }
 
 // The colours of each flavor, background then ink.
-constexpr std::array<std::array<iplug::IColor, 2>, fe::kFlavorCount> kFlavorColours = {{
+using ColourPair = std::array<iplug::IColor, 2>;
+constexpr std::array<ColourPair, fe::kFlavorCount> kFlavorColours = fe::PerFlavor<ColourPair>({
     {{{255, 220, 213, 192}, {255, 40, 35, 27}}},
     {{{255, 230, 232, 225}, {255, 37, 48, 30}}},
     {{{255, 31, 33, 29}, {255, 235, 204, 71}}},
@@ -49,7 +50,7 @@ constexpr std::array<std::array<iplug::IColor, 2>, fe::kFlavorCount> kFlavorColo
     {{{255, 150, 163, 135}, {255, 36, 44, 30}}},
     {{{255, 92, 33, 36}, {255, 240, 226, 198}}},
     {{{255, 62, 50, 128}, {255, 226, 222, 252}}},
-}};
+});
 
 template <class Row, class Make>
 std::array<Row, fe::kFlavorCount> ByFlavor(Make make) {

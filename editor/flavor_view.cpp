@@ -28,7 +28,7 @@ ViewInputs ReadViewInputs(const iplug::IGraphics& g, const Tarragon& plugin) {
   in.source = static_cast<int>(plugin.GetParam(fe::kParamSource)->Value());
   in.back = IsBackFaceShown(g);
   in.twinDual = in.flavor == fe::kFlavorTwin && plugin.GetParam(fe::kParamTwinDual)->Value() >= 0.5;
-  in.screamDual = in.flavor == 3 && plugin.GetParam(fe::kParamScreamDual)->Value() >= 0.5;
+  in.screamDual = in.flavor == fe::kFlavorScream && plugin.GetParam(fe::kParamScreamDual)->Value() >= 0.5;
   in.origin = PlateOriginFor(g.Width(), g.Height());
   return in;
 }
@@ -42,7 +42,8 @@ void PlaceOutputKnob(iplug::IGraphics& g, const ViewInputs& in) {
   if (knob == nullptr) {
     return;
   }
-  const float left = in.origin.x + ((in.twinDual || in.screamDual || in.flavor == 6) ? 302.f : 160.f);
+  const float left =
+      in.origin.x + ((in.twinDual || in.screamDual || in.flavor == fe::kFlavorGate) ? 302.f : 160.f);
   const float top = in.origin.y + 12.f + (in.twinDual ? 282.f : 140.f);
   knob->SetTargetRECT({left, top, left + 132.f, top + 142.f});
   knob->SetRECT({left, top - 26.f, left + 132.f, top + 142.f});
@@ -89,17 +90,17 @@ void UpdateEditorForFlavor(iplug::IGraphics& g, Tarragon& plugin) {
       {kGroupTwin, front && in.twinDual},
       {kGroupScream, front && in.screamDual},
       {kGroupTwinMode, front && in.flavor == fe::kFlavorTwin},
-      {kGroupScreamMode, front && in.flavor == 3},
-      {kGroupGateFront, front && in.flavor == 6},
+      {kGroupScreamMode, front && in.flavor == fe::kFlavorScream},
+      {kGroupGateFront, front && in.flavor == fe::kFlavorGate},
       {kGroupBack, in.back},
       {kGroupDualBack, in.back && dual},
-      {kGroupChaosBack, in.back && in.flavor == 5},
+      {kGroupChaosBack, in.back && in.flavor == fe::kFlavorChaos},
       {kGroupTwinBack, in.back && in.twinDual},
-      {kGroupGateBack, in.back && in.flavor == 6},
-      {kGroupKeytrack, in.back && in.source == 2},
-      {kGroupSense, in.back && in.source == 0 && in.flavor == 6},
-      {kGroupQuality, in.back && in.flavor != 5},
-      {kGroupChaosQuality, in.back && in.flavor == 5},
+      {kGroupGateBack, in.back && in.flavor == fe::kFlavorGate},
+      {kGroupKeytrack, in.back && in.source == fe::kSourcePlay},
+      {kGroupSense, in.back && in.source == fe::kSourceFollow && in.flavor == fe::kFlavorGate},
+      {kGroupQuality, in.back && in.flavor != fe::kFlavorChaos},
+      {kGroupChaosQuality, in.back && in.flavor == fe::kFlavorChaos},
   };
   for (const auto& [group, shown] : groups) {
     ShowGroup(g, group, shown);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::array<TypeModeNameRow, 11> kTypeModeNames{{
+constexpr std::array<TypeModeNameRow, fe::kFlavorCount> kTypeModeNames = fe::PerFlavor<TypeModeNameRow>({
     {"LP", "BP", "HP"},        // CREAM
     {"LP", nullptr, "BP"},     // ACID
     {"LP", "NOTCH", "HP"},     // SAND
@@ -22,11 +22,7 @@ constexpr std::array<TypeModeNameRow, 11> kTypeModeNames{{
     {"POS", "NEG", "PHASE"},   // COMB
     {"PEDAL", "BAND", "HIGH"}, // WAH
     {"LP", nullptr, "NOTCH"},  // CHIP
-}};
-
-constexpr int kFlavorAcid = 1;
-constexpr int kFlavorChaos = 5;
-constexpr int kFlavorGate = 6;
+});
 
 // Readout texts are at most 64 characters.
 [[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
@@ -43,7 +39,7 @@ int SourceMode(const Tarragon& plugin) {
 }
 
 std::string TypeText(int flavor, double z) {
-  if (flavor == kFlavorChaos) {
+  if (flavor == fe::kFlavorChaos) {
     if (z <= 0.4) {
       return "LP";
     }
@@ -142,10 +138,10 @@ const char* KnobCaption(const Tarragon& plugin, int paramIdx, const char* label,
     const int source = SourceMode(plugin);
     return source == 0 ? "release" : source == 1 ? "rate" : "decay";
   }
-  if (paramIdx == fe::kParamType && flavor == kFlavorAcid) {
+  if (paramIdx == fe::kParamType && flavor == fe::kFlavorAcid) {
     return "narrow";
   }
-  if (paramIdx == fe::kParamCutoff && flavor == kFlavorGate) {
+  if (paramIdx == fe::kParamCutoff && flavor == fe::kFlavorGate) {
     return "brightness";
   }
   return label;

@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+// The pictures are looked up by flavor number.
+static_assert(res::kIllustrationSlotCount == fe::kFlavorCount, "one illustration slot per flavor");
+
 namespace {
 
 int RoundHalfAway(float v) {

@@ -3,6 +3,8 @@
 // The one table of the 42 automatable parameters and the small identifier sets that the engine, the
 // plug-in, the editor and the automation port share. Nobody keeps a copy with other values.
 
+#include "engine/flavor_ids.h"
+
 #include <array>
 
 namespace fe {
@@ -106,24 +108,9 @@ inline constexpr std::array<ParamSpec, kParamCount> kParamSpecs{{
     {"PERF STRIKE", 0, 1, 0},
 }};
 
-// Flavor number 0..10, equal to the rounded FLAVOR value. Lookups by flavor take CREAM for any other value.
-using FlavorId = int;
-
-inline constexpr FlavorId kFlavorCream = 0;
-inline constexpr FlavorId kFlavorAcid = 1;
-inline constexpr FlavorId kFlavorSand = 2;
-inline constexpr FlavorId kFlavorScream = 3;
-inline constexpr FlavorId kFlavorLiquid = 4;
-inline constexpr FlavorId kFlavorChaos = 5;
-inline constexpr FlavorId kFlavorGate = 6;
-inline constexpr FlavorId kFlavorTwin = 7;
-inline constexpr FlavorId kFlavorComb = 8;
-inline constexpr FlavorId kFlavorWah = 9;
-inline constexpr FlavorId kFlavorChip = 10;
-inline constexpr int kFlavorCount = 11;
-
-inline constexpr std::array<const char*, kFlavorCount> kFlavorNames{
-    "CREAM", "ACID", "SAND", "SCREAM", "LIQUID", "CHAOS", "GATE", "TWIN", "COMB", "WAH", "CHIP"};
+// The flavors' names, by FlavorId.
+inline constexpr std::array<const char*, kFlavorCount> kFlavorNames = PerFlavor<const char*>(
+    {"CREAM", "ACID", "SAND", "SCREAM", "LIQUID", "CHAOS", "GATE", "TWIN", "COMB", "WAH", "CHIP"});
 
 // SOURCE values, after rounding and clamping to 0..2.
 inline constexpr int kSourceFollow = 0;
@@ -157,7 +144,8 @@ inline constexpr int kSlotScreamLpRes = 10;
 }
 
 // The least oversampling factor each flavor needs, indexed by FlavorId.
-inline constexpr std::array<int, kFlavorCount> kMinOversampling{2, 2, 2, 2, 2, 4, 2, 2, 2, 2, 2};
+inline constexpr std::array<int, kFlavorCount> kMinOversampling =
+    PerFlavor<int>({2, 2, 2, 2, 2, 4, 2, 2, 2, 2, 2});
 
 // kMinOversampling for any number; a flavor number outside 0..10 needs 2.
 [[nodiscard]] constexpr int MinOversamplingFor(int flavor) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace fe {
 
@@ -184,7 +185,7 @@ double PerformState::CutoffOffset(double base) const {
 }
 
 double PerformState::MorphType(double t) const {
-  const int column = std::clamp(flavor, 0, 10);
+  const auto column = static_cast<std::size_t>(std::clamp(flavor, 0, kFlavorCount - 1));
   const double t1 = t + (kPerformMorphTargets[kMorphRowWah][column] - t) * wahAmount;
   const double t2 = t1 + (kPerformMorphTargets[kMorphRowRise][column] - t1) * riseAmount;
   return t2 + (kPerformMorphTargets[kMorphRowKill][column] - t2) * killAmount;

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "engine/flavor_ids.h"
+
+#include <array>
+
 namespace fe {
 
 // TYPE values that the WAH, KILL and RISE effects pull toward, one column per flavor.
 enum PerformMorphRow { kMorphRowWah = 0, kMorphRowKill = 1, kMorphRowRise = 2 };
-inline constexpr double kPerformMorphTargets[3][11] = {
-    {0.5, 1.0, 0.0, 0.5, 0.5, 1.0, 0.0, 0.0, 0.0, 0.5, 0.4},
-    {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
-    {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+inline constexpr std::array<std::array<double, kFlavorCount>, 3> kPerformMorphTargets = {
+    PerFlavor<double>({0.5, 1.0, 0.0, 0.5, 0.5, 1.0, 0.0, 0.0, 0.0, 0.5, 0.4}),
+    PerFlavor<double>({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}),
+    PerFlavor<double>({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}),
 };
 
 // The perform section's DSP: ramped hold amounts, glides of the pad and strip positions, the

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 
 #include <limits>
 #include <numbers>
@@ -13,6 +14,7 @@ namespace fe {
 // two-pole high-pass that TYPE sweeps from 20 Hz up to the cutoff.
 class AcidFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorAcid; // its place in FlavorClasses
   void Reset() override;
   double Tick(double x) override { return TickOf(state, x); }
   // Both channels' instances at once, lane by lane the same as Tick.

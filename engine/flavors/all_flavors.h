@@ -2,9 +2,10 @@
 
 // Every flavor class of the engine, in one list by FlavorId. The factory (MakeFlavor), the renderer's
 // dispatch (RenderCurrentFlavor), the makeup gain table and the typed tests fold over FlavorClasses, so a
-// new flavor is its class (marked final), its header here, its place in FlavorClasses and its rows in
-// engine/params.h (id, name, least oversampling). The renderer calls the current pair through the class
-// VisitFlavorClass picks without a virtual call, so the factory and the dispatch must both go through it.
+// new flavor is its class (marked final, its kId naming its id), its header here, its place in FlavorClasses
+// and its rows in engine/flavor_ids.h (id) and engine/params.h (name, least oversampling). The renderer calls
+// the current pair through the class VisitFlavorClass picks without a virtual call, so the factory and the
+// dispatch must both go through it.
 
 #include "engine/flavors/acid_filter.h"
 #include "engine/flavors/chaos_filter.h"
@@ -21,6 +22,7 @@
 
 #include <cstddef>
 #include <tuple>
+#include <utility>
 
 namespace fe {
 
@@ -28,6 +30,26 @@ namespace fe {
 using FlavorClasses = std::tuple<CreamFilter, AcidFilter, SandFilter, ScreamFilter, LiquidFilter, ChaosFilter,
                                  GateFilter, TwinFilter, CombFilter, WahFilter, ChipFilter>;
 static_assert(std::tuple_size_v<FlavorClasses> == kFlavorCount);
+
+namespace flavor_list_detail {
+
+template <class Classes, std::size_t... I>
+constexpr bool ClassesAtTheirIds(std::index_sequence<I...>) {
+  return ((std::tuple_element_t<I, Classes>::kId == static_cast<FlavorId>(I)) && ...);
+}
+
+} // namespace flavor_list_detail
+
+// True when each class of the std::tuple Classes sits at the place its kId names.
+template <class Classes>
+constexpr bool ClassesAtTheirIds() {
+  return flavor_list_detail::ClassesAtTheirIds<Classes>(
+      std::make_index_sequence<std::tuple_size_v<Classes>>{});
+}
+
+// A class out of place would render another flavor's sound under this one's name.
+static_assert(ClassesAtTheirIds<FlavorClasses>(),
+              "each flavor class sits at its own FlavorId in FlavorClasses");
 
 namespace flavor_list_detail {
 

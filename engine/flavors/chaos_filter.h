@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 #include "engine/params.h"
 
 #include <limits>
@@ -14,6 +15,7 @@ namespace fe {
 // low-pass to band-pass. It needs 4x oversampling.
 class ChaosFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorChaos; // its place in FlavorClasses
   ChaosFilter();
 
   void Reset() override;

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,7 @@ inline constexpr std::array<ChipModeWeights, 6> kChipModeWeights{{
 // settings are taken over only every 20 ms, so sweeps move in audible steps.
 class ChipFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorChip; // its place in FlavorClasses
   void Reset() override;
   void Update() override;
 

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@ namespace fe {
 // into the lines, which then ring at the tuned pitch.
 class CombFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorComb; // its place in FlavorClasses
   static constexpr int kLineLength = 32768;
 
   CombFilter();

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 #include "engine/lanes.h"
 
 #include <array>
@@ -14,6 +15,7 @@ namespace fe {
 // high-pass by mixing the stage outputs.
 class CreamFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorCream; // its place in FlavorClasses
   void Reset() override;
   double Tick(double x) override { return LadderTick(ladder, weights, x); }
   // Both channels' instances at once, lane by lane the same as Tick.

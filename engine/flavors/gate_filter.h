@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 #include "engine/last_call_memo.h"
 #include "engine/params.h"
 
@@ -14,6 +15,7 @@ namespace fe {
 // TYPE trades the cutoff sweep (toward 0) against the level gate (toward 1).
 class GateFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorGate; // its place in FlavorClasses
   void Reset() override;
   void Update() override;
   void SetParam(int id, double value) override;

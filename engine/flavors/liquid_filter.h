@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 #include "engine/last_call_memo.h"
 
 #include <array>
@@ -13,6 +14,7 @@ namespace fe {
 // from four-pole low-pass through two-pole band-pass to two-pole high-pass.
 class LiquidFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorLiquid; // its place in FlavorClasses
   void Reset() override;
   double Tick(double x) override;
   void Update() override;

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 #include "engine/lanes.h"
 
 #include <limits>
@@ -13,6 +14,7 @@ namespace fe {
 // low-pass through notch to high-pass.
 class SandFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorSand; // its place in FlavorClasses
   void Reset() override;
   double Tick(double x) override { return TickOf(state, type, x); }
   // Both channels' instances at once, lane by lane the same as Tick.

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 #include "engine/params.h"
 
 #include <array>
@@ -13,6 +14,7 @@ namespace fe {
 // mode CUTOFF, PEAK and TYPE place both stages; in dual mode each stage has its own cutoff and resonance.
 class ScreamFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorScream; // its place in FlavorClasses
   void Reset() override;
   double Tick(double x) override { return StageTick<false>(lowStage, StageTick<true>(highStage, x)); }
   // Both channels' instances at once, lane by lane the same as Tick.

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 #include "engine/lanes.h"
 #include "engine/params.h"
 
@@ -16,6 +17,7 @@ namespace fe {
 // the right channel toward B.
 class TwinFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorTwin; // its place in FlavorClasses
   void Reset() override;
   void Update() override;
   void SetChannel(int channelIndex) override { channel = channelIndex; }

@@ -2,6 +2,7 @@
 
 #include "engine/fast_tanh.h"
 #include "engine/flavor.h"
+#include "engine/flavor_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@ inline double WahShaperSlopeNorm() {
 // TYPE mixes some low-pass (toward 0) or high-pass (toward 1) in beside the band.
 class WahFilter final : public Flavor {
 public:
+  static constexpr FlavorId kId = kFlavorWah; // its place in FlavorClasses
   void Reset() override;
   void Update() override;
 

@@ -200,9 +200,10 @@ private:
     int32 length;
     int32 blockFrames;
   };
-  void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes, int32 numSamples);
-  // The MIDI that falls in piece, with offsets relative to it, queued for the plug-in's next call.
-  void QueueMidiForPiece(const Steinberg::Vst::ProcessData& data, const Piece& piece);
+  // The parameter changes that fall in piece applied, and its MIDI, with offsets relative to it, queued for
+  // the plug-in's next call.
+  void DeliverChangesForPiece(const Steinberg::Vst::ProcessData& data, const Piece& piece);
+  void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes, const Piece& piece);
   void QueueControllerMessages(Steinberg::Vst::IParameterChanges* changes, const Piece& piece);
   void QueueEvents(Steinberg::Vst::IEventList* events, const Piece& piece);
   void RenderAudio(Steinberg::Vst::ProcessData& data);

@@ -111,7 +111,7 @@ tresult IPlugVST3::setProcessing(TBool) noexcept {
   return kResultOk;
 }
 
-void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, int32 numSamples) {
+void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, const Piece& piece) {
   if (changes == nullptr) {
     return;
   }
@@ -121,34 +121,39 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, int32 numSampl
     if (queue == nullptr) {
       continue;
     }
+    const ParamID id = queue->getParameterId();
+    const ParamKind kind = KindOf(id);
+    if (kind != ParamKind::Plugin && kind != ParamKind::Bypass) {
+      continue; // controllers are queued as MIDI, every point of them
+    }
+    // The last point that falls in this piece only: the plug-in reads its values once per call, and a
+    // momentary control's 0-1-0 inside one piece must not strike twice. A later piece gets its own last
+    // point, as if the host had split the block itself.
+    std::optional<int32> offset;
+    ParamValue value = 0.0;
     const int32 points = queue->getPointCount();
-    if (points <= 0) {
+    for (int32 p = points - 1; p >= 0 && !offset; --p) {
+      int32 hostOffset = 0;
+      ParamValue pointValue = 0.0;
+      if (queue->getPoint(p, hostOffset, pointValue) != kResultOk) {
+        continue;
+      }
+      offset = OffsetInPiece(hostOffset, piece.start, piece.length, piece.blockFrames);
+      value = pointValue;
+    }
+    if (!offset) {
       continue;
     }
-    const ParamID id = queue->getParameterId();
-    int32 offset = 0;
-    ParamValue value = 0.0;
-    switch (KindOf(id)) {
-    case ParamKind::Plugin:
-      // The last point only: the plug-in reads its values once per block, and a momentary control's
-      // 0-1-0 inside one block must not strike twice.
-      if (queue->getPoint(points - 1, offset, value) == kResultOk) {
-        plug->SetParameterFromHostProcessor(static_cast<int>(id), value, ClampOffset(offset, numSamples));
-      }
-      break;
-    case ParamKind::Bypass:
-      if (queue->getPoint(points - 1, offset, value) == kResultOk && std::isfinite(value)) {
-        plug->SetBypassed(value >= 0.5);
-      }
-      break;
-    case ParamKind::MidiController: // queued piece by piece, with the events
-    case ParamKind::None:
-      break;
+    if (kind == ParamKind::Plugin) {
+      plug->SetParameterFromHostProcessor(static_cast<int>(id), value, *offset);
+    } else if (std::isfinite(value)) {
+      plug->SetBypassed(value >= 0.5);
     }
   }
 }
 
-void IPlugVST3::QueueMidiForPiece(const ProcessData& data, const Piece& piece) {
+void IPlugVST3::DeliverChangesForPiece(const ProcessData& data, const Piece& piece) {
+  ApplyParameterChanges(data.inputParameterChanges, piece);
   QueueControllerMessages(data.inputParameterChanges, piece);
   QueueEvents(data.inputEvents, piece);
 }
@@ -206,8 +211,6 @@ void IPlugVST3::QueueEvents(IEventList* events, const Piece& piece) {
 }
 
 tresult IPlugVST3::process(ProcessData& data) noexcept {
-  const int32 numSamples = std::max(data.numSamples, 0);
-  ApplyParameterChanges(data.inputParameterChanges, numSamples);
   const ProcessContext* context = data.processContext;
   const bool tempoValid = context != nullptr && (context->state & ProcessContext::kTempoValid) != 0;
   plug->SetTransportTempo(tempoValid ? context->tempo : 0.0);
@@ -228,8 +231,9 @@ void IPlugVST3::RenderAudio(ProcessData& data) {
     out->silenceFlags = 0;
   }
   if (capacity <= 0) {
-    // Processing before set-up: nothing to render with; the MIDI waits in the plug-in as one piece.
-    QueueMidiForPiece(data, Piece{0, numSamples, numSamples});
+    // Processing before set-up: nothing to render with; the changes apply and the MIDI waits in the
+    // plug-in as one piece.
+    DeliverChangesForPiece(data, Piece{0, numSamples, numSamples});
     for (int c = 0; c < outChannels; ++c) {
       if (doubles && out->channelBuffers64[c] != nullptr) {
         std::fill_n(out->channelBuffers64[c], numSamples, 0.0);
@@ -240,7 +244,6 @@ void IPlugVST3::RenderAudio(ProcessData& data) {
     return;
   }
   plug->SetConnectedInputChannels(inChannels);
-  const bool bypassed = plug->GetBypassed();
   const int latency = plug->GetLatency();
 
   int32 start = 0;
@@ -262,8 +265,10 @@ void IPlugVST3::RenderAudio(ProcessData& data) {
         }
       }
     }
-    // The host's offsets count from the block's start; each piece gets the MIDI that falls in it.
-    QueueMidiForPiece(data, Piece{start, len, numSamples});
+    // The host's offsets count from the block's start; each piece gets the parameter changes and the MIDI
+    // that fall in it, so a long block renders like the host's own split of it.
+    DeliverChangesForPiece(data, Piece{start, len, numSamples});
+    const bool bypassed = plug->GetBypassed();
     double* inputs[2] = {inputWork[0].data(), inputWork[1].data()};
     double* work[2] = {outputWork[0].data(), outputWork[1].data()};
     double* hostOut[2] = {nullptr, nullptr};

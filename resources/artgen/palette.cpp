@@ -31,7 +31,7 @@ double Luma(Rgb c) {
 }
 
 const std::array<FlavorPalette, kFlavorCount>& FlavorPalettes() {
-  static const std::array<FlavorPalette, kFlavorCount> palettes = {{
+  static const std::array<FlavorPalette, kFlavorCount> palettes = fe::PerFlavor<FlavorPalette>({
       {FileName(fe::kFlavorCream), FromBytes(220, 213, 192), FromBytes(40, 35, 27), FromBytes(176, 84, 52),
        FromBytes(48, 38, 30), FromBytes(214, 206, 190), FromBytes(150, 62, 36), Motif::ResponseCurve},
       {FileName(fe::kFlavorAcid), FromBytes(230, 232, 225), FromBytes(37, 48, 30), FromBytes(150, 186, 24),
@@ -54,7 +54,7 @@ const std::array<FlavorPalette, kFlavorCount>& FlavorPalettes() {
        FromBytes(238, 226, 200), FromBytes(210, 210, 206), FromBytes(120, 30, 34), Motif::Sweep},
       {FileName(fe::kFlavorChip), FromBytes(62, 50, 128), FromBytes(226, 222, 252), FromBytes(110, 230, 220),
        FromBytes(34, 26, 70), FromBytes(204, 202, 220), FromBytes(84, 52, 170), Motif::Steps},
-  }};
+  });
   return palettes;
 }
 

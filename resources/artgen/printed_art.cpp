@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 
+// Each flavor draws into its own slot's picture.
+static_assert(res::kIllustrationSlotCount == fe::kFlavorCount, "one illustration slot per flavor");
+
 namespace artgen {
 namespace {
 
@@ -233,7 +236,7 @@ void PaintFace(cairo_t* cr, const FlavorPalette& pal, int flavorIndex, bool dual
 
   // A large rosette behind the cutoff knob; the flavor's drawing in the free corner beside it.
   Rosette(cr, 124, 184, 118, ink, 0.07);
-  if (flavorIndex == 6) {
+  if (flavorIndex == fe::kFlavorGate) {
     // GATE's tail knob stands in that corner; the drawing narrows into the gap between the two knobs.
     DrawMotif(cr, pal.motif, Rect(226, 200, 292, 250), ink, pal.accent);
   } else {

@@ -29,6 +29,11 @@ bool BuildsClassOfList(const fe::Flavor& made, int index, std::index_sequence<I.
           ...);
 }
 
+// The list's own check must see a swap: CREAM and ACID exchanged would each make the other's sound.
+static_assert(fe::ClassesAtTheirIds<std::tuple<fe::CreamFilter, fe::AcidFilter, fe::SandFilter>>());
+static_assert(!fe::ClassesAtTheirIds<std::tuple<fe::AcidFilter, fe::CreamFilter, fe::SandFilter>>());
+static_assert(!fe::ClassesAtTheirIds<std::tuple<fe::CreamFilter, fe::SandFilter, fe::AcidFilter>>());
+
 TEST(MakeFlavor, EachNumberBuildsItsFlavorAndOthersBuildCream) {
   for (int index = -1; index <= fe::kFlavorCount; ++index) {
     const std::unique_ptr<fe::Flavor> flavor = fe::MakeFlavor(index);

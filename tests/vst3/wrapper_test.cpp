@@ -465,6 +465,78 @@ TEST(Vst3Wrapper, EventsOfABlockLongerThanOnePieceArriveInTheirOwnPieceAtTheirOf
   EXPECT_EQ(byFrame(Received(w.probe)), byFrame(expected));
 }
 
+TEST(Vst3Wrapper, ParameterChangesOfABlockLongerThanOnePieceApplyInTheirOwnPiece) {
+  // A long block must render like the host's own split of it at the piece boundary, each piece taking
+  // the changes whose offsets fall in it.
+  constexpr int kPiece = iplug::IPlugVST3::kMaxPieceFrames;
+  constexpr int32 kFrames = 70100;
+  const ParamID cutoff = probe::kCutoff;
+  const ParamID bypass = probe::kProbeParamCount;
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      {"a point in the second piece", {{cutoff, 70000, 0.2}}},
+      {"a point in each piece", {{cutoff, 100, 0.9}, {cutoff, 70000, 0.2}}},
+      {"the last of several points in each piece",
+       {{cutoff, 10, 0.3}, {cutoff, 200, 0.8}, {cutoff, kPiece, 0.1}, {cutoff, 70000, 0.5}}},
+      {"a point only in the first piece", {{cutoff, kPiece - 1, 0.1}}},
+      {"a point beyond the block, in the last piece", {{cutoff, 2 * kFrames, 0.1}}},
+      {"bypass in the second piece", {{bypass, 70000, 1.0}}},
+  };
+  auto fill = [](Block& block, int32 first, int32 frames) {
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int32 i = 0; i < frames; ++i) {
+        block.setInput(ch, i, TestSignal(ch, first + i));
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wrapped whole;
+    whole.start(kSample32, 0x7FFFFFFF);
+    ParamChanges changes;
+    for (const Point& p : c.points) {
+      changes.add(p.id, p.offset, p.value);
+    }
+    Block block(kFrames, false);
+    fill(block, 0, kFrames);
+    block.data().inputParameterChanges = &changes;
+    ASSERT_EQ(whole.wrapper->process(block.data()), kResultOk);
+
+    Wrapped split;
+    split.start(kSample32, kPiece);
+    ParamChanges firstChanges;
+    ParamChanges secondChanges;
+    for (const Point& p : c.points) {
+      if (p.offset < kPiece) {
+        firstChanges.add(p.id, p.offset, p.value);
+      } else {
+        secondChanges.add(p.id, p.offset - kPiece, p.value);
+      }
+    }
+    Block first(kPiece, false);
+    Block second(kFrames - kPiece, false);
+    fill(first, 0, kPiece);
+    fill(second, kPiece, kFrames - kPiece);
+    first.data().inputParameterChanges = &firstChanges;
+    second.data().inputParameterChanges = &secondChanges;
+    ASSERT_EQ(split.wrapper->process(first.data()), kResultOk);
+    ASSERT_EQ(split.wrapper->process(second.data()), kResultOk);
+
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int32 i = 0; i < kFrames; ++i) {
+        const double expected = i < kPiece ? first.output(ch, i) : second.output(ch, i - kPiece);
+        ASSERT_EQ(block.output(ch, i), expected) << ch << " " << i;
+      }
+    }
+    EXPECT_EQ(whole.probe.GetParam(probe::kCutoff)->GetNormalized(),
+              split.probe.GetParam(probe::kCutoff)->GetNormalized());
+    EXPECT_EQ(whole.probe.GetBypassed(), split.probe.GetBypassed());
+  }
+}
+
 TEST(Vst3Wrapper, AcceptsOnlyTheDeclaredBusArrangements) {
   struct Case {
     std::vector<SpeakerArrangement> inputs;
