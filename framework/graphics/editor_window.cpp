@@ -155,6 +155,11 @@ void EditorWindow::Frame() {
 
 bool EditorWindow::HandleEvent(const platform::Event& e) {
   RequestFrame();
+  if (e.type == platform::EventType::MouseDown && mHoldsKeyboard) {
+    // A window manager moves the focus to the window clicked in, before the press reaches us: the open
+    // field or menu keeps it.
+    mWindow->HoldKeyboardFocus(true);
+  }
   const float s = PixelsPerLogical();
   const float x = e.x / s;
   const float y = e.y / s;

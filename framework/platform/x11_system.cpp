@@ -496,9 +496,11 @@ void X11Window::HandleXEmbed(const XClientMessageEvent& message) {
   }
 }
 
-// Keys typed while the host's window has the focus reach ours only while the pointer is over it, or as the
-// host hands them over; a text field or a menu needs them wherever the pointer is. An XEmbed embedder keeps
-// the X focus and forwards keys to the window it has focused: it is asked for the focus instead.
+// Keys typed while the host's window has the focus reach ours only while the pointer is over it, as the host
+// hands them over, or as an XEmbed embedder forwards them; a host's shortcuts see them first, and take the
+// ones they are bound to (Return, the arrows). A text field or a menu needs every key wherever the pointer
+// is: while one is open the X focus is ours, and an XEmbed embedder is asked for its focus too, so that it
+// knows where its keys go.
 void X11Window::HoldKeyboardFocus(bool hold) {
   if (!mId || !mOptions.parent) {
     return;
@@ -507,17 +509,17 @@ void X11Window::HoldKeyboardFocus(bool hold) {
   ::Window current = 0;
   int revert = 0;
   if (hold) {
-    if (mEmbedder != 0) {
-      if (!mXEmbedFocused) {
-        SendXEmbed(mEmbedder, kXEmbedRequestFocus);
-      }
-    } else {
-      XGetInputFocus(d, &current, &revert);
-      if (current != mId) {
+    if (mEmbedder != 0 && !mXEmbedFocused) {
+      SendXEmbed(mEmbedder, kXEmbedRequestFocus);
+    }
+    XGetInputFocus(d, &current, &revert);
+    if (current != mId) {
+      // Asked again while held (a click moved the focus meanwhile): the window to give it back to stays.
+      if (!mTookFocus) {
         mFocusBefore = current;
         mTookFocus = true;
-        XSetInputFocus(d, mId, RevertToParent, CurrentTime);
       }
+      XSetInputFocus(d, mId, RevertToParent, CurrentTime);
     }
   } else if (mTookFocus) {
     mTookFocus = false;

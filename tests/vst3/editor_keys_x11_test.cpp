@@ -312,10 +312,15 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
           "the 3 was typed once: 300 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
     Check(FocusedWindow(display) == parent, "the closed field gave the focus back to the host's window");
 
-    // Keys that reach the editor's window alone are typed too.
+    // Keys that reach the editor's window alone are typed too. A window manager moves the focus to the
+    // window clicked in (here: the host's) before the click arrives; the open field takes it back.
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
     editor.KeyDown(0, KEY_RETURN);
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    editor.Click(1, 120, 92);
+    Check(FocusedWindow(display) == child,
+          "a click in the editor while the field is open leaves it the focus");
     for (KeySym key : {XK_BackSpace, XK_6, XK_0, XK_0, XK_Return}) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
@@ -353,31 +358,42 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   embedder.Send(XEmbedEmbedder::kFocusIn, XEmbedEmbedder::kFocusCurrent);
   embedder.Focus();
   editor.loop.RunFor(std::chrono::milliseconds(100));
+  const Window child = embedder.FindClient();
 
-  // The menu opens under the pointer; then the pointer leaves the editor for the embedder's margin, so that
-  // what is typed reaches the embedder (which has the focus) and is forwarded.
+  // What is typed at the embedder while the pointer is off the editor is forwarded to it: with nothing open
+  // the editor takes none of it (the embedder's own keys), with the menu open it chooses.
+  const auto typeAtTheEmbedder = [&](std::initializer_list<KeySym> keys) {
+    XTestFakeMotionEvent(display, -1, 890, 690, CurrentTime);
+    for (KeySym key : keys) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
+      XFlush(display);
+      editor.loop.RunFor(std::chrono::milliseconds(60));
+    }
+  };
+  typeAtTheEmbedder({XK_Down, XK_Return, XK_5});
+  Check(embedder.forwardedKeys == 6, "the embedder forwarded what was typed at it");
+  Check(editor.handler.edits.empty(), "with nothing open forwarded keys change nothing");
+  // The menu opens under the pointer and takes the X focus from the embedder: the rest comes straight.
   editor.OpenKnobMenu();
-  XTestFakeMotionEvent(display, -1, 890, 690, CurrentTime);
-  XFlush(display);
-  editor.loop.RunFor(std::chrono::milliseconds(60));
-  for (KeySym key : {XK_Down, XK_Return}) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-    XFlush(display);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
-  }
-  for (KeySym key : {XK_BackSpace, XK_4, XK_0, XK_0, XK_Return}) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-    XFlush(display);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
-  }
-  Check(embedder.forwardedKeys >= 14, "the embedder forwarded what was typed");
+  Check(FocusedWindow(display) == child, "the open menu holds the X focus");
+  typeAtTheEmbedder({XK_Down, XK_Return, XK_BackSpace, XK_4, XK_0, XK_0, XK_Return});
   Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3,
-        "forwarded keys commit 400 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
+        "keys typed at the embedder commit 400 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
+            ")");
+  Check(FocusedWindow(display) == embedder.parent(),
+        "the closed field gave the X focus back to the embedder");
+  // A forwarded press reaches the field as a typed one does.
+  editor.OpenKnobMenu();
+  typeAtTheEmbedder({XK_Down, XK_Return});
+  for (KeySym key : {XK_BackSpace, XK_9, XK_0, XK_0, XK_Return}) {
+    embedder.Forward(key);
+    editor.loop.RunFor(std::chrono::milliseconds(60));
+  }
+  Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(900.0)) < 1e-3,
+        "forwarded keys commit 900 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
 
   // The editor painted its window.
-  const Window child = FirstChild(display, embedder.parent());
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, child, &attributes);
   XImage* image = XGetImage(display, child, 0, 0, static_cast<unsigned>(attributes.width),

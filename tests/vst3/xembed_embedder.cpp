@@ -88,6 +88,20 @@ void XEmbedEmbedder::Focus() {
   XSync(connection, False);
 }
 
+void XEmbedEmbedder::Forward(unsigned long keysym) {
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.display = connection;
+  e.xkey.window = client;
+  e.xkey.root = DefaultRootWindow(connection);
+  e.xkey.keycode = XKeysymToKeycode(connection, keysym);
+  e.xkey.same_screen = True;
+  XSendEvent(connection, client, False, NoEventMask, &e);
+  e.xkey.type = KeyRelease;
+  XSendEvent(connection, client, False, NoEventMask, &e);
+  XFlush(connection);
+}
+
 void XEmbedEmbedder::Pump() {
   while (XPending(connection) > 0) {
     XEvent e;

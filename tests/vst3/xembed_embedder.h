@@ -46,6 +46,8 @@ public:
   void Embed(const Info& info);
   // Takes the X keyboard focus for our window.
   void Focus();
+  // Forwards a press and release of `key` to the client, as a key typed at our window is forwarded.
+  void Forward(unsigned long keysym);
   // Reads what arrived: key events are forwarded to the client, XEmbed messages from it are noted.
   void Pump();
 
