@@ -50,6 +50,9 @@ EditorWindow::EditorWindow(IGraphics& graphics, platform::WindowSystem& system, 
 }
 
 EditorWindow::~EditorWindow() {
+  if (mHoldsKeyboard) {
+    mWindow->HoldKeyboardFocus(false);
+  }
   StopFrames();
   mGraphics.SetFrameRequest(nullptr);
   mGraphics.SetResizeListener(nullptr);
@@ -93,7 +96,18 @@ void EditorWindow::StopFrames() {
   }
 }
 
+void EditorWindow::FollowKeyboardWant() {
+  const bool wanted = mGraphics.WantsKeyboard() && mWindow->IsVisible();
+  if (wanted != mHoldsKeyboard) {
+    mHoldsKeyboard = wanted;
+    mWindow->HoldKeyboardFocus(wanted);
+  }
+}
+
 void EditorWindow::OnFrameTimer() {
+  // Here rather than after each event: a handler may close the editor (and this) before it returns, and
+  // every event that opens or closes a menu or field asks for a frame.
+  FollowKeyboardWant();
   const int presented = mPresented;
   Frame();
   if (mPresented != presented) {
@@ -141,6 +155,11 @@ void EditorWindow::Frame() {
 
 bool EditorWindow::HandleEvent(const platform::Event& e) {
   RequestFrame();
+  if (e.type == platform::EventType::MouseDown && mHoldsKeyboard) {
+    // A window manager moves the focus to the window clicked in, before the press reaches us: the open
+    // field or menu keeps it.
+    mWindow->HoldKeyboardFocus(true);
+  }
   const float s = PixelsPerLogical();
   const float x = e.x / s;
   const float y = e.y / s;

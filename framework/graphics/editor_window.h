@@ -54,6 +54,8 @@ private:
   void RequestFrame();
   void OnFrameTimer();
   void StopFrames();
+  // Holds the window's keyboard focus while a menu or the text-entry field is open.
+  void FollowKeyboardWant();
 
   IGraphics& mGraphics;
   platform::WindowSystem& mSystem;
@@ -63,6 +65,7 @@ private:
   platform::TimerId mFrameTimer = 0;
   platform::TimerId mDeadlineTimer = 0; // one-shot, while asleep with a redraw deadline ahead
   bool mNeedsPresent = true;
+  bool mHoldsKeyboard = false;
   int mPresented = 0;
 };
 

@@ -349,6 +349,10 @@ bool IGraphics::IsPopupMenuOpen() const {
   return mPopup != nullptr;
 }
 
+bool IGraphics::WantsKeyboard() const {
+  return mPopup != nullptr || mTextEntry != nullptr;
+}
+
 std::vector<std::pair<std::string, IRECT>> IGraphics::PopupMenuItemRects() const {
   std::vector<std::pair<std::string, IRECT>> out;
   if (mPopup) {

@@ -188,6 +188,8 @@ public:
   void CreateTextEntry(IControl& control, const IText& style, const IRECT& bounds, const std::string& initial,
                        int valIdx);
   bool IsPopupMenuOpen() const;
+  // True while a popup menu or the text-entry field is open: the editor then uses every key it handles.
+  bool WantsKeyboard() const;
   // The open popup's items as drawn (for the automation port), in logical pixels.
   std::vector<std::pair<std::string, IRECT>> PopupMenuItemRects() const;
   void DismissPopupMenu();

@@ -42,6 +42,9 @@ struct Event {
   Modifiers mods;
   int vk = 0;       // Windows virtual-key code (KeyDown, KeyUp)
   std::string utf8; // KeyDown: the key's text; Char: the typed character
+  // KeyDown, KeyUp: sent by another program (a host forwarding a key typed at its own window), not by the
+  // window system for a key typed at ours.
+  bool forwarded = false;
   std::uint64_t touchId = 0;
   int width = 0; // Configure: the new size; Expose: the damaged area
   int height = 0;

@@ -130,6 +130,10 @@ public:
   virtual std::uintptr_t NativeHandle() const = 0;
   // The loop that serves this window's events and timers.
   virtual RunLoop& Loop() const = 0;
+  // Takes the keyboard focus for a window embedded in another program's window while it needs keys (again
+  // when asked again while held), and gives it back to where it was when `hold` turns false. Top-level
+  // windows follow the desktop's focus.
+  virtual void HoldKeyboardFocus(bool /*hold*/) {}
   // Hides the pointer over the window while a control is dragged.
   virtual void SetCursorVisible(bool visible) { mCursorVisible = visible; }
   bool IsCursorVisible() const { return mCursorVisible; }

@@ -122,6 +122,7 @@ std::optional<Event> TranslateEvent(const XEvent& xe, const X11Atoms& atoms, uns
     e.type = xe.type == KeyPress ? EventType::KeyDown : EventType::KeyUp;
     e.vk = VirtualKeyForKeysym(keysym);
     e.mods = ModifiersOf(xe.xkey.state);
+    e.forwarded = xe.xkey.send_event != 0;
     // Keys without a character (arrows, Shift, Return) have no text: a NUL here would type a character.
     if (const char32_t c = CodePointForKeysym(keysym); c != 0) {
       e.utf8 = EncodeUtf8(c);

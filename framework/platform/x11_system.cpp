@@ -192,7 +192,23 @@ struct X11System::Native {
   Atom netActiveWindow = 0;
   Atom netWmName = 0;
   Atom utf8String = 0;
+  Atom xembed = 0;
+  Atom xembedInfo = 0;
 };
+
+namespace {
+
+// The XEmbed protocol's messages and flags (version 0), as the embedded side uses them.
+constexpr long kXEmbedEmbeddedNotify = 0;
+constexpr long kXEmbedWindowActivate = 1;
+constexpr long kXEmbedWindowDeactivate = 2;
+constexpr long kXEmbedRequestFocus = 3;
+constexpr long kXEmbedFocusIn = 4;
+constexpr long kXEmbedFocusOut = 5;
+constexpr unsigned long kXEmbedVersion = 0;
+constexpr unsigned long kXEmbedMapped = 1 << 0;
+
+} // namespace
 
 class X11System::X11Loop final : public RunLoop {
 public:
@@ -270,6 +286,9 @@ public:
         XSetTransientForHint(d, mId, owner->mId);
       }
     }
+    if (mOptions.parent) {
+      StoreXEmbedInfo(false);
+    }
     mGc = XCreateGC(d, mId, 0, nullptr);
     mSystem.mWindows[mId] = this;
     mSystem.RequestsSent();
@@ -280,6 +299,9 @@ public:
     if (!mId || mVisible) {
       return;
     }
+    if (mOptions.parent) {
+      StoreXEmbedInfo(true);
+    }
     XMapWindow(mSystem.mNative->display, mId);
     mSystem.RequestsSent();
     mVisible = true;
@@ -288,6 +310,9 @@ public:
   void Hide() override {
     if (!mId || !mVisible) {
       return;
+    }
+    if (mOptions.parent) {
+      StoreXEmbedInfo(false);
     }
     XUnmapWindow(mSystem.mNative->display, mId);
     mSystem.RequestsSent();
@@ -402,7 +427,16 @@ public:
     mOptions.height = height;
   }
 
+  void HoldKeyboardFocus(bool hold) override;
+  // An XEmbed message from the embedder of an embedded window.
+  void HandleXEmbed(const XClientMessageEvent& message);
+
 private:
+  // An embedded window is an XEmbed client too: hosts that embed by the protocol look for this property on
+  // the window that appears in theirs, and map or unmap it as its flag says.
+  void StoreXEmbedInfo(bool mapped);
+  void SendXEmbed(::Window to, long opcode);
+
   // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
   void StoreTitle() {
     Display* d = mSystem.mNative->display;
@@ -418,7 +452,85 @@ private:
   GC mGc = nullptr;
   SharedImage mShm;
   bool mGone = false;
+  ::Window mEmbedder = 0;      // the XEmbed embedder that said it embeds us, or 0
+  bool mXEmbedFocused = false; // the embedder handed us the (logical) keyboard focus
+  bool mTookFocus = false;     // we set the X focus to this window ourselves
+  ::Window mFocusBefore = 0;   // and this window had it then
 };
+
+// --- embedded windows: XEmbed and the keyboard focus -------------------------------------------------------
+
+void X11Window::StoreXEmbedInfo(bool mapped) {
+  const long info[2] = {static_cast<long>(kXEmbedVersion), static_cast<long>(mapped ? kXEmbedMapped : 0)};
+  XChangeProperty(mSystem.mNative->display, mId, mSystem.mNative->xembedInfo, mSystem.mNative->xembedInfo, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(info), 2);
+}
+
+void X11Window::SendXEmbed(::Window to, long opcode) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = to;
+  e.xclient.message_type = mSystem.mNative->xembed;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = CurrentTime;
+  e.xclient.data.l[1] = opcode;
+  XSendEvent(mSystem.mNative->display, to, False, NoEventMask, &e);
+}
+
+void X11Window::HandleXEmbed(const XClientMessageEvent& message) {
+  switch (message.data.l[1]) {
+  case kXEmbedEmbeddedNotify:
+    mEmbedder = static_cast<::Window>(message.data.l[3]);
+    break;
+  case kXEmbedFocusIn:
+    mXEmbedFocused = true;
+    break;
+  case kXEmbedFocusOut:
+    mXEmbedFocused = false;
+    break;
+  case kXEmbedWindowActivate:
+  case kXEmbedWindowDeactivate:
+  default:
+    // Activation changes nothing the editor shows; other messages ask for nothing we offer.
+    break;
+  }
+}
+
+// Keys typed while the host's window has the focus reach ours only while the pointer is over it, as the host
+// hands them over, or as an XEmbed embedder forwards them; a host's shortcuts see them first, and take the
+// ones they are bound to (Return, the arrows). A text field or a menu needs every key wherever the pointer
+// is: while one is open the X focus is ours, and an XEmbed embedder is asked for its focus too, so that it
+// knows where its keys go.
+void X11Window::HoldKeyboardFocus(bool hold) {
+  if (!mId || !mOptions.parent) {
+    return;
+  }
+  Display* d = mSystem.mNative->display;
+  ::Window current = 0;
+  int revert = 0;
+  if (hold) {
+    if (mEmbedder != 0 && !mXEmbedFocused) {
+      SendXEmbed(mEmbedder, kXEmbedRequestFocus);
+    }
+    XGetInputFocus(d, &current, &revert);
+    if (current != mId) {
+      // Asked again while held (a click moved the focus meanwhile): the window to give it back to stays.
+      if (!mTookFocus) {
+        mFocusBefore = current;
+        mTookFocus = true;
+      }
+      XSetInputFocus(d, mId, RevertToParent, CurrentTime);
+    }
+  } else if (mTookFocus) {
+    mTookFocus = false;
+    // Given back only while it is still ours: the user may have moved it on meanwhile.
+    XGetInputFocus(d, &current, &revert);
+    if (current == mId) {
+      XSetInputFocus(d, mFocusBefore, RevertToParent, CurrentTime);
+    }
+  }
+  mSystem.RequestsSent();
+}
 
 X11System::X11System() : mNative(std::make_unique<Native>()), mLoop(std::make_unique<X11Loop>(*this)) {}
 
@@ -435,6 +547,8 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName) {
   system->mNative->netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
   system->mNative->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
   system->mNative->utf8String = XInternAtom(display, "UTF8_STRING", False);
+  system->mNative->xembed = XInternAtom(display, "_XEMBED", False);
+  system->mNative->xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
   return system;
 }
 
@@ -474,6 +588,10 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
       continue;
     }
     X11Window& window = *it->second;
+    if (xe.type == ClientMessage && xe.xclient.message_type == mNative->xembed) {
+      window.HandleXEmbed(xe.xclient);
+      continue;
+    }
     if (xe.type == DestroyNotify) {
       // Not by us (we stop listening before we destroy a window): the window is gone as if closed. What
       // it owns ends first (a prompt's chooser), then its owner hears the Close it translates to.

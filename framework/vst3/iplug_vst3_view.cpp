@@ -7,10 +7,12 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/igraphics.h"
+#include "framework/platform/window.h"
 #include "framework/platform/x11_system.h"
 #include "framework/vst3/iplug_vst3.h"
 
@@ -197,6 +199,8 @@ bool IPlugVST3View::Open(void* parent) {
   if (window == nullptr) {
     return false;
   }
+  window->GetWindow().AddFilter(
+      [this](platform::Window& target, const platform::Event& e) { return FilterWindowKey(target, e); });
   wrapper.EditorRunLoopOpened(*runLoop);
   idleOffered = true;
   window->Show();
@@ -240,12 +244,75 @@ tresult IPlugVST3View::onWheel(float) noexcept {
   return kResultFalse; // the editor's window receives the wheel itself
 }
 
-tresult IPlugVST3View::onKeyDown(char16, int16, int16) noexcept {
-  return kResultFalse;
+// A key the host hands over goes to the editor as if typed at its window; the host keeps the keys the editor
+// does not use (with nothing open, most keys: the host's shortcuts go on working over the editor).
+tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers) noexcept {
+  const std::optional<platform::Event> press = vst3::KeyEventFromVst3(key, keyCode, modifiers, true);
+  if (window == nullptr || !press) {
+    return kResultFalse;
+  }
+  const auto now = vst3::KeyPressLedger::Clock::now();
+  if (const std::optional<bool> seen = keys.HostPressSeen(press->vk, now)) {
+    return *seen ? kResultTrue : kResultFalse; // the window had this press already
+  }
+  bool used = false;
+  try {
+    used = SendPastKeyFilter(*press);
+    // The press may have closed the editor (a choice that ends in a prompt the host's window went with).
+    if (const std::optional<platform::Event> typed = vst3::TypedCharOf(*press); typed && window != nullptr) {
+      used = SendPastKeyFilter(*typed) || used;
+    }
+    keys.HostPressHandled(press->vk, used, now);
+  } catch (const std::bad_alloc&) {
+  }
+  return used ? kResultTrue : kResultFalse;
 }
 
-tresult IPlugVST3View::onKeyUp(char16, int16, int16) noexcept {
-  return kResultFalse;
+tresult IPlugVST3View::onKeyUp(char16 key, int16 keyCode, int16 modifiers) noexcept {
+  const std::optional<platform::Event> release = vst3::KeyEventFromVst3(key, keyCode, modifiers, false);
+  return release && keys.HostRelease(release->vk) ? kResultTrue : kResultFalse;
+}
+
+bool IPlugVST3View::SendPastKeyFilter(const platform::Event& event) {
+  const platform::Event* outer = std::exchange(passThrough, &event);
+  const bool used = window->GetWindow().Send(event);
+  passThrough = outer;
+  return used;
+}
+
+bool IPlugVST3View::FilterWindowKey(platform::Window& target, const platform::Event& event) {
+  if (&event == passThrough) {
+    return false;
+  }
+  const auto now = vst3::KeyPressLedger::Clock::now();
+  switch (event.type) {
+  case platform::EventType::KeyDown:
+    // Only a forwarded key can be a press the host also hands over: one typed at our window never reached
+    // the host.
+    dropNextChar = false;
+    if (!event.forwarded) {
+      return false;
+    }
+    if (keys.WindowPressIsEcho(event.vk, now)) {
+      dropNextChar = true;
+      return true;
+    }
+    {
+      // Handled here, to learn whether the editor used it: the host may hand the same press over next.
+      const platform::Event* outer = std::exchange(passThrough, &event);
+      const bool used = target.Send(event);
+      passThrough = outer;
+      keys.WindowPressHandled(event.vk, used, now);
+    }
+    return true;
+  case platform::EventType::KeyUp:
+    keys.WindowRelease(event.vk);
+    return false;
+  case platform::EventType::Char:
+    return std::exchange(dropNextChar, false);
+  default:
+    return false;
+  }
 }
 
 void IPlugVST3View::CurrentSize(ViewRect& rect) const {

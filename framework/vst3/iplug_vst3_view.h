@@ -8,9 +8,12 @@
 
 #include "framework/vst3/abi/iplugview.h"
 #include "framework/vst3/abi/linuxrunloop.h"
+#include "framework/vst3/host_keys.h"
 
 namespace platform {
 class X11System;
+class Window;
+struct Event;
 } // namespace platform
 
 namespace iplug {
@@ -59,6 +62,11 @@ private:
   // The editor followed a plug-in-initiated resize; the host's frame is asked to follow too.
   void AskFrameToFollow(int width, int height);
   void CurrentSize(Steinberg::ViewRect& rect) const;
+  // Sends one event to the editor's window past the key filter; true when the editor used it.
+  bool SendPastKeyFilter(const platform::Event& event);
+  // The editor's window's key events: a forwarded press the host has handed over already is dropped, and
+  // each forwarded press is noted with whether the editor used it. True swallows the event.
+  bool FilterWindowKey(platform::Window& target, const platform::Event& event);
 
   std::atomic<uint32> refCount{1};
   IPlugVST3& wrapper;
@@ -70,6 +78,9 @@ private:
   std::unique_ptr<igraphics::IGraphics> graphics;
   std::unique_ptr<igraphics::EditorWindow> window;
   bool editorAttached = false;
+  vst3::KeyPressLedger keys;
+  const platform::Event* passThrough = nullptr; // the event the key filter lets by untouched
+  bool dropNextChar = false;                    // the typed text of a dropped press follows it
 };
 
 } // namespace iplug

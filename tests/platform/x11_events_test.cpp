@@ -141,8 +141,16 @@ TEST(X11Events, KeysGetTheirNamedVirtualKeyAndText) {
       EXPECT_EQ(e->vk, c.vk);
       EXPECT_EQ(e->utf8, c.utf8);
       EXPECT_TRUE(e->mods.ctrl);
+      EXPECT_FALSE(e->forwarded);
     }
   }
+}
+
+TEST(X11Events, AKeyAnotherProgramSentIsMarkedForwarded) {
+  XEvent sent = Key(KeyPress, 0);
+  sent.xkey.send_event = True; // what an embedding host's forwarded key looks like
+  EXPECT_TRUE(TranslateEvent(sent, kAtoms, XK_3)->forwarded);
+  EXPECT_FALSE(TranslateEvent(Key(KeyPress, 0), kAtoms, XK_3)->forwarded);
 }
 
 TEST(X11Events, WindowEventsAndTheCloseRequest) {

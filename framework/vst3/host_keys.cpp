@@ -1,0 +1,192 @@
+#include "framework/vst3/host_keys.h"
+
+#include <algorithm>
+
+#include "framework/platform/key_codes.h"
+#include "framework/platform/keyboard.h"
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+
+namespace {
+
+// The layer's virtual key for a VST3 key code; 0 for none.
+int VirtualKeyOfCode(int16 keyCode) {
+  if (keyCode >= VKEY_FIRST_ASCII) {
+    return platform::VirtualKeyForChar(static_cast<char32_t>(keyCode - VKEY_FIRST_ASCII));
+  }
+  if (keyCode >= KEY_NUMPAD0 && keyCode <= KEY_NUMPAD9) {
+    return '0' + (keyCode - KEY_NUMPAD0);
+  }
+  if (keyCode >= KEY_F1 && keyCode <= KEY_F12) {
+    return platform::vk::kF1 + (keyCode - KEY_F1);
+  }
+  switch (keyCode) {
+  case KEY_BACK:
+    return platform::vk::kBack;
+  case KEY_TAB:
+    return platform::vk::kTab;
+  case KEY_RETURN:
+  case KEY_ENTER:
+    return platform::vk::kReturn;
+  case KEY_ESCAPE:
+    return platform::vk::kEscape;
+  case KEY_SPACE:
+    return platform::vk::kSpace;
+  case KEY_END:
+    return platform::vk::kEnd;
+  case KEY_HOME:
+    return platform::vk::kHome;
+  case KEY_LEFT:
+    return platform::vk::kLeft;
+  case KEY_UP:
+    return platform::vk::kUp;
+  case KEY_RIGHT:
+    return platform::vk::kRight;
+  case KEY_DOWN:
+    return platform::vk::kDown;
+  case KEY_DELETE:
+    return platform::vk::kDelete;
+  case KEY_SHIFT:
+    return platform::vk::kShift;
+  case KEY_CONTROL:
+    return platform::vk::kControl;
+  case KEY_ALT:
+    return platform::vk::kMenu;
+  case KEY_MULTIPLY:
+    return platform::VirtualKeyForChar('*');
+  case KEY_ADD:
+    return platform::VirtualKeyForChar('+');
+  case KEY_SUBTRACT:
+    return platform::VirtualKeyForChar('-');
+  case KEY_DECIMAL:
+    return platform::VirtualKeyForChar('.');
+  case KEY_DIVIDE:
+    return platform::VirtualKeyForChar('/');
+  case KEY_EQUALS:
+    return platform::VirtualKeyForChar('=');
+  default:
+    return 0;
+  }
+}
+
+// The character a key code types when the host passes none with it.
+char32_t CharOfCode(int16 keyCode, bool shift) {
+  if (keyCode >= VKEY_FIRST_ASCII) {
+    const auto c = static_cast<char32_t>(keyCode - VKEY_FIRST_ASCII);
+    return c >= 'A' && c <= 'Z' && !shift ? c - 'A' + 'a' : c;
+  }
+  if (keyCode >= KEY_NUMPAD0 && keyCode <= KEY_NUMPAD9) {
+    return static_cast<char32_t>('0' + (keyCode - KEY_NUMPAD0));
+  }
+  switch (keyCode) {
+  case KEY_SPACE:
+    return ' ';
+  case KEY_MULTIPLY:
+    return '*';
+  case KEY_ADD:
+    return '+';
+  case KEY_SUBTRACT:
+    return '-';
+  case KEY_DECIMAL:
+    return '.';
+  case KEY_DIVIDE:
+    return '/';
+  case KEY_EQUALS:
+    return '=';
+  default:
+    return 0;
+  }
+}
+
+bool Printable(char32_t c) {
+  return c >= 0x20 && c != 0x7F && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+} // namespace
+
+std::optional<platform::Event> KeyEventFromVst3(char16 key, int16 keyCode, int16 modifiers, bool down) {
+  platform::Event e;
+  e.type = down ? platform::EventType::KeyDown : platform::EventType::KeyUp;
+  e.mods.shift = (modifiers & kShiftKey) != 0;
+  e.mods.alt = (modifiers & kAlternateKey) != 0;
+  // Hosts on Linux name Ctrl either way.
+  e.mods.ctrl = (modifiers & (kCommandKey | kControlKey)) != 0;
+  e.vk = VirtualKeyOfCode(keyCode);
+  const char32_t c = Printable(key) ? static_cast<char32_t>(key) : CharOfCode(keyCode, e.mods.shift);
+  if (e.vk == 0 && c != 0) {
+    e.vk = platform::VirtualKeyForChar(c);
+  }
+  if (c != 0 && e.vk != platform::vk::kReturn) {
+    e.utf8 = platform::EncodeUtf8(c);
+  }
+  if (e.vk == 0 && e.utf8.empty()) {
+    return std::nullopt;
+  }
+  return e;
+}
+
+std::optional<platform::Event> TypedCharOf(const platform::Event& keyDown) {
+  if (keyDown.type != platform::EventType::KeyDown || keyDown.utf8.empty() || keyDown.mods.ctrl ||
+      keyDown.mods.alt) {
+    return std::nullopt;
+  }
+  platform::Event c;
+  c.type = platform::EventType::Char;
+  c.utf8 = keyDown.utf8;
+  c.mods = keyDown.mods;
+  return c;
+}
+
+void KeyPressLedger::ForgetStale(Clock::time_point now) {
+  std::erase_if(host, [now](const HostPress& p) { return now - p.when > kEchoWindow; });
+  std::erase_if(window, [now](const WindowPress& p) { return now - p.when > kEchoWindow; });
+}
+
+std::optional<bool> KeyPressLedger::HostPressSeen(int vk, Clock::time_point now) {
+  ForgetStale(now);
+  const auto it =
+      std::find_if(window.begin(), window.end(), [vk](const WindowPress& p) { return p.vk == vk; });
+  if (it == window.end()) {
+    return std::nullopt;
+  }
+  return it->used;
+}
+
+void KeyPressLedger::HostPressHandled(int vk, bool used, Clock::time_point now) {
+  // A held key repeats: the latest press stands for it.
+  std::erase_if(host, [vk](const HostPress& p) { return p.vk == vk; });
+  host.push_back(HostPress{vk, used, now, false});
+}
+
+bool KeyPressLedger::HostRelease(int vk) {
+  const auto it = std::find_if(host.begin(), host.end(), [vk](const HostPress& p) { return p.vk == vk; });
+  if (it != host.end()) {
+    return it->used;
+  }
+  const auto w =
+      std::find_if(window.begin(), window.end(), [vk](const WindowPress& p) { return p.vk == vk; });
+  return w != window.end() && w->used;
+}
+
+bool KeyPressLedger::WindowPressIsEcho(int vk, Clock::time_point now) {
+  ForgetStale(now);
+  const auto it = std::find_if(host.begin(), host.end(), [vk](const HostPress& p) { return p.vk == vk; });
+  if (it == host.end() || it->echoed) {
+    return false;
+  }
+  it->echoed = true;
+  return true;
+}
+
+void KeyPressLedger::WindowPressHandled(int vk, bool used, Clock::time_point now) {
+  WindowRelease(vk);
+  window.push_back(WindowPress{vk, used, now});
+}
+
+void KeyPressLedger::WindowRelease(int vk) {
+  std::erase_if(window, [vk](const WindowPress& p) { return p.vk == vk; });
+}
+
+} // namespace iplug::vst3

@@ -1,0 +1,452 @@
+// Keys for the Tarragon editor inside a host: the keys a host hands over through IPlugView::onKeyDown, and
+// an XEmbed embedder that finds the editor's window, hands it the focus and forwards what is typed. The
+// "Enter value..." field of the CUTOFF knob (its context menu's first item) is the editor's use of keys.
+// Needs an X server (run under xvfb-run).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/vst3/abi/iplugview.h"
+#include "framework/vst3/abi/keycodes.h"
+#include "test_host.h"
+#include "xembed_embedder.h"
+
+using namespace vst3test;
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+    ++failures;
+  }
+}
+
+// A host run loop served by hand: readable descriptors and every timer on each turn, then whatever else the
+// host does between turns (its own X events).
+class PolledLoop final : public Linux::IRunLoop {
+public:
+  tresult queryInterface(const TUID, void** obj) noexcept override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  VST3TEST_REFCOUNT
+  tresult registerEventHandler(Linux::IEventHandler* handler, int fd) noexcept override {
+    fds.emplace_back(handler, fd);
+    return kResultOk;
+  }
+  tresult unregisterEventHandler(Linux::IEventHandler* handler) noexcept override {
+    std::erase_if(fds, [handler](const auto& entry) { return entry.first == handler; });
+    return kResultOk;
+  }
+  tresult registerTimer(Linux::ITimerHandler* handler, uint64) noexcept override {
+    timers.push_back(handler);
+    return kResultOk;
+  }
+  tresult unregisterTimer(Linux::ITimerHandler* handler) noexcept override {
+    std::erase(timers, handler);
+    return kResultOk;
+  }
+
+  void RunFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      for (const auto& [handler, fd] : std::vector(fds)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) {
+          handler->onFDIsSet(fd);
+        }
+      }
+      for (Linux::ITimerHandler* timer : std::vector(timers)) {
+        timer->onTimer();
+      }
+      if (betweenTurns) {
+        betweenTurns();
+      }
+      usleep(5000);
+    }
+  }
+
+  std::vector<std::pair<Linux::IEventHandler*, int>> fds;
+  std::vector<Linux::ITimerHandler*> timers;
+  std::function<void()> betweenTurns;
+};
+
+class LoopFrame final : public IPlugFrame {
+public:
+  explicit LoopFrame(PolledLoop& hostLoop) : loop(hostLoop) {}
+  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
+    if (Linux::IRunLoop::iid.matches(interfaceId)) {
+      *obj = &loop;
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  VST3TEST_REFCOUNT
+  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override { return view->onSize(rect); }
+
+  PolledLoop& loop;
+};
+
+constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
+                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
+constexpr ParamID kCutoffId = 1;
+// The CUTOFF knob, in window pixels (the host's window sits at the screen's origin).
+constexpr int kKnobX = 124;
+constexpr int kKnobY = 160;
+
+// CUTOFF's normalized value for a frequency: exponential from 20 Hz to 20 kHz.
+double CutoffNormalized(double hertz) {
+  return std::log(hertz / 20.0) / std::log(1000.0);
+}
+
+// One editor view attached to a window of the host's, with the host's objects around it.
+struct EmbeddedEditor {
+  EmbeddedEditor(IPluginFactory& factory, Display* hostDisplay, Window parent) : display(hostDisplay) {
+    Instance instance(factory, reinterpret_cast<const char*>(kClassId));
+    instance.controller->setComponentHandler(&handler);
+    view = instance.controller->createView("editor");
+    view->setFrame(&frame);
+    attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
+    loop.RunFor(std::chrono::milliseconds(400));
+  }
+  ~EmbeddedEditor() {
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+  }
+  EmbeddedEditor(const EmbeddedEditor&) = delete;
+  EmbeddedEditor& operator=(const EmbeddedEditor&) = delete;
+
+  tresult KeyDown(char16 key, int16 code, int16 mods = 0) {
+    const tresult r = view->onKeyDown(key, code, mods);
+    view->onKeyUp(key, code, mods);
+    loop.RunFor(std::chrono::milliseconds(30));
+    return r;
+  }
+  // Types text through onKeyDown as a host hands over printable keys: the character, no key code.
+  bool Type(const std::u16string& text) {
+    bool allUsed = true;
+    for (char16 c : text) {
+      allUsed = KeyDown(c, 0) == kResultTrue && allUsed;
+    }
+    return allUsed;
+  }
+  void Click(int button, int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
+    XFlush(display);
+    loop.RunFor(std::chrono::milliseconds(120));
+  }
+  // The CUTOFF knob's context menu, opened by a right click.
+  void OpenKnobMenu() { Click(3, kKnobX, kKnobY); }
+  [[nodiscard]] double LastCutoffEdit() const {
+    for (auto it = handler.edits.rbegin(); it != handler.edits.rend(); ++it) {
+      if (it->first == kCutoffId) {
+        return it->second;
+      }
+    }
+    return -1.0;
+  }
+
+  Display* display;
+  ComponentHandler handler;
+  PolledLoop loop;
+  LoopFrame frame{loop};
+  IPlugView* view = nullptr;
+  bool attached = false;
+};
+
+Window FocusedWindow(Display* display) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
+Window FirstChild(Display* display, Window parent) {
+  Window root = 0;
+  Window up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  XQueryTree(display, parent, &root, &up, &children, &count);
+  const Window first = count > 0 ? children[0] : 0;
+  if (children != nullptr) {
+    XFree(children);
+  }
+  return first;
+}
+
+// The keys a host hands over: with a field or menu open the editor uses them all; with nothing open the
+// keys it has no use for stay the host's.
+void HostKeysReachTheEditor(IPluginFactory& factory, Display* display) {
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
+  XMapWindow(display, parent);
+  XSync(display, False);
+  {
+    EmbeddedEditor editor(factory, display, parent);
+    Check(editor.attached, "attached");
+    // The pointer rests off the knobs, over the editor's background.
+    XTestFakeMotionEvent(display, -1, 450, 600, CurrentTime);
+    XFlush(display);
+    editor.loop.RunFor(std::chrono::milliseconds(60));
+
+    struct Unused {
+      char16 key;
+      int16 code;
+      const char* what;
+    };
+    for (const Unused& k :
+         {Unused{u'q', 0, "q"}, Unused{0, KEY_RETURN, "Return"}, Unused{0, KEY_ENTER, "Enter"},
+          Unused{0, KEY_DOWN, "Down"}, Unused{u' ', KEY_SPACE, "Space"}}) {
+      Check(editor.KeyDown(k.key, k.code) == kResultFalse,
+            std::string("with nothing open the host keeps ") + k.what);
+    }
+
+    // Down, Down, Up: the menu's first item, "Enter value...", chosen with Return; then typed digits and
+    // Return commit the value, every key used.
+    editor.OpenKnobMenu();
+    Check(editor.KeyDown(0, KEY_DOWN) == kResultTrue, "an open menu uses Down");
+    Check(editor.KeyDown(0, KEY_DOWN) == kResultTrue, "an open menu uses Down again");
+    Check(editor.KeyDown(0, KEY_UP) == kResultTrue, "an open menu uses Up");
+    Check(editor.KeyDown(0, KEY_RETURN) == kResultTrue, "an open menu uses Return");
+    Check(editor.Type(u"500"), "an open field uses the digits typed");
+    Check(editor.KeyDown(u'\r', KEY_RETURN) == kResultTrue, "an open field uses Return");
+    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(500.0)) < 1e-3,
+          "Return commits 500 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
+    Check(editor.KeyDown(0, KEY_RETURN) == kResultFalse, "once committed, Return is the host's again");
+
+    // The keypad: its Enter chooses and commits, its digits type.
+    editor.OpenKnobMenu();
+    editor.KeyDown(0, KEY_DOWN);
+    Check(editor.KeyDown(0, KEY_ENTER) == kResultTrue, "an open menu uses the keypad's Enter");
+    Check(editor.KeyDown(u'2', KEY_NUMPAD2) == kResultTrue &&
+              editor.KeyDown(u'0', KEY_NUMPAD0) == kResultTrue &&
+              editor.KeyDown(0, KEY_NUMPAD0) == kResultTrue &&
+              editor.KeyDown(u'0', KEY_NUMPAD0) == kResultTrue,
+          "an open field uses the keypad's digits");
+    Check(editor.KeyDown(0, KEY_ENTER) == kResultTrue, "an open field uses the keypad's Enter");
+    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(2000.0)) < 1e-3,
+          "the keypad's Enter commits 2000 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
+
+    // Esc leaves the value as it was; Backspace and the arrows edit the text.
+    editor.OpenKnobMenu();
+    editor.KeyDown(0, KEY_DOWN);
+    editor.KeyDown(0, KEY_RETURN);
+    const auto editsBefore = editor.handler.edits.size();
+    Check(editor.Type(u"90") && editor.KeyDown(0, KEY_ESCAPE) == kResultTrue, "an open field uses Esc");
+    Check(editor.handler.edits.size() == editsBefore, "Esc commits nothing");
+    editor.OpenKnobMenu();
+    editor.KeyDown(0, KEY_DOWN);
+    editor.KeyDown(0, KEY_RETURN);
+    // "1x5" with the x taken out: Left, Backspace, End; Shift+Home selects all and "800" replaces it.
+    editor.KeyDown(0x8, KEY_BACK); // whatever text the field started with is selected or at the caret
+    editor.Type(u"1x5");
+    Check(editor.KeyDown(0, KEY_LEFT) == kResultTrue && editor.KeyDown(0, KEY_BACK) == kResultTrue,
+          "an open field uses Left and Backspace");
+    editor.KeyDown(0, KEY_END);
+    editor.KeyDown(0, KEY_HOME, kShiftKey);
+    editor.Type(u"800");
+    editor.KeyDown(0, KEY_RETURN);
+    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(800.0)) < 1e-3,
+          "Shift+Home selected the text that 800 replaced (last edit " +
+              std::to_string(editor.LastCutoffEdit()) + ")");
+  }
+  XDestroyWindow(display, parent);
+  XSync(display, False);
+}
+
+// A host that hands a key over and also lets it reach the editor's window: the key is typed once. While the
+// field is open the editor's window holds the keyboard focus, and gives it back when the field closes.
+void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
+  XMapWindow(display, parent);
+  XSync(display, False);
+  XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+  XSync(display, False);
+  {
+    EmbeddedEditor editor(factory, display, parent);
+    const Window child = FirstChild(display, parent);
+    editor.OpenKnobMenu();
+    editor.KeyDown(0, KEY_DOWN);
+    editor.KeyDown(0, KEY_RETURN);
+    Check(FocusedWindow(display) == child, "the open field holds the keyboard focus in the editor's window");
+
+    // '3' handed over and the same press sent to the editor's window, then "00" handed over alone.
+    const KeyCode three = XKeysymToKeycode(display, XK_3);
+    XEvent press{};
+    press.xkey.type = KeyPress;
+    press.xkey.display = display;
+    press.xkey.window = child;
+    press.xkey.root = DefaultRootWindow(display);
+    press.xkey.keycode = three;
+    press.xkey.same_screen = True;
+    XEvent release = press;
+    release.xkey.type = KeyRelease;
+    Check(editor.view->onKeyDown(u'3', 0, 0) == kResultTrue, "the field uses 3");
+    XSendEvent(display, child, False, NoEventMask, &press);
+    XFlush(display);
+    editor.loop.RunFor(std::chrono::milliseconds(40));
+    editor.view->onKeyUp(u'3', 0, 0);
+    XSendEvent(display, child, False, NoEventMask, &release);
+    XFlush(display);
+    editor.loop.RunFor(std::chrono::milliseconds(40));
+    editor.Type(u"00");
+    editor.KeyDown(0, KEY_RETURN);
+    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(300.0)) < 1e-3,
+          "the 3 was typed once: 300 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
+    Check(FocusedWindow(display) == parent, "the closed field gave the focus back to the host's window");
+
+    // Keys that reach the editor's window alone are typed too. A window manager moves the focus to the
+    // window clicked in (here: the host's) before the click arrives; the open field takes it back.
+    editor.OpenKnobMenu();
+    editor.KeyDown(0, KEY_DOWN);
+    editor.KeyDown(0, KEY_RETURN);
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    editor.Click(1, 120, 92);
+    Check(FocusedWindow(display) == child,
+          "a click in the editor while the field is open leaves it the focus");
+    for (KeySym key : {XK_BackSpace, XK_6, XK_0, XK_0, XK_Return}) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
+      XFlush(display);
+      editor.loop.RunFor(std::chrono::milliseconds(40));
+    }
+    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(600.0)) < 1e-3,
+          "keys typed into the focused editor commit 600 Hz (last edit " +
+              std::to_string(editor.LastCutoffEdit()) + ")");
+  }
+  XDestroyWindow(display, parent);
+  XSync(display, False);
+}
+
+// The protocol's embedder: the editor's window carries _XEMBED_INFO, takes the focus the embedder hands
+// it, asks for it when a field opens, and what the user types at the embedder reaches the field.
+void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display) {
+  XEmbedEmbedder embedder(900, 700);
+  Check(embedder.display() != nullptr, "the embedder's connection");
+  if (embedder.display() == nullptr) {
+    return;
+  }
+  EmbeddedEditor editor(factory, display, embedder.parent());
+  editor.loop.betweenTurns = [&embedder] { embedder.Pump(); };
+  Check(embedder.FindClient() != 0, "the editor's window appears in the embedder's");
+  const std::optional<XEmbedEmbedder::Info> info = embedder.ReadInfo();
+  Check(info.has_value(), "XGetWindowProperty for _XEMBED_INFO succeeds");
+  if (!info) {
+    return;
+  }
+  Check(info->version == 0, "the protocol's version 0");
+  Check((info->flags & XEmbedEmbedder::kMapped) != 0, "the shown editor asks to be mapped");
+  embedder.Embed(*info);
+  embedder.Send(XEmbedEmbedder::kWindowActivate);
+  embedder.Send(XEmbedEmbedder::kFocusIn, XEmbedEmbedder::kFocusCurrent);
+  embedder.Focus();
+  editor.loop.RunFor(std::chrono::milliseconds(100));
+  const Window child = embedder.FindClient();
+
+  // What is typed at the embedder while the pointer is off the editor is forwarded to it: with nothing open
+  // the editor takes none of it (the embedder's own keys), with the menu open it chooses.
+  const auto typeAtTheEmbedder = [&](std::initializer_list<KeySym> keys) {
+    XTestFakeMotionEvent(display, -1, 890, 690, CurrentTime);
+    for (KeySym key : keys) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
+      XFlush(display);
+      editor.loop.RunFor(std::chrono::milliseconds(60));
+    }
+  };
+  typeAtTheEmbedder({XK_Down, XK_Return, XK_5});
+  Check(embedder.forwardedKeys == 6, "the embedder forwarded what was typed at it");
+  Check(editor.handler.edits.empty(), "with nothing open forwarded keys change nothing");
+  // The menu opens under the pointer and takes the X focus from the embedder: the rest comes straight.
+  editor.OpenKnobMenu();
+  Check(FocusedWindow(display) == child, "the open menu holds the X focus");
+  typeAtTheEmbedder({XK_Down, XK_Return, XK_BackSpace, XK_4, XK_0, XK_0, XK_Return});
+  Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3,
+        "keys typed at the embedder commit 400 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
+            ")");
+  Check(FocusedWindow(display) == embedder.parent(),
+        "the closed field gave the X focus back to the embedder");
+  // A forwarded press reaches the field as a typed one does.
+  editor.OpenKnobMenu();
+  typeAtTheEmbedder({XK_Down, XK_Return});
+  for (KeySym key : {XK_BackSpace, XK_9, XK_0, XK_0, XK_Return}) {
+    embedder.Forward(key);
+    editor.loop.RunFor(std::chrono::milliseconds(60));
+  }
+  Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(900.0)) < 1e-3,
+        "forwarded keys commit 900 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
+
+  // The editor painted its window.
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, child, &attributes);
+  XImage* image = XGetImage(display, child, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  long painted = 0;
+  for (int y = 0; image != nullptr && y < attributes.height; y += 4) {
+    for (int x = 0; x < attributes.width; x += 4) {
+      painted += XGetPixel(image, x, y) != 0 ? 1 : 0;
+    }
+  }
+  if (image != nullptr) {
+    XDestroyImage(image);
+  }
+  Check(attributes.map_state == IsViewable && painted > 1000, "the embedded editor painted its window");
+
+  // Without the focus, a menu that opens asks the embedder for it (which hands it over); Esc closes it.
+  Check(embedder.received.empty(), "with the focus handed over the editor asked for nothing");
+  embedder.Send(XEmbedEmbedder::kFocusOut);
+  editor.OpenKnobMenu();
+  Check(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) == 1,
+        "an open menu asks the embedder for the focus");
+  XTestFakeMotionEvent(display, -1, 890, 690, CurrentTime);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
+  XFlush(display);
+  editor.loop.RunFor(std::chrono::milliseconds(60));
+  editor.OpenKnobMenu();
+  Check(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) == 1,
+        "once handed the focus the editor does not ask again");
+  embedder.Send(XEmbedEmbedder::kWindowDeactivate);
+  editor.loop.RunFor(std::chrono::milliseconds(60));
+  Check(FirstChild(display, embedder.parent()) == child, "the editor stays embedded");
+}
+
+} // namespace
+
+int main() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "no X display\n");
+    return 1;
+  }
+  Module module(TARRAGON_BUNDLE_SO);
+  IPluginFactory* factory = module.factory();
+  Check(factory != nullptr, "factory");
+  if (factory == nullptr) {
+    return 1;
+  }
+  HostKeysReachTheEditor(*factory, display);
+  KeysTakenOnceAndFocusReturned(*factory, display);
+  XEmbedEmbedderTypesIntoTheEditor(*factory, display);
+  factory->release();
+  XCloseDisplay(display);
+  std::fprintf(stderr, "%d failure(s)\n", failures);
+  return failures == 0 ? 0 : 1;
+}
