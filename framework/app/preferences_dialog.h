@@ -28,12 +28,14 @@ struct DeviceCatalog {
 [[nodiscard]] std::vector<std::string> ChannelPairItems(int channels, bool allowMono,
                                                         std::vector<int>& firstChannels);
 
-// Shows the dialog and returns when it is closed (OK, Cancel, its close button, or the loop quitting).
-// UI thread.
-void RunPreferencesDialog(platform::WindowSystem& system, const AppSettings& current,
-                          const DeviceCatalog& catalog, const std::function<void(const AppSettings&)>& apply);
+// Shows the dialog over `owner` (the main window, or null) and returns when it is closed (OK, Cancel, its
+// close button, or the loop quitting). UI thread.
+void RunPreferencesDialog(platform::WindowSystem& system, const platform::TopLevel* owner,
+                          const AppSettings& current, const DeviceCatalog& catalog,
+                          const std::function<void(const AppSettings&)>& apply);
 
-// Shows the About box (the lines given, and OK) and returns when it is closed. UI thread.
-void RunAboutDialog(platform::WindowSystem& system, const std::vector<std::string>& lines);
+// Shows the About box (the lines given, and OK) over `owner` and returns when it is closed. UI thread.
+void RunAboutDialog(platform::WindowSystem& system, const platform::TopLevel* owner,
+                    const std::vector<std::string>& lines);
 
 } // namespace iplug
