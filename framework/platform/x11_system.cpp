@@ -200,6 +200,8 @@ struct X11System::Native {
   Atom netWmWindowType = 0;
   Atom netWmWindowTypeNormal = 0;
   Atom netWmWindowTypeDialog = 0;
+  Atom netWmState = 0;
+  Atom netWmStateModal = 0;
 };
 
 class X11System::X11Loop final : public RunLoop {
@@ -484,6 +486,13 @@ private:
                                                           : mSystem.mNative->netWmWindowTypeNormal;
     XChangeProperty(d, mId, mSystem.mNative->netWmWindowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);
+    // The layer's dialogs run modally for their owner: a window manager then sends the focus to the
+    // dialog when the blocked owner is clicked, instead of to a window that takes no input.
+    if (mOptions.kind == WindowKind::Dialog && mOptions.owner != nullptr) {
+      const Atom modal = mSystem.mNative->netWmStateModal;
+      XChangeProperty(d, mId, mSystem.mNative->netWmState, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&modal), 1);
+    }
   }
 
   // A dialog opens centred over the window that owns it (kept on the screen), not wherever a window
@@ -538,6 +547,8 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName) {
   system->mNative->netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
   system->mNative->netWmWindowTypeNormal = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
   system->mNative->netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  system->mNative->netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+  system->mNative->netWmStateModal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
   return system;
 }
 

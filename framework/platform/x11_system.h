@@ -6,7 +6,7 @@
 // another client destroys (or that goes with a host's window) is closed as if by its close button, after what
 // it owns was told; X errors for windows already gone never end the process. A top-level window tells a
 // window manager its one size (smallest = largest), the program's class and process, and whether it is a
-// dialog; a dialog is transient for its owner and opens centred over it. UI thread only.
+// dialog; a dialog is transient and modal for its owner and opens centred over it. UI thread only.
 #pragma once
 
 #include "framework/platform/click_count.h"

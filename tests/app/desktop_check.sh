@@ -6,8 +6,8 @@
 # - a click on a menu title shows the menu at once, without the pointer moving;
 # - the window publishes its one size (min = max, following COMPACT and EXPAND), its class and process,
 #   so a maximise request leaves it as it is;
-# - About and Preferences belong to the main window (transient, dialog type), open centred over it and
-#   stay above it after a click on it.
+# - About and Preferences belong to the main window (transient, modal dialogs), open centred over it and
+#   stay above it, with the focus, after a click on it.
 # Every check runs and reports; the script fails when any did.
 # Usage: desktop_check.sh <path of Tarragon>
 set -u
@@ -101,6 +101,8 @@ check_dialog() {
   sleep 0.5
   top=$(xprop -root _NET_CLIENT_LIST_STACKING | awk '{print $NF}')
   [ "$top" = "$(hex "$dialog")" ] || bad "$1 went below the main window after a click on it"
+  xprop -root _NET_ACTIVE_WINDOW | grep -q "window id # $(hex "$dialog")\$" ||
+    bad "$1 lost the focus to the blocked main window after a click on it"
   shot dialog_above
   colour=$(pixel dialog_above $(( $4 + ${2%,*} )) $(( $5 + ${2#*,} )))
   [ "$colour" = "$3" ] || bad "$1 is not shown above the main window after a click on it (saw $colour)"

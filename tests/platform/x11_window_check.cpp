@@ -368,10 +368,12 @@ int main() {
     const std::string dialogId = std::to_string(dialog->NativeHandle());
     char ownerHex[32];
     std::snprintf(ownerHex, sizeof ownerHex, "0x%lx", static_cast<unsigned long>(main->NativeHandle()));
-    const std::string dialogFacts = Output("xprop -id " + dialogId + " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE");
+    const std::string dialogFacts =
+        Output("xprop -id " + dialogId + " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE");
     ok = Check(Contains(dialogFacts, std::string("window id # ") + ownerHex) &&
-                   Contains(dialogFacts, "= _NET_WM_WINDOW_TYPE_DIALOG"),
-               "a dialog is transient for its owner and of the dialog type") &&
+                   Contains(dialogFacts, "= _NET_WM_WINDOW_TYPE_DIALOG") &&
+                   Contains(dialogFacts, "= _NET_WM_STATE_MODAL"),
+               "a dialog is transient for its owner, of the dialog type and modal") &&
          ok;
     const std::string where = Output("xwininfo -id " + dialogId);
     ok = Check(Contains(where, "Absolute upper-left X:  210") &&
