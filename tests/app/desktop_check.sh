@@ -136,18 +136,20 @@ $(geometry "$MAIN")
 EOF
 
 # --- a click on File shows its menu with no pointer motion; Escape closes it with the pointer on the bar
+menu_shown() {
+  shot menu
+  [ "$(differing before_menu menu $((MX + 8)) $((MY + 28)) 100 50)" -gt 500 ]
+}
+menu_gone() {
+  shot after_escape
+  [ "$(differing before_menu after_escape $((MX + 8)) $((MY + 28)) 100 50)" -lt 50 ]
+}
 point 31 12
 shot before_menu
 xdotool click 1
-sleep 0.5
-shot menu
-[ "$(differing before_menu menu $((MX + 8)) $((MY + 28)) 100 50)" -gt 500 ] ||
-  bad "a click on File showed no menu until the pointer moved"
+wait_for 30 menu_shown || bad "a click on File showed no menu until the pointer moved"
 xdotool key Escape
-sleep 0.5
-shot after_escape
-[ "$(differing before_menu after_escape $((MX + 8)) $((MY + 28)) 100 50)" -lt 50 ] ||
-  bad "Escape with the pointer over the menu bar did not close the menu"
+wait_for 30 menu_gone || bad "Escape with the pointer over the menu bar did not close the menu"
 
 # --- arrows and Return in a menu with the pointer off the window: File > Preferences...
 point 31 12
@@ -207,19 +209,19 @@ point 125 204
 xdotool click 3
 sleep 0.3
 point_outside
-xdotool key Down
-sleep 0.2
-xdotool key Return
-sleep 0.3
-shot entry
-[ "$(pixel entry $((MX + 70)) $((MY + 118)))" = "255,255,255" ] ||
-  bad "Down and Return with the pointer off the window did not open the Enter value field"
+field_open() {
+  shot entry
+  [ "$(pixel entry $((MX + 70)) $((MY + 118)))" = "255,255,255" ]
+}
+value_taken() {
+  shot entered
+  [ "$(differing before_entry entered $((MX + 120)) $((MY + 45)) 220 18)" -gt 50 ]
+}
+xdotool key Down Return
+wait_for 30 field_open || bad "Down and Return with the pointer off the window did not open the Enter value field"
 xdotool key ctrl+a type 20
 xdotool key Return
-sleep 0.5
-shot entered
-[ "$(differing before_entry entered $((MX + 120)) $((MY + 45)) 220 18)" -gt 50 ] ||
-  bad "the value typed with the pointer off the window did not reach the field"
+wait_for 30 value_taken || bad "the value typed with the pointer off the window did not reach the field"
 
 # --- COMPACT and EXPAND: the window and its hints follow the editor. The compact editor's EXPAND sits
 # in its perform panel, which PERFORM opens.
