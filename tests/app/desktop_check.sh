@@ -15,6 +15,8 @@ APP=$1
 . "$(dirname "$0")/check_common.sh"
 APP_PID=
 FAILURES=0
+# No audio server runs here, so the title may say that the program runs without audio.
+MAIN_TITLE='^Tarragon( [(]no audio: .+[)])?$'
 
 bad() {
   echo "FAIL: $*"
@@ -112,8 +114,8 @@ check_dialog() {
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS="$PIDS $APP_PID"
-wait_for 150 xdotool search --onlyvisible --name '^Tarragon$' || fail "the main window did not appear"
-MAIN=$(visible_window '^Tarragon$')
+wait_for 150 xdotool search --onlyvisible --name "$MAIN_TITLE" || fail "the main window did not appear"
+MAIN=$(visible_window "$MAIN_TITLE")
 wait_for 50 sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(hex "$MAIN")\$'" || fail "the main window did not get the focus"
 sleep 1
 read -r MX MY MW MH <<EOF
