@@ -16,6 +16,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev locales
   # real peers: audio server, X server, a VST3 host, audio and image analysis
   jackd2 xvfb xauth x11-utils x11-apps xdotool imagemagick sox ardour
+  # a window manager, for how the standalone program lives among other windows
+  openbox
   # the desktop's file chooser behind the preset files' save and load prompts
   zenity
 )

@@ -51,6 +51,7 @@ int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
                  program, display != nullptr && display[0] != '\0' ? display : "(DISPLAY is not set)");
     return 1;
   }
+  system->SetProgramName(name);
 
   const std::optional<std::string> folder =
       SettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), name);
@@ -82,7 +83,8 @@ int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
       return;
     }
     inDialog = true;
-    RunPreferencesDialog(*system, settings.Settings(), SystemCatalog(name),
+    RunPreferencesDialog(*system, window ? &window->TopWindow() : nullptr, settings.Settings(),
+                         SystemCatalog(name),
                          [&settings](const AppSettings& chosen) { return settings.Apply(chosen); });
     inDialog = false;
   };
@@ -91,7 +93,7 @@ int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
       return;
     }
     inDialog = true;
-    RunAboutDialog(*system, AboutLines(app->Plug(), name));
+    RunAboutDialog(*system, window ? &window->TopWindow() : nullptr, AboutLines(app->Plug(), name));
     inDialog = false;
   };
   window = MainWindow::Open(*system, app->Plug(), name, actions);

@@ -83,7 +83,7 @@ bool MainWindow::Build() {
       run(e.user == kPreferences ? mActions.preferences : e.user == kAbout ? mActions.about : mActions.quit);
       return true;
     }
-    return HandleShortcut(e);
+    return HandleShortcut(e) || PassKeyToEditor(e);
   });
 
   mBarGraphics = std::make_unique<IGraphics>(nullptr, width, kMenuBarHeight);
@@ -118,7 +118,9 @@ bool MainWindow::Build() {
   }
   mEditor->GetWindow().SetPosition(0, kMenuBarHeight);
   const auto shortcuts = [this](platform::Window&, const platform::Event& e) { return HandleShortcut(e); };
-  mBar->GetWindow().AddFilter(shortcuts);
+  mBar->GetWindow().AddFilter([this](platform::Window&, const platform::Event& e) {
+    return HandleShortcut(e) || PassKeyToEditor(e);
+  });
   mEditor->GetWindow().AddFilter(shortcuts);
 
   mBar->Show();
@@ -155,6 +157,18 @@ bool MainWindow::HandleShortcut(const platform::Event& e) {
   }
   mFrame->Post(action);
   return true;
+}
+
+bool MainWindow::PassKeyToEditor(const platform::Event& e) {
+  // The display sends a key to the window under the pointer when that lies inside the focused window,
+  // else to the focused window itself: the frame or the bar gets the keys whenever the pointer is not
+  // over the editor. The editor holds everything that takes keys (its menus, its text field, its
+  // controls), so it gets them wherever the pointer is.
+  if (e.type != platform::EventType::KeyDown && e.type != platform::EventType::KeyUp &&
+      e.type != platform::EventType::Char) {
+    return false;
+  }
+  return mEditor != nullptr && mEditor->GetWindow().Send(e);
 }
 
 void MainWindow::OpenMenu(const char* title, float x) {

@@ -2,7 +2,8 @@
 
 // The standalone program's main window: a menu bar (File: Preferences, Quit; Help: About) above the
 // plug-in's editor. The menus are the graphics layer's popup menus, opened over the editor just below
-// the bar; Ctrl+comma opens the Preferences and Ctrl+Q quits from anywhere in the window. The editor is
+// the bar; Ctrl+comma opens the Preferences and Ctrl+Q quits from anywhere in the window. Every other key
+// that reaches the window goes to the editor, wherever the pointer is. The editor is
 // whatever the plug-in's editor factory makes, or an empty area of the editor's size when it makes none.
 // The editor's resizes carry the window along. UI thread only.
 
@@ -59,6 +60,7 @@ private:
   MainWindow(platform::WindowSystem& system, Plugin& plug, std::string title, Actions actions);
   bool Build();
   bool HandleShortcut(const platform::Event& e);
+  bool PassKeyToEditor(const platform::Event& e);
   void FollowEditorSize(int width, int height);
 
   platform::WindowSystem& mSystem;

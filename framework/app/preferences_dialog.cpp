@@ -38,7 +38,7 @@ std::vector<std::string> ChannelItems() {
 // Fills the window with a background and lets the layer's modal loop run until `done`.
 class DialogRun {
 public:
-  DialogRun(platform::WindowSystem& system, int height, const char* title)
+  DialogRun(platform::WindowSystem& system, const platform::TopLevel* owner, int height, const char* title)
       : mSystem(system), mGraphics(nullptr, kDialogWidth, height) {
     mGraphics.AttachControl(
         new ITextControl(IRECT{0.f, 0.f, static_cast<float>(kDialogWidth), static_cast<float>(height)}, "",
@@ -46,6 +46,7 @@ public:
     EditorWindow::Options options;
     options.kind = platform::WindowKind::Dialog;
     options.title = title;
+    options.owner = owner;
     options.onClose = [this] { mDone = true; };
     mWindow = EditorWindow::Open(mGraphics, system, options);
   }
@@ -263,11 +264,11 @@ std::vector<std::string> ChannelPairItems(int channels, bool allowMono, std::vec
   return items;
 }
 
-void RunPreferencesDialog(platform::WindowSystem& system, const AppSettings& current,
-                          const DeviceCatalog& catalog, const ApplySettings& apply,
-                          const platform::MessageCommand& messages) {
+void RunPreferencesDialog(platform::WindowSystem& system, const platform::TopLevel* owner,
+                          const AppSettings& current, const DeviceCatalog& catalog,
+                          const ApplySettings& apply, const platform::MessageCommand& messages) {
   const int height = static_cast<int>(PreferencesForm::Height());
-  DialogRun dialog(system, height, "Preferences");
+  DialogRun dialog(system, owner, height, "Preferences");
   dialog.Graphics().SetMessageBoxCommand(messages);
   PreferencesForm form(dialog.Graphics(), current, catalog);
   // True when the settings were kept; else the user hears why, over the dialog.
@@ -295,9 +296,10 @@ void RunPreferencesDialog(platform::WindowSystem& system, const AppSettings& cur
   dialog.Run();
 }
 
-void RunAboutDialog(platform::WindowSystem& system, const std::vector<std::string>& lines) {
+void RunAboutDialog(platform::WindowSystem& system, const platform::TopLevel* owner,
+                    const std::vector<std::string>& lines) {
   const float height = kMargin * 2.f + static_cast<float>(lines.size() + 1) * kRowHeight + 10.f;
-  DialogRun dialog(system, static_cast<int>(height), "About");
+  DialogRun dialog(system, owner, static_cast<int>(height), "About");
   float y = kMargin;
   for (const std::string& line : lines) {
     dialog.Graphics().AttachControl(

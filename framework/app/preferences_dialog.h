@@ -33,14 +33,16 @@ struct DeviceCatalog {
 // kept (empty when all went well).
 using ApplySettings = std::function<std::string(const AppSettings&)>;
 
-// Shows the dialog and returns when it is closed (OK, Cancel, its close button, or the loop quitting).
-// When apply has something to tell, a message window (shown by `messages`) says it and OK leaves the
-// dialog open. UI thread.
-void RunPreferencesDialog(platform::WindowSystem& system, const AppSettings& current,
-                          const DeviceCatalog& catalog, const ApplySettings& apply,
+// Shows the dialog over `owner` (the main window, or null) and returns when it is closed (OK, Cancel, its
+// close button, or the loop quitting). When apply has something to tell, a message window (shown by
+// `messages`) says it and OK leaves the dialog open. UI thread.
+void RunPreferencesDialog(platform::WindowSystem& system, const platform::TopLevel* owner,
+                          const AppSettings& current, const DeviceCatalog& catalog,
+                          const ApplySettings& apply,
                           const platform::MessageCommand& messages = platform::ZenityMessageCommand);
 
 // Shows the About box (the lines given, and OK) and returns when it is closed. UI thread.
-void RunAboutDialog(platform::WindowSystem& system, const std::vector<std::string>& lines);
+void RunAboutDialog(platform::WindowSystem& system, const platform::TopLevel* owner,
+                    const std::vector<std::string>& lines);
 
 } // namespace iplug

@@ -30,6 +30,7 @@ EditorWindow::EditorWindow(IGraphics& graphics, platform::WindowSystem& system, 
   wo.parent = mOptions.parent;
   wo.kind = mOptions.kind;
   wo.title = mOptions.title;
+  wo.owner = mOptions.owner;
   mWindow = system.CreateWindow(wo);
   if (!mWindow) {
     return;

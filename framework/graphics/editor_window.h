@@ -23,6 +23,9 @@ public:
     std::uintptr_t parent = 0; // a host's window to embed into, 0 for a top-level window
     platform::WindowKind kind = platform::WindowKind::Editor;
     std::string title;
+    // The window this one belongs to (a dialog's main window): a window manager keeps it above that one,
+    // and a dialog opens centred over it. Null for none.
+    const platform::TopLevel* owner = nullptr;
     // Runs when the window is asked to close (its close button); the owner decides what to do, but must
     // not destroy this EditorWindow inside the call (post it to the loop instead).
     std::function<void()> onClose;

@@ -270,7 +270,12 @@ private:
   void ClosePopup(int chosen);
   void CloseTextEntry(bool commit);
   // Overlays lie above every control: what they cover or uncover needs no control repainted beneath.
-  void InvalidateOverlay(const IRECT& r) { mPendingDirty = mPendingDirty.Union(r); }
+  // A menu or a field opened or closed from elsewhere (another window's press, the automation driver)
+  // arrives with no input of this editor's window to wake it, so this asks for the frame itself.
+  void InvalidateOverlay(const IRECT& r) {
+    mPendingDirty = mPendingDirty.Union(r);
+    RequestFrame();
+  }
   void InvalidateEverything();
 
   struct Capture {

@@ -112,6 +112,7 @@ public:
 
   // Creates the native window (hidden). False when the backend cannot.
   [[nodiscard]] virtual bool Realize() = 0;
+  // Shows the window; on a display, a dialog with an owner opens centred over it.
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual void SetSize(int width, int height) = 0;

@@ -13,10 +13,14 @@
 #undef max
 #include <X11/extensions/XShm.h>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <errno.h>
+#include <optional>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <utility>
 
 // Xlib's name for its expose event type; below, Expose is the layer's EventType::Expose.
@@ -194,6 +198,12 @@ struct X11System::Native {
   Atom utf8String = 0;
   Atom xembed = 0;
   Atom xembedInfo = 0;
+  Atom netWmPid = 0;
+  Atom netWmWindowType = 0;
+  Atom netWmWindowTypeNormal = 0;
+  Atom netWmWindowTypeDialog = 0;
+  Atom netWmState = 0;
+  Atom netWmStateModal = 0;
 };
 
 namespace {
@@ -285,6 +295,8 @@ public:
       if (const auto* owner = dynamic_cast<const X11Window*>(mOptions.owner)) {
         XSetTransientForHint(d, mId, owner->mId);
       }
+      StoreWindowManagerFacts();
+      StoreSizeHints();
     }
     if (mOptions.parent) {
       StoreXEmbedInfo(false);
@@ -301,6 +313,9 @@ public:
     }
     if (mOptions.parent) {
       StoreXEmbedInfo(true);
+    }
+    if (mOptions.kind == WindowKind::Dialog) {
+      PlaceOverOwner();
     }
     XMapWindow(mSystem.mNative->display, mId);
     mSystem.RequestsSent();
@@ -323,6 +338,10 @@ public:
     mOptions.width = width;
     mOptions.height = height;
     if (mId) {
+      // The new hints first: a window manager refuses a size outside the ones published.
+      if (!mOptions.parent) {
+        StoreSizeHints();
+      }
       XResizeWindow(mSystem.mNative->display, mId, static_cast<unsigned>(width),
                     static_cast<unsigned>(height));
       mSystem.RequestsSent();
@@ -447,15 +466,104 @@ private:
     XChangeProperty(d, mId, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
   }
 
+  // The layer draws a top-level window at one size only and never follows a size chosen by the user or a
+  // window manager: the smallest and largest sizes published are that size, so that maximising or dragging
+  // an edge cannot show black beyond the frame. The position goes with them once the program chose it.
+  void StoreSizeHints() {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) {
+      return;
+    }
+    hints->flags = PMinSize | PMaxSize;
+    if (mPlacedAt) {
+      // Static: the position is the window's own, not its decorated frame's, so a window manager's title
+      // bar does not push a dialog off the centre of its owner.
+      hints->flags |= PPosition | PWinGravity;
+      hints->x = mPlacedAt->first;
+      hints->y = mPlacedAt->second;
+      hints->win_gravity = StaticGravity;
+    }
+    hints->min_width = hints->max_width = std::max(1, mOptions.width);
+    hints->min_height = hints->max_height = std::max(1, mOptions.height);
+    XSetWMNormalHints(mSystem.mNative->display, mId, hints);
+    XFree(hints);
+  }
+
+  // What a window manager, a taskbar or a session tool reads to know the window: the program's class,
+  // the process and machine it runs on, that it takes keyboard focus, and whether it is a dialog.
+  void StoreWindowManagerFacts() {
+    Display* d = mSystem.mNative->display;
+    std::string instance = mSystem.ProgramName();
+    std::transform(instance.begin(), instance.end(), instance.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string className = mSystem.ProgramName();
+    XClassHint classHint{instance.data(), className.data()};
+    XSetClassHint(d, mId, &classHint);
+
+    XWMHints wmHints{};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = True;
+    wmHints.initial_state = NormalState;
+    XSetWMHints(d, mId, &wmHints);
+
+    // A process id means something only with the machine it runs on beside it.
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+      XChangeProperty(d, mId, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(host), static_cast<int>(std::strlen(host)));
+    }
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(d, mId, mSystem.mNative->netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+
+    const Atom type = mOptions.kind == WindowKind::Dialog ? mSystem.mNative->netWmWindowTypeDialog
+                                                          : mSystem.mNative->netWmWindowTypeNormal;
+    XChangeProperty(d, mId, mSystem.mNative->netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    // The layer's dialogs run modally for their owner: a window manager then sends the focus to the
+    // dialog when the blocked owner is clicked, instead of to a window that takes no input.
+    if (mOptions.kind == WindowKind::Dialog && mOptions.owner != nullptr) {
+      const Atom modal = mSystem.mNative->netWmStateModal;
+      XChangeProperty(d, mId, mSystem.mNative->netWmState, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&modal), 1);
+    }
+  }
+
+  // A dialog opens centred over the window that owns it (kept on the screen), not wherever a window
+  // manager, or none, would put a new window.
+  void PlaceOverOwner() {
+    const auto* owner = dynamic_cast<const X11Window*>(mOptions.owner);
+    if (!owner || !owner->mId || !owner->mVisible) {
+      return;
+    }
+    Display* d = mSystem.mNative->display;
+    const ::Window root = DefaultRootWindow(d);
+    int ownerX = 0;
+    int ownerY = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(d, owner->mId, root, 0, 0, &ownerX, &ownerY, &child)) {
+      return;
+    }
+    const int screen = DefaultScreen(d);
+    const int x = std::clamp(ownerX + (owner->Width() - Width()) / 2, 0,
+                             std::max(0, DisplayWidth(d, screen) - Width()));
+    const int y = std::clamp(ownerY + (owner->Height() - Height()) / 2, 0,
+                             std::max(0, DisplayHeight(d, screen) - Height()));
+    mPlacedAt = {x, y};
+    StoreSizeHints();
+    XMoveWindow(d, mId, x, y);
+  }
+
   X11System& mSystem;
   ::Window mId = 0;
   GC mGc = nullptr;
   SharedImage mShm;
   bool mGone = false;
-  ::Window mEmbedder = 0;      // the XEmbed embedder that said it embeds us, or 0
-  bool mXEmbedFocused = false; // the embedder handed us the (logical) keyboard focus
-  bool mTookFocus = false;     // we set the X focus to this window ourselves
-  ::Window mFocusBefore = 0;   // and this window had it then
+  ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
+  bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
+  bool mTookFocus = false;                      // we set the X focus to this window ourselves
+  ::Window mFocusBefore = 0;                    // and this window had it then
+  std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
 };
 
 // --- embedded windows: XEmbed and the keyboard focus -------------------------------------------------------
@@ -549,6 +657,12 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName) {
   system->mNative->utf8String = XInternAtom(display, "UTF8_STRING", False);
   system->mNative->xembed = XInternAtom(display, "_XEMBED", False);
   system->mNative->xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+  system->mNative->netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+  system->mNative->netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  system->mNative->netWmWindowTypeNormal = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  system->mNative->netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  system->mNative->netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+  system->mNative->netWmStateModal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
   return system;
 }
 
@@ -566,6 +680,15 @@ std::unique_ptr<Window> X11System::CreateWindow(const WindowOptions& options) {
 
 RunLoop& X11System::Loop() {
   return *mLoop;
+}
+
+void X11System::SetProgramName(std::string name) {
+  mProgramName = std::move(name);
+}
+
+std::string X11System::ProgramName() const {
+  // The name the program was started by stands in for one never given.
+  return mProgramName.empty() ? std::string(program_invocation_short_name) : mProgramName;
 }
 
 int X11System::ConnectionFd() const {

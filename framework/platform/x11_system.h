@@ -4,7 +4,9 @@
 // standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop (AttachToExternalLoop:
 // a file-descriptor watch plus a timer armed only while one of the layer's timers is pending). A window that
 // another client destroys (or that goes with a host's window) is closed as if by its close button, after what
-// it owns was told; X errors for windows already gone never end the process. UI thread only.
+// it owns was told; X errors for windows already gone never end the process. A top-level window tells a
+// window manager its one size (smallest = largest), the program's class and process, and whether it is a
+// dialog; a dialog is transient and modal for its owner and opens centred over it. UI thread only.
 #pragma once
 
 #include "framework/platform/click_count.h"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +45,10 @@ public:
 
   std::unique_ptr<Window> CreateWindow(const WindowOptions& options) override;
   RunLoop& Loop() override;
+  // The program's name as window managers group its windows by (WM_CLASS: the name in lower case, and
+  // the name); without it, the name the program was started by.
+  void SetProgramName(std::string name);
+  [[nodiscard]] std::string ProgramName() const;
 
   // Standalone loop: serves events and timers until Quit (also from inside a callback).
   void Run();
@@ -103,6 +110,7 @@ private:
   std::vector<std::pair<unsigned long, PixelRect>> mExposes; // this dispatch's, by window id
   bool mQuit = false;
   long long mTurns = 0;
+  std::string mProgramName;
 };
 
 } // namespace platform

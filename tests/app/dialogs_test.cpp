@@ -39,7 +39,7 @@ TEST(Dialogs, WhileTheAboutBoxIsOpenOnlyItTakesInput) {
       }
     }
   });
-  RunAboutDialog(system, {"Tarragon"});
+  RunAboutDialog(system, main.get(), {"Tarragon"});
   EXPECT_GE(ticks, 2);
   EXPECT_TRUE(mainSaw.empty()) << "a press on the main window while the dialog was open";
   EXPECT_TRUE(dialogTookInput);
@@ -108,7 +108,7 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
     ++next;
   });
   RunPreferencesDialog(
-      system, AppSettings{}, catalog,
+      system, nullptr, AppSettings{}, catalog,
       [&](const AppSettings&) {
         ++applied;
         return keeps ? std::string() : problem;
@@ -117,6 +117,51 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
   EXPECT_EQ(next, std::size(presses)) << "the dialog closed before the last press";
   EXPECT_EQ(applied, 3);
   EXPECT_EQ(told, (std::vector<std::string>{problem, problem}));
+}
+
+// A window manager keeps a dialog above the window it belongs to and centres it there: About and
+// Preferences say which window that is.
+TEST(Dialogs, AboutAndPreferencesBelongToTheWindowTheyOpenOver) {
+  struct Case {
+    const char* name;
+    void (*run)(platform::WindowSystem&, const platform::TopLevel*);
+  };
+  const Case cases[] = {
+      {"About",
+       [](platform::WindowSystem& s, const platform::TopLevel* owner) { RunAboutDialog(s, owner, {"x"}); }},
+      {"Preferences",
+       [](platform::WindowSystem& s, const platform::TopLevel* owner) {
+         DeviceCatalog catalog;
+         catalog.driverTypes = [] { return std::vector<std::string>{"JACK"}; };
+         catalog.audioDevices = [](const std::string&) { return std::vector<AudioDeviceInfo>{}; };
+         catalog.midiInputs = [](const std::string&) { return std::vector<std::string>{}; };
+         catalog.midiOutputs = [](const std::string&) { return std::vector<std::string>{}; };
+         RunPreferencesDialog(s, owner, AppSettings{}, catalog,
+                              [](const AppSettings&) { return std::string(); });
+       }},
+  };
+  for (const Case& c : cases) {
+    platform::HeadlessSystem system;
+    platform::WindowOptions options;
+    options.kind = platform::WindowKind::Main;
+    auto main = system.CreateWindow(options);
+    ASSERT_TRUE(main->Realize());
+    const platform::TopLevel* owner = nullptr;
+    std::string title;
+    const platform::TimerId timer = system.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
+      for (platform::TopLevel* t : platform::WindowRegistry::Instance().List()) {
+        if (t->Kind() == platform::WindowKind::Dialog && t->IsVisible()) {
+          owner = t->Owner();
+          title = t->Title();
+          t->Cancel();
+        }
+      }
+    });
+    c.run(system, main.get());
+    system.Loop().RemoveTimer(timer);
+    EXPECT_EQ(title, c.name);
+    EXPECT_EQ(owner, main.get()) << c.name;
+  }
 }
 
 } // namespace

@@ -44,6 +44,16 @@ private:
   int mParamIdx;
 };
 
+// The open popup menu as the automation driver finds it, in the registry of top-level windows.
+platform::MenuWindow* OpenMenu() {
+  for (platform::TopLevel* t : platform::WindowRegistry::Instance().List()) {
+    if (t->Kind() == platform::WindowKind::PopupMenu) {
+      return dynamic_cast<platform::MenuWindow*>(t);
+    }
+  }
+  return nullptr;
+}
+
 struct IdleEditor {
   platform::HeadlessSystem sys;
   LoggingPlugin plugin;
@@ -51,6 +61,7 @@ struct IdleEditor {
   FollowingControl* control =
       static_cast<FollowingControl*>(g.AttachControl(new FollowingControl(IRECT{0, 0, 60, 40}, plugin, 2)));
   std::unique_ptr<EditorWindow> editor = EditorWindow::Open(g, sys, {});
+  IPopupMenu menu{"", {"One", "Two"}};
 
   IdleEditor() {
     editor->Show();
@@ -73,7 +84,9 @@ TEST(EditorIdle, EveryWayToChangeTheEditorWakesItForTheNextFrame) {
     const char* what;
     std::function<void(IdleEditor&)> change;
     bool changesPixels = true;
+    std::function<void(IdleEditor&)> before = nullptr; // runs before the editor falls asleep
   };
+  const auto openMenu = [](IdleEditor& e) { e.g.CreatePopupMenu(*e.control, e.menu, IRECT{5, 5, 5, 5}); };
   const Case cases[] = {
       {"a control marked dirty", [](IdleEditor& e) { e.control->SetDirty(false); }},
       {"a value from the host that only NeedsRedraw notices",
@@ -90,9 +103,26 @@ TEST(EditorIdle, EveryWayToChangeTheEditorWakesItForTheNextFrame) {
          e.editor->GetWindow().Send(expose);
        }},
       {"a resize", [](IdleEditor& e) { e.g.Resize(70, 40, 1.f); }},
+      // Menus and fields opened or closed by something other than this window's own input: the main
+      // window's menu bar opens its menus here, and the automation driver closes them.
+      {"a menu opened from another window's press", openMenu},
+      {"a menu the driver cancels", [](IdleEditor&) { OpenMenu()->Cancel(); }, true, openMenu},
+      {"a menu item the driver chooses",
+       [](IdleEditor&) {
+         std::string detail;
+         EXPECT_TRUE(OpenMenu()->ChooseItem("Two", detail)) << detail;
+       },
+       true, openMenu},
+      {"a text field opened from elsewhere",
+       [](IdleEditor& e) {
+         e.g.CreateTextEntry(*e.control, IText(), IRECT{0, 0, 60, 20}, "1", 0);
+       }},
   };
   for (const Case& c : cases) {
     IdleEditor e;
+    if (c.before) {
+      c.before(e);
+    }
     e.sys.Loop().AdvanceBy(5s);
     const int presented = e.editor->PresentedFrames();
     const int asked = e.control->framesAsked;

@@ -1,7 +1,7 @@
 // Integration check of the X11 backend against a real X server (run under xvfb-run): a window opens and
 // shows the painted frame, timers fire inside a modal loop, and clicks and a key sent with xdotool reach
-// the control under the pointer, real presses counted into single and double clicks. Exits 0 when everything
-// held.
+// the control under the pointer, real presses counted into single and double clicks, and what the windows
+// tell a window manager. Exits 0 when everything held.
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/x11_system.h"
 
@@ -129,6 +129,23 @@ bool WaitFor(platform::X11System& sys, const std::function<bool()>& done, std::c
   return true;
 }
 
+// What a command printed (xprop, xwininfo), or "" when it could not run.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      out += buffer;
+    }
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 bool Check(bool ok, const char* what) {
   std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
   return ok;
@@ -239,6 +256,25 @@ int main() {
   // animation runs its frames on one registration of the host's timer and stops it again at its end.
   host.RunFor(300ms);
   ok = Check(!host.Ticking(), "host loop: no timer while nothing is due") && ok;
+  // A menu opened on the idle editor by something other than its window's input (another window, the
+  // automation driver) is on the screen without any event of the editor's, and so is its closing.
+  {
+    IPopupMenu menu("", {"One", "Two"});
+    const auto greenAt = [&](int x, int y) {
+      int w = 0, h = 0;
+      const auto pixels = sys->CaptureWindow(editor->GetWindow(), w, h);
+      return w == 200 && pixels[static_cast<std::size_t>(y * 200 + x)] == 0x00FF00;
+    };
+    g.CreatePopupMenu(*colours, menu, IRECT{10, 10, 10, 10});
+    ok = Check(host.RunUntil([&] { return !greenAt(30, 22); }, 5000ms),
+               "host loop: a menu opened from elsewhere is shown") &&
+         ok;
+    g.DismissPopupMenu();
+    ok = Check(host.RunUntil([&] { return greenAt(30, 22); }, 5000ms),
+               "host loop: a menu closed from elsewhere is gone") &&
+         ok;
+    host.RunFor(300ms);
+  }
   const int startsBefore = host.Starts();
   const int paintsBefore = colours->paints;
   colours->framesToAnimate = 30;
@@ -290,6 +326,60 @@ int main() {
     sys->ProcessPending(100ms);
     const TextEntryStatus entry = g.GetTextEntryStatus();
     ok = Check(entry.open && entry.text == u"abc", "Shift and Shift+Left leave the field's text whole") && ok;
+  }
+
+  // What a window manager reads (here without one, so positions are the program's own): one size,
+  // following the window's; the program's class and process; a dialog of its owner, centred over it.
+  {
+    sys->SetProgramName("Probe");
+    platform::WindowOptions mainOptions;
+    mainOptions.kind = platform::WindowKind::Main;
+    mainOptions.width = 300;
+    mainOptions.height = 200;
+    auto main = sys->CreateWindow(mainOptions);
+    ok = Check(main && main->Realize(), "main window realised") && ok;
+    main->SetPosition(100, 80);
+    main->Show();
+    const std::string mainId = std::to_string(main->NativeHandle());
+    const std::string hints = Output("xprop -id " + mainId + " WM_NORMAL_HINTS");
+    ok = Check(Contains(hints, "minimum size: 300 by 200") && Contains(hints, "maximum size: 300 by 200"),
+               "size hints: min = max = the window's size") &&
+         ok;
+    main->SetSize(320, 210);
+    const std::string resized = Output("xprop -id " + mainId + " WM_NORMAL_HINTS");
+    ok = Check(Contains(resized, "minimum size: 320 by 210") && Contains(resized, "maximum size: 320 by 210"),
+               "size hints follow a resize") &&
+         ok;
+    const std::string facts = Output("xprop -id " + mainId + " WM_CLASS _NET_WM_PID _NET_WM_WINDOW_TYPE");
+    ok = Check(Contains(facts, "WM_CLASS(STRING) = \"probe\", \"Probe\"") &&
+                   Contains(facts, "_NET_WM_PID(CARDINAL) = " + std::to_string(getpid())) &&
+                   Contains(facts, "= _NET_WM_WINDOW_TYPE_NORMAL"),
+               "the program's class, process and a normal window's type") &&
+         ok;
+
+    platform::WindowOptions dialogOptions;
+    dialogOptions.kind = platform::WindowKind::Dialog;
+    dialogOptions.width = 100;
+    dialogOptions.height = 60;
+    dialogOptions.owner = main.get();
+    auto dialog = sys->CreateWindow(dialogOptions);
+    ok = Check(dialog && dialog->Realize(), "dialog realised") && ok;
+    dialog->Show();
+    const std::string dialogId = std::to_string(dialog->NativeHandle());
+    char ownerHex[32];
+    std::snprintf(ownerHex, sizeof ownerHex, "0x%lx", static_cast<unsigned long>(main->NativeHandle()));
+    const std::string dialogFacts =
+        Output("xprop -id " + dialogId + " WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE");
+    ok = Check(Contains(dialogFacts, std::string("window id # ") + ownerHex) &&
+                   Contains(dialogFacts, "= _NET_WM_WINDOW_TYPE_DIALOG") &&
+                   Contains(dialogFacts, "= _NET_WM_STATE_MODAL"),
+               "a dialog is transient for its owner, of the dialog type and modal") &&
+         ok;
+    const std::string where = Output("xwininfo -id " + dialogId);
+    ok = Check(Contains(where, "Absolute upper-left X:  210") &&
+                   Contains(where, "Absolute upper-left Y:  155"),
+               "a dialog opens centred over its owner") &&
+         ok;
   }
 
   editor.reset();

@@ -1,7 +1,8 @@
 // The Tarragon editor view embedded the way a Linux host embeds it: a parent X11 window of the host's,
 // a frame offering a polled run loop, attached() and removed(); the pointer (through the XTest extension)
-// drags a knob and presses COMPACT, as a user would. Then the host's window is destroyed while the editor
-// waits for a file chooser. Needs an X server (run under xvfb-run).
+// drags a knob and presses COMPACT, as a user would. A host's value reaches the sleeping editor's screen.
+// Then the host's window is destroyed while the editor waits for a file chooser. Needs an X server (run under
+// xvfb-run).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -231,6 +232,55 @@ int WindowWidth(Display* display, Window window) {
   return attributes.width;
 }
 
+// The pixels of a window's area, for telling whether it changed.
+std::vector<unsigned long> AreaPixels(Display* display, Window window, int x, int y, int width, int height) {
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  for (int row = 0; image != nullptr && row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      pixels.push_back(XGetPixel(image, column, row));
+    }
+  }
+  if (image != nullptr) {
+    XDestroyImage(image);
+  }
+  return pixels;
+}
+
+// A host's value arrives while the editor sleeps (no timer of ours in the host's loop, no input): the
+// knob shows it after the host's next turns, and the editor sleeps again afterwards.
+void HostValueWhileIdle(IPluginFactory& factory, Display* display) {
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
+  XMapWindow(display, parent);
+  XSync(display, False);
+  Instance instance(factory, reinterpret_cast<const char*>(kClassId));
+  ComponentHandler handler;
+  instance.controller->setComponentHandler(&handler);
+  IPlugView* view = instance.controller->createView("editor");
+  PolledLoop loop;
+  LoopFrame frame(loop);
+  view->setFrame(&frame);
+  Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk, "attached again");
+  loop.RunFor(std::chrono::milliseconds(500));
+  Check(loop.timers.empty(), "the editor sleeps before the host's value");
+  Window child = 0;
+  ChildCount(display, parent, &child);
+  // The CUTOFF knob.
+  const std::vector<unsigned long> before = AreaPixels(display, child, 64, 100, 120, 120);
+  constexpr ParamID kCutoffId = 1;
+  Check(instance.controller->setParamNormalized(kCutoffId, 0.05) == kResultOk, "the host sets CUTOFF");
+  loop.RunFor(std::chrono::milliseconds(200));
+  Check(AreaPixels(display, child, 64, 100, 120, 120) != before, "the knob shows the host's value");
+  loop.RunFor(std::chrono::milliseconds(1500));
+  Check(loop.timers.empty(), "the editor sleeps again after the host's value");
+  Check(view->removed() == kResultOk, "removed");
+  view->setFrame(nullptr);
+  view->release();
+  XDestroyWindow(display, parent);
+  XSync(display, False);
+}
+
 } // namespace
 
 int main() {
@@ -330,6 +380,7 @@ int main() {
   XDestroyWindow(display, parent);
   XSync(display, False);
 
+  HostValueWhileIdle(*factory, display);
   HostWindowDestroyedDuringAPrompt(*factory, display);
   factory->release();
   XCloseDisplay(display);
