@@ -120,6 +120,14 @@ bool MainWindow::Build() {
   const auto shortcuts = [this](platform::Window&, const platform::Event& e) { return HandleShortcut(e); };
   mBar->GetWindow().AddFilter(shortcuts);
   mEditor->GetWindow().AddFilter(shortcuts);
+  // Quitting is not kept waiting by an open prompt (a file chooser): it goes as the close button does,
+  // and the prompt ends with the windows.
+  const auto quitKey = [this](platform::Window&, const platform::Event& e) {
+    return IsQuitKey(e) && HandleShortcut(e);
+  };
+  for (platform::Window* w : {mFrame.get(), &mBar->GetWindow(), &mEditor->GetWindow()}) {
+    w->AddFilter(quitKey, true);
+  }
 
   mBar->Show();
   mEditor->Show();
@@ -138,6 +146,10 @@ MainWindow::~MainWindow() {
   mBar.reset();
   mBarGraphics.reset();
   mFrame.reset();
+}
+
+bool MainWindow::IsQuitKey(const platform::Event& e) {
+  return e.type == platform::EventType::KeyDown && e.mods.ctrl && !e.mods.alt && e.vk == 'Q';
 }
 
 bool MainWindow::HandleShortcut(const platform::Event& e) {

@@ -56,6 +56,7 @@ private:
   MainWindow(platform::WindowSystem& system, Plugin& plug, std::string title, Actions actions);
   bool Build();
   bool HandleShortcut(const platform::Event& e);
+  static bool IsQuitKey(const platform::Event& e);
   void FollowEditorSize(int width, int height);
 
   platform::WindowSystem& mSystem;

@@ -1,5 +1,6 @@
 #include "framework/platform/fd_watch.h"
 
+#include <algorithm>
 #include <poll.h>
 
 namespace platform {
@@ -21,6 +22,16 @@ void FdWatchList::Remove(WatchId id) {
       return;
     }
   }
+}
+
+std::vector<int> FdWatchList::Fds() const {
+  std::vector<int> fds;
+  for (const auto& watch : mWatches) {
+    if (std::find(fds.begin(), fds.end(), watch->fd) == fds.end()) {
+      fds.push_back(watch->fd);
+    }
+  }
+  return fds;
 }
 
 void FdWatchList::WaitAndDispatch(std::span<pollfd> extra, int timeoutMs) {

@@ -19,6 +19,8 @@ public:
   WatchId Add(int fd, std::function<void()> onReady);
   void Remove(WatchId id);
   bool Empty() const { return mWatches.empty(); }
+  // The watched descriptors, each once.
+  std::vector<int> Fds() const;
 
   // Sleeps until one of `extra` or of the watched descriptors is ready, or `timeoutMs` passed (-1: no
   // limit, 0: only a look); fills in `extra`'s revents and runs the callbacks of the ready watches.

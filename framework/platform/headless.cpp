@@ -114,12 +114,19 @@ void HeadlessLoop::AdvanceBy(std::chrono::milliseconds dt) {
   RunPending();
 }
 
+namespace {
+
+// Real time a modal step gives watched descriptors before the virtual clock moves on.
+constexpr int kWatchedStepMs = 2;
+
+} // namespace
+
 bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
   for (int step = 0; step < kMaxModalSteps; ++step) {
     if (done()) {
       return true;
     }
-    mWatches.WaitAndDispatch({}, 0);
+    mWatches.WaitAndDispatch({}, mWatches.Empty() ? 0 : kWatchedStepMs);
     if (mSystem.DeliverAllPosted()) {
       continue;
     }

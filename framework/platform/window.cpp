@@ -94,9 +94,9 @@ void Window::Cancel() {
   Send(e);
 }
 
-int Window::AddFilter(Filter filter) {
+int Window::AddFilter(Filter filter, bool evenWhileModal) {
   const int id = mNextFilterId++;
-  mFilters.push_back({id, std::move(filter)});
+  mFilters.push_back({id, std::move(filter), evenWhileModal});
   return id;
 }
 
@@ -105,17 +105,15 @@ void Window::RemoveFilter(int id) {
 }
 
 bool Window::Send(const Event& event) {
-  if (IsInputEvent(event.type) && !WindowRegistry::Instance().AcceptsInput(this)) {
-    return false;
-  }
+  const bool blocked = IsInputEvent(event.type) && !WindowRegistry::Instance().AcceptsInput(this);
   // Copy: a filter may remove itself or others while it runs.
   const auto filters = mFilters;
   for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
-    if (it->filter(*this, event)) {
+    if ((!blocked || it->evenWhileModal) && it->filter(*this, event)) {
       return true;
     }
   }
-  return mHandler ? mHandler(event) : false;
+  return !blocked && mHandler ? mHandler(event) : false;
 }
 
 bool Window::DeliverPosted() {

@@ -128,6 +128,9 @@ public:
     Present(pixels, width, height, stride, PixelRect{0, 0, width, height});
   }
   virtual std::uintptr_t NativeHandle() const = 0;
+  // The native id of the top-level window that holds this one (itself when it is one; a host's window for
+  // an embedded editor), for a prompt to stay above; 0 when the backend has none.
+  virtual std::uintptr_t TopLevelHandle() const { return NativeHandle(); }
   // The loop that serves this window's events and timers.
   virtual RunLoop& Loop() const = 0;
   // Hides the pointer over the window while a control is dragged.
@@ -145,10 +148,12 @@ public:
   void OwnerClosing() override { mOptions.owner = nullptr; }
 
   void SetHandler(Handler handler) { mHandler = std::move(handler); }
-  int AddFilter(Filter filter);
+  // `evenWhileModal`: the filter also sees the input that a modal prompt keeps from the window (for a
+  // program's own quit key, say); the handler and the other filters never do.
+  int AddFilter(Filter filter, bool evenWhileModal = false);
   void RemoveFilter(int id);
   // Runs the event through the filters and the handler now; true when something used it. Input events
-  // are dropped (false) while a modal prompt that this window does not own runs.
+  // reach only the filters that ask for them while a modal prompt that this window does not own runs.
   bool Send(const Event& event);
   void Post(const Event& event) { mPosted.push_back(event); }
   bool HasPosted() const { return !mPosted.empty(); }
@@ -164,6 +169,7 @@ private:
   struct FilterEntry {
     int id;
     Filter filter;
+    bool evenWhileModal;
   };
   Handler mHandler;
   std::vector<FilterEntry> mFilters;

@@ -27,6 +27,20 @@ namespace {
 
 bool gShmAttachFailed = false;
 
+bool HasProperty(Display* d, ::Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(d, window, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                        &items, &after, &data);
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return status == Success && type != None;
+}
+
 // Xlib has one error handler per process, and its default ends the process. Another client may destroy a
 // window of ours at any time (a host closing the window the editor sits in, a tool closing the standalone's
 // window), and the requests we sent for it before we heard of it then fail. On our own connections those
@@ -209,6 +223,7 @@ public:
   }
   void FireDue(TimePoint now) { mTimers.FireDue(now); }
   void TimersChanged() override { mSystem.TimersChanged(); }
+  void WatchesChanged() override { mSystem.WatchesChanged(); }
   TimePoint NextDue() const { return mTimers.NextDue(); }
   FdWatchList& Watches() { return mWatches; }
 
@@ -395,6 +410,38 @@ public:
   }
 
   std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
+
+  // Walks up to the root. The window a window manager manages (it carries WM_STATE) is the one a dialog
+  // is made transient for; without a window manager it is the child of the root.
+  std::uintptr_t TopLevelHandle() const override {
+    Display* d = mSystem.mNative->display;
+    const Atom wmState = XInternAtom(d, "WM_STATE", True);
+    ::Window current = mId;
+    ::Window topmost = 0;
+    ::Window managed = 0;
+    // Bounded: window trees are shallow, and a server that answers strangely must not hang us.
+    for (int depth = 0; current != 0 && depth < 64; ++depth) {
+      ::Window root = 0;
+      ::Window parent = 0;
+      ::Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(d, current, &root, &parent, &children, &count)) {
+        break;
+      }
+      if (children != nullptr) {
+        XFree(children);
+      }
+      if (current == root) {
+        break;
+      }
+      topmost = current;
+      if (wmState != None && HasProperty(d, current, wmState)) {
+        managed = current;
+      }
+      current = parent;
+    }
+    return static_cast<std::uintptr_t>(managed != 0 ? managed : topmost);
+  }
   RunLoop& Loop() const override { return mSystem.Loop(); }
 
   void SetConfiguredSize(int width, int height) {
@@ -619,8 +666,51 @@ bool X11System::AttachToExternalLoop(ExternalLoop& loop) {
     return false;
   }
   mExternal = &loop;
+  WatchesChanged();
   ArmHostTimer();
   return true;
+}
+
+void X11System::WatchesChanged() {
+  if (mExternal == nullptr) {
+    return;
+  }
+  const std::vector<int> wanted = mLoop->Watches().Fds();
+  for (const int fd : std::vector(mHostFds)) {
+    if (std::find(wanted.begin(), wanted.end(), fd) == wanted.end()) {
+      mExternal->UnwatchFd(fd);
+      std::erase(mHostFds, fd);
+    }
+  }
+  bool missing = false;
+  for (const int fd : wanted) {
+    if (std::find(mHostFds.begin(), mHostFds.end(), fd) != mHostFds.end()) {
+      continue;
+    }
+    if (fd != ConnectionFd() && mExternal->WatchFd(fd, [this] { HostWatchReady(); })) {
+      mHostFds.push_back(fd);
+    } else {
+      missing = true;
+    }
+  }
+  mHostMissesWatches = missing;
+  if (mDispatchDepth == 0) {
+    ArmHostTimer();
+  }
+}
+
+void X11System::HostWatchReady() {
+  mLoop->Watches().WaitAndDispatch({}, 0);
+  // What the callbacks asked of the server and the timers they added are served as after any dispatch.
+  DispatchPending(false, Clock::now());
+}
+
+void X11System::UnwatchHostFds() {
+  for (const int fd : mHostFds) {
+    mExternal->UnwatchFd(fd);
+  }
+  mHostFds.clear();
+  mHostMissesWatches = false;
 }
 
 void X11System::HostTick() {
@@ -635,7 +725,7 @@ void X11System::HostTick() {
 void X11System::ArmHostTimer() {
   const TimePoint now = Clock::now();
   TimePoint next = mLoop->NextDue();
-  if (!mLoop->Watches().Empty()) {
+  if (mHostMissesWatches) {
     next = std::min(next, now + kHostTimerInterval);
   }
   if (next == TimePoint::max()) {
@@ -667,6 +757,7 @@ void X11System::StopHostTimer() {
 void X11System::DetachFromExternalLoop() {
   if (mExternal) {
     StopHostTimer();
+    UnwatchHostFds();
     mExternal->UnwatchFd(ConnectionFd());
     mExternal = nullptr;
   }
