@@ -203,10 +203,10 @@ public:
   // A modal message window of the layer, started like PromptForFile: OK shows a message
   // (EMsgBoxResult::OK once closed), YesNo asks a question. `completion` gets Cancelled when nothing could
   // be shown (no window, no message program) or the automation driver cancelled it; it never runs when
-  // the editor's window closes first.
+  // the editor's window closes first. A message needs no completion.
   using MsgBoxCompletion = std::function<void(EMsgBoxResult)>;
   void ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type,
-                      MsgBoxCompletion completion);
+                      MsgBoxCompletion completion = nullptr);
   void SetMessageBoxCommand(platform::MessageCommand command) { mMessageCommand = std::move(command); }
   // Hides the pointer (while dragging) and shows it again.
   void HideMouseCursor(bool hide);

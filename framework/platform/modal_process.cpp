@@ -75,7 +75,8 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& args, int o
   }
   // The child: async-signal-safe calls only (the parent may be a host with many threads).
   // A prompt left on screen by a process that died (a host killed while it was open) would answer no
-  // one: the kernel ends it with its parent. The parent may have died before the request was made.
+  // one: the kernel ends it with its parent (strictly, with the thread that forks here, the UI thread,
+  // which lives as long as the process). The parent may have died before the request was made.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) {
     _exit(127);

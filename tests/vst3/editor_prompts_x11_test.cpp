@@ -76,13 +76,20 @@ protected:
   void SetUp() override {
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "needs an X server";
-    // The host's top-level window holds the editor two levels down, as hosts nest their plug-in frames.
-    topLevel = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
+    // The host's top-level window holds the editor two levels down, as hosts nest their plug-in frames,
+    // and sits in a window manager's frame, as the window manager marks it (WM_STATE).
+    wmFrame = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
+    topLevel = XCreateSimpleWindow(display, wmFrame, 0, 0, 900, 700, 0, 0, 0);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long normalState[2] = {1, 0};
+    XChangeProperty(display, topLevel, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(normalState), 2);
     const Window frameWindow = XCreateSimpleWindow(display, topLevel, 0, 0, 900, 700, 0, 0, 0);
     parent = XCreateSimpleWindow(display, frameWindow, 0, 0, 900, 700, 0, 0, 0);
     XMapWindow(display, parent);
     XMapWindow(display, frameWindow);
     XMapWindow(display, topLevel);
+    XMapWindow(display, wmFrame);
     XSync(display, False);
 
     std::ofstream(chooserDir.Path("zenity"))
@@ -126,7 +133,7 @@ protected:
     }
     module.reset();
     if (display != nullptr) {
-      XDestroyWindow(display, topLevel);
+      XDestroyWindow(display, wmFrame);
       XCloseDisplay(display);
     }
     if (!savedPath.empty()) {
@@ -184,6 +191,7 @@ protected:
   static bool Gone(int pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
 
   Display* display = nullptr;
+  Window wmFrame = 0;
   Window topLevel = 0;
   Window parent = 0;
   TempFolder chooserDir{"editor-prompts"};
@@ -222,6 +230,7 @@ TEST_F(EditorPrompts, TheHostsLoopTurnsWhileTheChooserIsOpenAndTheEditorTakesNoI
   loop.unregisterTimer(&timer);
 }
 
+// The window manager's frame is not what a dialog is made transient for: the host's own window is.
 TEST_F(EditorPrompts, TheChooserIsAttachedToTheHostsTopLevelWindow) {
   ASSERT_GT(OpenChooser(), 0);
   std::ifstream args(chooserDir.Path("args"));
