@@ -434,7 +434,8 @@ void IGraphics::PromptForFile(EFileAction action, const std::string& folder, con
   request.defaultName = defaultName;
   request.extension = extension;
   request.attachTo = mWindow->TopLevelHandle();
-  (void)platform::StartFilePrompt(mWindow->Loop(), mWindow, request, std::move(completion), mFileChooser);
+  KeepPromptAbove(
+      platform::StartFilePrompt(mWindow->Loop(), mWindow, request, std::move(completion), mFileChooser));
 }
 
 void IGraphics::ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type,
@@ -451,7 +452,7 @@ void IGraphics::ShowMessageBox(const std::string& text, const std::string& title
   request.title = title;
   request.text = text;
   request.attachTo = mWindow->TopLevelHandle();
-  (void)platform::StartMessagePrompt(
+  KeepPromptAbove(platform::StartMessagePrompt(
       mWindow->Loop(), mWindow, request,
       [completion = std::move(completion)](platform::MessageAnswer answer) {
         if (!completion) {
@@ -472,7 +473,14 @@ void IGraphics::ShowMessageBox(const std::string& text, const std::string& title
           return;
         }
       },
-      mMessageCommand);
+      mMessageCommand));
+}
+
+void IGraphics::KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt) {
+  // Some prompt programs (zenity's file selection) do not stay above the window given to them.
+  if (prompt && !prompt->Finished() && mWindow) {
+    mWindow->KeepWindowsOfProcessAbove(prompt->ProcessId());
+  }
 }
 
 void IGraphics::HideMouseCursor(bool hide) {

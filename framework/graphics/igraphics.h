@@ -258,6 +258,7 @@ private:
   void BeginGestures(IControl& control);
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
+  void KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt);
   // Paints controls [first, end) that intersect `area`, clipped to it, from black when `first` is 0, and
   // the overlays when asked; `first` only over its still part when the canvas holds that already.
   void PaintRegion(const IRECT& area, int first, int end, bool overlays, bool firstOverStillPart = false);

@@ -131,6 +131,10 @@ public:
   // The native id of the top-level window that holds this one (itself when it is one; a host's window for
   // an embedded editor), for a prompt to stay above; 0 when the backend has none.
   virtual std::uintptr_t TopLevelHandle() const { return NativeHandle(); }
+  // Keeps the windows that process `pid` (a prompt's program) shows above this window's top-level window,
+  // for programs that do not take that window from their arguments; looks for them while the process
+  // runs, for a few seconds at most.
+  virtual void KeepWindowsOfProcessAbove(int pid) { (void)pid; }
   // The loop that serves this window's events and timers.
   virtual RunLoop& Loop() const = 0;
   // Hides the pointer over the window while a control is dragged.

@@ -13,6 +13,7 @@
 #undef max
 #include <X11/extensions/XShm.h>
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/ipc.h>
@@ -237,6 +238,7 @@ public:
   using Window::Present;
 
   ~X11Window() override {
+    StopAdopting();
     Display* d = mSystem.mNative->display;
     mShm.Release(d);
     if (mGc) {
@@ -411,6 +413,17 @@ public:
 
   std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
 
+  void KeepWindowsOfProcessAbove(int pid) override {
+    if (mId == 0 || pid <= 0) {
+      return;
+    }
+    mAdoptedPid = pid;
+    mAdoptLooks = 0;
+    if (mAdoptTimer == 0) {
+      mAdoptTimer = mSystem.Loop().AddTimer(kAdoptInterval, [this] { LookForProcessWindows(); });
+    }
+  }
+
   // Walks up to the root. The window a window manager manages (it carries WM_STATE) is the one a dialog
   // is made transient for; without a window manager it is the child of the root.
   std::uintptr_t TopLevelHandle() const override {
@@ -450,6 +463,88 @@ public:
   }
 
 private:
+  // A program's window shows within moments of its start; one that shows none in this time is left be.
+  static constexpr std::chrono::milliseconds kAdoptInterval{50};
+  static constexpr int kMaxAdoptLooks = 200;
+
+  void LookForProcessWindows() {
+    const bool running = kill(mAdoptedPid, 0) == 0;
+    if (!running || ++mAdoptLooks > kMaxAdoptLooks || MakeProcessWindowsTransient()) {
+      StopAdopting();
+    }
+  }
+
+  void StopAdopting() {
+    if (mAdoptTimer != 0) {
+      mSystem.Loop().RemoveTimer(mAdoptTimer);
+      mAdoptTimer = 0;
+    }
+  }
+
+  // The top-level windows of the process (children of the root, or of a window manager's frames there)
+  // that stay above no window yet are made transient for ours: a window manager keeps them above it.
+  // True once the process has a window.
+  bool MakeProcessWindowsTransient() {
+    Display* d = mSystem.mNative->display;
+    const Atom netWmPid = XInternAtom(d, "_NET_WM_PID", True);
+    const auto owner = static_cast<::Window>(TopLevelHandle());
+    if (netWmPid == None || owner == 0) {
+      return owner == 0;
+    }
+    bool found = false;
+    const auto adopt = [&](::Window w) {
+      if (w == owner || WindowPid(d, w, netWmPid) != mAdoptedPid) {
+        return;
+      }
+      found = true;
+      ::Window already = 0;
+      if (!XGetTransientForHint(d, w, &already)) {
+        XSetTransientForHint(d, w, owner);
+      }
+    };
+    for (const ::Window top : Children(d, DefaultRootWindow(d))) {
+      adopt(top);
+      for (const ::Window inner : Children(d, top)) {
+        adopt(inner);
+      }
+    }
+    mSystem.RequestsSent();
+    return found;
+  }
+
+  static std::vector<::Window> Children(Display* d, ::Window parent) {
+    ::Window root = 0;
+    ::Window up = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<::Window> list;
+    if (XQueryTree(d, parent, &root, &up, &children, &count) && children != nullptr) {
+      list.assign(children, children + count);
+    }
+    if (children != nullptr) {
+      XFree(children);
+    }
+    return list;
+  }
+
+  static long WindowPid(Display* d, ::Window w, Atom netWmPid) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(d, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        type == XA_CARDINAL && format == 32 && items == 1 && data != nullptr) {
+      pid = *reinterpret_cast<const long*>(data);
+    }
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return pid;
+  }
+
   // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
   void StoreTitle() {
     Display* d = mSystem.mNative->display;
@@ -465,6 +560,9 @@ private:
   GC mGc = nullptr;
   SharedImage mShm;
   bool mGone = false;
+  int mAdoptedPid = 0;
+  int mAdoptLooks = 0;
+  TimerId mAdoptTimer = 0;
 };
 
 X11System::X11System() : mNative(std::make_unique<Native>()), mLoop(std::make_unique<X11Loop>(*this)) {}

@@ -1,12 +1,13 @@
 // Integration check of the X11 backend against a real X server (run under xvfb-run): a window opens and
 // shows the painted frame, timers fire inside a modal loop, and clicks and a key sent with xdotool reach
-// the control under the pointer, real presses counted into single and double clicks. Exits 0 when everything
-// held.
+// the control under the pointer, real presses counted into single and double clicks, and another process's
+// window is kept above ours. Exits 0 when everything held.
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/x11_system.h"
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <poll.h>
 #include <spawn.h>
@@ -14,6 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+// Last: Xlib's macros clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -290,6 +296,45 @@ int main() {
     sys->ProcessPending(100ms);
     const TextEntryStatus entry = g.GetTextEntryStatus();
     ok = Check(entry.open && entry.text == u"abc", "Shift and Shift+Left leave the field's text whole") && ok;
+  }
+
+  // A prompt's program that does not take the window to stay above from its arguments: its window is made
+  // transient for ours once it shows.
+  {
+    int fds[2] = {-1, -1};
+    ok = Check(pipe(fds) == 0, "pipe for the other process's window id") && ok;
+    const pid_t other = fork();
+    if (other == 0) {
+      Display* d = XOpenDisplay(nullptr);
+      const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 0, 100, 100, 0, 0, 0);
+      const long self = getpid();
+      XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&self), 1);
+      XMapWindow(d, w);
+      XSync(d, False);
+      (void)!write(fds[1], &w, sizeof w);
+      pause();
+      _exit(0);
+    }
+    ::Window otherWindow = 0;
+    const bool started = other > 0 && read(fds[0], &otherWindow, sizeof otherWindow) == sizeof otherWindow;
+    ok = Check(started, "another process showed a window") && ok;
+    Display* look = XOpenDisplay(nullptr);
+    editor->GetWindow().KeepWindowsOfProcessAbove(other);
+    const bool transient = started && WaitFor(
+                                          *sys,
+                                          [&] {
+                                            ::Window above = 0;
+                                            return XGetTransientForHint(look, otherWindow, &above) &&
+                                                   above == editor->GetWindow().NativeHandle();
+                                          },
+                                          5s);
+    ok = Check(transient, "the other process's window is transient for ours") && ok;
+    XCloseDisplay(look);
+    if (other > 0) {
+      kill(other, SIGKILL);
+      waitpid(other, &status, 0);
+    }
   }
 
   editor.reset();
