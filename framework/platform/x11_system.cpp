@@ -483,7 +483,7 @@ private:
 
   // The top-level windows of the process (children of the root, or of a window manager's frames there)
   // that stay above no window yet are made transient for ours: a window manager keeps them above it.
-  // True once the process has a window.
+  // True once the process shows a window.
   bool MakeProcessWindowsTransient() {
     Display* d = mSystem.mNative->display;
     const Atom netWmPid = XInternAtom(d, "_NET_WM_PID", True);
@@ -493,7 +493,10 @@ private:
     }
     bool found = false;
     const auto adopt = [&](::Window w) {
-      if (w == owner || WindowPid(d, w, netWmPid) != mAdoptedPid) {
+      // Only shown windows: a toolkit's hidden leader window carries the process id too.
+      XWindowAttributes attributes{};
+      if (w == owner || WindowPid(d, w, netWmPid) != mAdoptedPid ||
+          !XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) {
         return;
       }
       found = true;

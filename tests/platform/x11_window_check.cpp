@@ -306,21 +306,33 @@ int main() {
     const pid_t other = fork();
     if (other == 0) {
       Display* d = XOpenDisplay(nullptr);
-      const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 0, 100, 100, 0, 0, 0);
       const long self = getpid();
-      XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&self), 1);
+      const auto markWithPid = [&](::Window marked) {
+        XChangeProperty(d, marked, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&self), 1);
+      };
+      // A toolkit's hidden leader window carries the process id as well, and comes first; it is not the
+      // one to keep above.
+      markWithPid(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0));
+      XSync(d, False);
+      usleep(300'000);
+      const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 0, 100, 100, 0, 0, 0);
+      markWithPid(w);
       XMapWindow(d, w);
       XSync(d, False);
       (void)!write(fds[1], &w, sizeof w);
       pause();
       _exit(0);
     }
+    editor->GetWindow().KeepWindowsOfProcessAbove(other);
+    pollfd answer{fds[0], POLLIN, 0};
     ::Window otherWindow = 0;
-    const bool started = other > 0 && read(fds[0], &otherWindow, sizeof otherWindow) == sizeof otherWindow;
+    const bool started = other > 0 &&
+                         WaitFor(
+                             *sys, [&] { return poll(&answer, 1, 0) > 0; }, 5s) &&
+                         read(fds[0], &otherWindow, sizeof otherWindow) == sizeof otherWindow;
     ok = Check(started, "another process showed a window") && ok;
     Display* look = XOpenDisplay(nullptr);
-    editor->GetWindow().KeepWindowsOfProcessAbove(other);
     const bool transient = started && WaitFor(
                                           *sys,
                                           [&] {
