@@ -131,7 +131,7 @@ std::shared_ptr<ModalProcess> ModalProcess::Start(RunLoop& loop, const TopLevel*
     prompt->mExitWatch = loop.WatchFd(prompt->mPidFd, [prompt] { prompt->OnExit(); });
   }
   WindowRegistry::Instance().Add(prompt.get());
-  WindowRegistry::Instance().BeginModal(prompt.get());
+  WindowRegistry::Instance().BeginModal(prompt.get(), &loop);
   return prompt;
 }
 

@@ -2,7 +2,8 @@
 // program runs as a child process, started without a shell, and the call that starts it returns at once.
 // The loop watches the program's output and its end (RunLoop::WatchFd, which a host's run loop serves
 // inside a plug-in) and hands the result to a completion; no loop runs inside the caller. Meanwhile the
-// prompt is the innermost modal prompt (the layer's other windows take no input but still paint) and it
+// prompt is the innermost modal prompt of its loop (the loop's other windows take no input but still
+// paint; windows of other loops, another instance's editor, go on as before) and it
 // is listed as a dialog window of its owner, so the automation driver can find and cancel it. When its
 // owner window is destroyed, the prompt ends its program at once and drops its completion unrun. The
 // program also ends when the process that started it dies. UI thread only.

@@ -41,19 +41,25 @@ void WindowRegistry::NotifyOwnerClosing(const TopLevel* owner) {
   }
 }
 
-void WindowRegistry::BeginModal(const TopLevel* modal) {
-  mModals.push_back(modal);
+void WindowRegistry::BeginModal(const TopLevel* modal, const RunLoop* scope) {
+  mModals.push_back(Modal{modal, scope});
 }
 
 void WindowRegistry::EndModal(const TopLevel* modal) {
-  const auto it = std::find(mModals.rbegin(), mModals.rend(), modal);
+  const auto it =
+      std::find_if(mModals.rbegin(), mModals.rend(), [modal](const Modal& m) { return m.window == modal; });
   if (it != mModals.rend()) {
     mModals.erase(std::next(it).base());
   }
 }
 
-bool WindowRegistry::AcceptsInput(const TopLevel* window) const {
-  return mModals.empty() || IsOwnedBy(window, mModals.back());
+bool WindowRegistry::AcceptsInput(const TopLevel* window, const RunLoop* loop) const {
+  for (auto it = mModals.rbegin(); it != mModals.rend(); ++it) {
+    if (it->scope == nullptr || loop == nullptr || it->scope == loop) {
+      return IsOwnedBy(window, it->window);
+    }
+  }
+  return true;
 }
 
 bool IsInputEvent(EventType type) {
@@ -105,7 +111,7 @@ void Window::RemoveFilter(int id) {
 }
 
 bool Window::Send(const Event& event) {
-  const bool blocked = IsInputEvent(event.type) && !WindowRegistry::Instance().AcceptsInput(this);
+  const bool blocked = IsInputEvent(event.type) && !WindowRegistry::Instance().AcceptsInput(this, &Loop());
   // Copy: a filter may remove itself or others while it runs.
   const auto filters = mFilters;
   for (auto it = filters.rbegin(); it != filters.rend(); ++it) {

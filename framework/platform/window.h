@@ -56,14 +56,21 @@ public:
   void NotifyOwnerClosing(const TopLevel* owner);
 
   // Modal prompts, innermost last. While one runs, only it and the windows it owns take pointer, wheel
-  // and key input; every other window still paints and its timers still fire.
-  void BeginModal(const TopLevel* modal);
+  // and key input; every other window still paints and its timers still fire. A prompt started on a loop
+  // (`scope`) keeps input only from the windows of that loop: a host may show the editors of several
+  // instances, each with its own loop, and a prompt of one leaves the others alone. Null: every window.
+  void BeginModal(const TopLevel* modal, const RunLoop* scope = nullptr);
   void EndModal(const TopLevel* modal);
-  [[nodiscard]] bool AcceptsInput(const TopLevel* window) const;
+  // `loop`: the loop that serves the window (null: every modal prompt counts).
+  [[nodiscard]] bool AcceptsInput(const TopLevel* window, const RunLoop* loop = nullptr) const;
 
 private:
+  struct Modal {
+    const TopLevel* window;
+    const RunLoop* scope;
+  };
   std::vector<TopLevel*> mWindows;
-  std::vector<const TopLevel*> mModals;
+  std::vector<Modal> mModals;
 };
 
 // Makes `modal` the innermost modal prompt for the scope's lifetime. UI thread.

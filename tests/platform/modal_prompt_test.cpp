@@ -146,6 +146,26 @@ TEST_F(ModalPrompt, OtherWindowsTakeNoInputWhileAPromptRunsButStillPaintAndTick)
   EXPECT_EQ(Reaching(*editor), kEverything) << "input reaches the editor again once the prompt is over";
 }
 
+// A host shows the editors of several instances, each served by a loop of its own: a chooser open in one
+// leaves the others as they were.
+TEST_F(ModalPrompt, APromptKeepsInputOnlyFromTheWindowsOfItsOwnLoop) {
+  HeadlessSystem otherInstance;
+  auto editor = MakeWindow(WindowKind::Editor);
+  WindowOptions options;
+  auto otherEditor = otherInstance.CreateWindow(options);
+  ASSERT_TRUE(otherEditor->Realize());
+  bool finished = false;
+  const std::weak_ptr<ModalProcess> prompt =
+      ModalProcess::Start(sys.Loop(), editor.get(), "Open", WaitingChooser(),
+                          [&finished](const ModalProcessResult&) { finished = true; });
+  ASSERT_FALSE(prompt.expired());
+  EXPECT_EQ(Reaching(*editor), kNoInput);
+  EXPECT_EQ(Reaching(*otherEditor), kEverything) << "another instance's editor";
+  Release();
+  EXPECT_TRUE(sys.Loop().RunModal([&] { return finished; }));
+  EXPECT_EQ(Reaching(*editor), kEverything);
+}
+
 TEST_F(ModalPrompt, OnlyTheInnermostModalWindowAndWhatItOwnsTakeInput) {
   auto editor = MakeWindow(WindowKind::Editor);
   auto dialog = MakeWindow(WindowKind::Dialog);
