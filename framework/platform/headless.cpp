@@ -116,8 +116,8 @@ void HeadlessLoop::AdvanceBy(std::chrono::milliseconds dt) {
 
 namespace {
 
-// Real time a modal step gives watched descriptors before the virtual clock moves on.
-constexpr int kWatchedStepMs = 2;
+// The longest real wait of one modal step while a child's answer is awaited.
+constexpr std::chrono::milliseconds kMaxPacedWait{100};
 
 } // namespace
 
@@ -126,7 +126,7 @@ bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
     if (done()) {
       return true;
     }
-    mWatches.WaitAndDispatch({}, mWatches.Empty() ? 0 : kWatchedStepMs);
+    mWatches.WaitAndDispatch({}, 0);
     if (mSystem.DeliverAllPosted()) {
       continue;
     }
@@ -138,6 +138,15 @@ bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
       // Only a watched descriptor (a child's answer) can move things on: wait for it in real time.
       mWatches.WaitAndDispatch({}, -1);
       continue;
+    }
+    if (mWatches.AnyRealTime()) {
+      // A child answers in real time: as much real time passes as the clock is about to jump, and an
+      // answer that comes meanwhile is looked at before the clock moves.
+      const auto gap = std::chrono::ceil<std::chrono::milliseconds>(next - mNow);
+      const auto wait = std::clamp(gap, std::chrono::milliseconds(0), kMaxPacedWait);
+      if (mWatches.WaitAndDispatch({}, static_cast<int>(wait.count()))) {
+        continue;
+      }
     }
     mNow = std::max(mNow, next);
     mTimers.FireDue(mNow);

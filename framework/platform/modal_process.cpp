@@ -126,9 +126,11 @@ std::shared_ptr<ModalProcess> ModalProcess::Start(RunLoop& loop, const TopLevel*
   prompt->mPipe = fds[0];
   prompt->mPidFd = OpenProcessDescriptor(pid);
   // The loop's watches keep the prompt alive until it finishes.
-  prompt->mPipeWatch = loop.WatchFd(prompt->mPipe, [prompt] { prompt->OnOutput(); });
+  prompt->mPipeWatch = loop.WatchFd(
+      prompt->mPipe, [prompt] { prompt->OnOutput(); }, true);
   if (prompt->mPidFd >= 0) {
-    prompt->mExitWatch = loop.WatchFd(prompt->mPidFd, [prompt] { prompt->OnExit(); });
+    prompt->mExitWatch = loop.WatchFd(
+        prompt->mPidFd, [prompt] { prompt->OnExit(); }, true);
   }
   WindowRegistry::Instance().Add(prompt.get());
   WindowRegistry::Instance().BeginModal(prompt.get(), &loop);

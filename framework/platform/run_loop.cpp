@@ -58,8 +58,8 @@ TimerId RunLoop::AddTimer(std::chrono::milliseconds interval, std::function<void
   return id;
 }
 
-WatchId RunLoop::WatchFd(int fd, std::function<void()> onReady) {
-  const WatchId id = mWatches.Add(fd, std::move(onReady));
+WatchId RunLoop::WatchFd(int fd, std::function<void()> onReady, bool realTime) {
+  const WatchId id = mWatches.Add(fd, std::move(onReady), realTime);
   WatchesChanged();
   return id;
 }

@@ -50,7 +50,8 @@ public:
   void RemoveTimer(TimerId id);
   // Runs `onReady` whenever the loop finds `fd` readable (or hung up); see FdWatchList::Add. Our own loops
   // wake for it; under a host's run loop the host watches it too. UI thread.
-  WatchId WatchFd(int fd, std::function<void()> onReady);
+  // `realTime`: see FdWatchList::Add (a child process's output).
+  WatchId WatchFd(int fd, std::function<void()> onReady, bool realTime = false);
   void UnwatchFd(WatchId id);
   // Serves events and timers until `done()` is true. Returns false when the loop can make no more
   // progress (nothing could ever make `done` true) or was shut down. Nested calls are allowed. UI thread.
