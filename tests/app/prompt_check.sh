@@ -82,7 +82,8 @@ bottom=$(convert "$WORK/menu.png" -crop 1x676+125+0 txt:- | grep -i '#F8F8F6' | 
 [ -n "$bottom" ] || fail "the preset menu did not open"
 xdotool mousemove 180 $((bottom - 30)) click 1
 wait_for 100 chooser_gone || fail "the chooser did not run to its end"
-main_window=$(xdotool search --name '^Tarragon$' | head -1)
+# The title may say that the program runs without audio.
+main_window=$(xdotool search --name '^Tarragon( [(].+[)])?$' | head -1)
 grep -qx -- "--attach=$main_window" "$WORK/chooser.args" || fail "the chooser is not attached to the main window: $(cat "$WORK/chooser.args")"
 sleep 0.5
 kill -0 "$APP_PID" 2>/dev/null || fail "the program died once the chooser answered"
