@@ -125,20 +125,28 @@ void PresetBar::SaveUserPresetDialog() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
   }
-  const std::string chosen = g->PromptForFile(iplug::EFileAction::Save, folder,
-                                              DefaultPresetFileName(PresetDisplayName()), "trpreset");
-  // Empty also when the editor closed while the chooser was open: nothing of it may be touched then.
-  if (chosen.empty()) {
-    return;
-  }
-  const std::string path = WithUserPresetExtension(chosen);
-  // The chooser asked about the name as it was typed; the file this save would replace is another one.
-  if (path != chosen && EntryExists(path) &&
-      g->ShowMessageBox("The preset " + path + " already exists. Replace it?", kSavePresetTitle,
-                        iplug::EMsgBoxType::YesNo) != iplug::EMsgBoxResult::Yes) {
-    return;
-  }
-  WriteUserPresetFile(path);
+  g->PromptForFile(iplug::EFileAction::Save, folder, DefaultPresetFileName(PresetDisplayName()), "trpreset",
+                   WhileAlive(std::function<void(const std::string&)>([this](const std::string& chosen) {
+                     iplug::IGraphics* ui = GetUI();
+                     if (chosen.empty() || ui == nullptr) {
+                       return;
+                     }
+                     const std::string path = WithUserPresetExtension(chosen);
+                     // The chooser asked about the name as it was typed; the file this save would replace is
+                     // another.
+                     if (path == chosen || !EntryExists(path)) {
+                       WriteUserPresetFile(path);
+                       return;
+                     }
+                     ui->ShowMessageBox("The preset " + path + " already exists. Replace it?",
+                                        kSavePresetTitle, iplug::EMsgBoxType::YesNo,
+                                        WhileAlive(std::function<void(iplug::EMsgBoxResult)>(
+                                            [this, path](iplug::EMsgBoxResult answer) {
+                                              if (answer == iplug::EMsgBoxResult::Yes) {
+                                                WriteUserPresetFile(path);
+                                              }
+                                            })));
+                   })));
 }
 
 void PresetBar::WriteUserPresetFile(const std::string& path) {
@@ -156,12 +164,18 @@ void PresetBar::WriteUserPresetFile(const std::string& path) {
 
 void PresetBar::ReportSaveFailure(const std::string& path, const std::string& reason) {
   const std::string text = "The preset could not be saved as " + path + ": " + reason + ".";
+  // No message window could be shown (or it was cancelled): the user's terminal or log still hears it.
+  const auto toLog = [text] { std::fprintf(stderr, "Tarragon: %s\n", text.c_str()); };
   iplug::IGraphics* g = GetUI();
-  if (g == nullptr ||
-      g->ShowMessageBox(text, kSavePresetTitle, iplug::EMsgBoxType::OK) == iplug::EMsgBoxResult::Cancelled) {
-    // No message window could be shown (or it was cancelled): the user's terminal or log still hears it.
-    std::fprintf(stderr, "Tarragon: %s\n", text.c_str());
+  if (g == nullptr) {
+    toLog();
+    return;
   }
+  g->ShowMessageBox(text, kSavePresetTitle, iplug::EMsgBoxType::OK, [toLog](iplug::EMsgBoxResult result) {
+    if (result == iplug::EMsgBoxResult::Cancelled) {
+      toLog();
+    }
+  });
 }
 
 void PresetBar::LoadUserPresetDialog() {
@@ -169,10 +183,12 @@ void PresetBar::LoadUserPresetDialog() {
   if (g == nullptr) {
     return;
   }
-  const std::string path = g->PromptForFile(iplug::EFileAction::Open, GetUserPresetDir(), "", "trpreset");
-  if (!path.empty()) {
-    LoadUserPresetFile(path);
-  }
+  g->PromptForFile(iplug::EFileAction::Open, GetUserPresetDir(), "", "trpreset",
+                   WhileAlive(std::function<void(const std::string&)>([this](const std::string& path) {
+                     if (!path.empty()) {
+                       LoadUserPresetFile(path);
+                     }
+                   })));
 }
 
 void PresetBar::LoadUserPresetFile(const std::string& path) {

@@ -10,6 +10,8 @@
 #include "framework/graphics/popup_menu.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,12 +47,12 @@ public:
   void ScanUserPresets();
   // "Save preset...": the save prompt in the folder (created first), proposing the displayed name; a name
   // chosen without the extension gets it, with a question before an existing file of that name is
-  // replaced.
+  // replaced. The prompts answer later, from the loop; this returns once the chooser is started.
   void SaveUserPresetDialog();
   // Writes the present state to path and makes it the active user preset; a save that fails says so in
   // a message window naming the file and the reason, and leaves a file already there as it was.
   void WriteUserPresetFile(const std::string& path);
-  // "Load preset...": the open prompt in the folder.
+  // "Load preset...": the open prompt in the folder; the file loads when the chooser answers.
   void LoadUserPresetDialog();
   // Loads a user preset file, tells the host all 42 values without a gesture, and makes it the active
   // user preset; silent on failure.
@@ -71,6 +73,16 @@ private:
   void SendAllValuesToHost();
   void ReapplyFlavorView();
   void ReportSaveFailure(const std::string& path, const std::string& reason);
+  // Wraps a prompt's continuation so that it does nothing once this bar is gone (a layout rebuilt while
+  // the prompt was open); the prompt itself never answers an editor whose window closed.
+  template <typename... Args>
+  [[nodiscard]] std::function<void(Args...)> WhileAlive(std::function<void(Args...)> step) const {
+    return [alive = std::weak_ptr<const int>(lifetime), step = std::move(step)](Args... args) {
+      if (!alive.expired()) {
+        step(args...);
+      }
+    };
+  }
   // The shown text cut with "..." to fit width when it is wider.
   [[nodiscard]] std::string FitText(iplug::IGraphics& g, const iplug::IText& style, const std::string& text,
                                     float width) const;
@@ -82,4 +94,5 @@ private:
   std::string activeUserPresetName;
   std::array<double, fe::kParamCount> userPresetSnapshot{};
   bool userPresetActive = false;
+  std::shared_ptr<const int> lifetime = std::make_shared<const int>(0); // see WhileAlive
 };

@@ -30,6 +30,8 @@ public:
   [[nodiscard]] virtual bool CanCapture(std::string& detail) = 0;
   virtual void CloseHostWindow() = 0;
   virtual void CancelModals() = 0;
+  // A modal dialog that belongs to the editor is open (a prompt started by the running step).
+  [[nodiscard]] virtual bool IsModalOpen() = 0;
   [[nodiscard]] virtual bool IsNativeMenuOpen() = 0;
   [[nodiscard]] virtual std::int32_t ChooseNativeMenuItem(const std::string& item, std::string& detail) = 0;
   virtual void CancelNativeMenu() = 0;

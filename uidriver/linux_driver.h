@@ -36,6 +36,7 @@ public:
   bool CanCapture(std::string& detail) override;
   void CloseHostWindow() override;
   void CancelModals() override;
+  bool IsModalOpen() override;
   bool IsNativeMenuOpen() override;
   std::int32_t ChooseNativeMenuItem(const std::string& item, std::string& detail) override;
   void CancelNativeMenu() override;

@@ -254,15 +254,28 @@ void LinuxInput::CloseHostWindow() {
   window.Post(platform::MakeEvent(platform::EventType::Close));
 }
 
-void LinuxInput::CancelModals() {
-  auto& registry = platform::WindowRegistry::Instance();
+namespace {
+
+std::vector<platform::TopLevel*> OpenDialogsOf(const platform::Window& window) {
   std::vector<platform::TopLevel*> dialogs;
-  for (platform::TopLevel* t : registry.List()) {
+  for (platform::TopLevel* t : platform::WindowRegistry::Instance().List()) {
     if (t != &window && t->Kind() == platform::WindowKind::Dialog && t->IsVisible() &&
         platform::WindowRegistry::IsOwnedBy(t, &window)) {
       dialogs.push_back(t);
     }
   }
+  return dialogs;
+}
+
+} // namespace
+
+bool LinuxInput::IsModalOpen() {
+  return !OpenDialogsOf(window).empty();
+}
+
+void LinuxInput::CancelModals() {
+  auto& registry = platform::WindowRegistry::Instance();
+  const std::vector<platform::TopLevel*> dialogs = OpenDialogsOf(window);
   // A cancel may close and free other windows: each one is looked up again before it is touched.
   for (platform::TopLevel* dialog : dialogs) {
     const auto& live = registry.List();

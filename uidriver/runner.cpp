@@ -156,6 +156,15 @@ void Runner::Tick(Instant nowIn) {
     StartStep(index, nowIn);
     return;
   }
+  // A prompt the step opened answers later, from the loop: the step runs on until it is closed, or until
+  // it outlives the step timeout and is cancelled (once; one that stays open then no longer holds it).
+  if (!modalCancelled && input->IsModalOpen()) {
+    if (MillisecondsBetween(stepStart, nowIn) / 1e3 > settings.stepTimeoutSec) {
+      modalCancelled = true;
+      input->CancelModals();
+    }
+    return;
+  }
   switch (waitState) {
   case kWaitUntil:
     if (nowIn >= deadline) {

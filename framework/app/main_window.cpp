@@ -122,6 +122,14 @@ bool MainWindow::Build() {
     return HandleShortcut(e) || PassKeyToEditor(e);
   });
   mEditor->GetWindow().AddFilter(shortcuts);
+  // Quitting is not kept waiting by an open prompt (a file chooser): it goes as the close button does,
+  // and the prompt ends with the windows.
+  const auto quitKey = [this](platform::Window&, const platform::Event& e) {
+    return IsQuitKey(e) && HandleShortcut(e);
+  };
+  for (platform::Window* w : {mFrame.get(), &mBar->GetWindow(), &mEditor->GetWindow()}) {
+    w->AddFilter(quitKey, true);
+  }
 
   mBar->Show();
   mEditor->Show();
@@ -140,6 +148,10 @@ MainWindow::~MainWindow() {
   mBar.reset();
   mBarGraphics.reset();
   mFrame.reset();
+}
+
+bool MainWindow::IsQuitKey(const platform::Event& e) {
+  return e.type == platform::EventType::KeyDown && e.mods.ctrl && !e.mods.alt && e.vk == 'Q';
 }
 
 bool MainWindow::HandleShortcut(const platform::Event& e) {

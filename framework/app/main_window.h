@@ -61,6 +61,7 @@ private:
   bool Build();
   bool HandleShortcut(const platform::Event& e);
   bool PassKeyToEditor(const platform::Event& e);
+  static bool IsQuitKey(const platform::Event& e);
   void FollowEditorSize(int width, int height);
 
   platform::WindowSystem& mSystem;

@@ -424,10 +424,13 @@ void IGraphics::CloseTextEntry(bool commit) {
   entry->Control().ApplyTypedValue(*value, entry->ValIdx());
 }
 
-std::string IGraphics::PromptForFile(EFileAction action, const std::string& folder,
-                                     const std::string& defaultName, const std::string& extension) {
+void IGraphics::PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
+                              const std::string& extension, FileDialogCompletion completion) {
   if (!mWindow) {
-    return {};
+    if (completion) {
+      completion({});
+    }
+    return;
   }
   platform::FilePromptRequest request;
   request.mode = action == EFileAction::Save ? platform::FilePromptRequest::Mode::Save
@@ -435,29 +438,54 @@ std::string IGraphics::PromptForFile(EFileAction action, const std::string& fold
   request.folder = folder;
   request.defaultName = defaultName;
   request.extension = extension;
-  return platform::FilePrompt::Run(mWindow->Loop(), mWindow, request, mFileChooser);
+  request.attachTo = mWindow->TopLevelHandle();
+  KeepPromptAbove(
+      platform::StartFilePrompt(mWindow->Loop(), mWindow, request, std::move(completion), mFileChooser));
 }
 
-EMsgBoxResult IGraphics::ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type) {
+void IGraphics::ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type,
+                               MsgBoxCompletion completion) {
   if (!mWindow) {
-    return EMsgBoxResult::Cancelled;
+    if (completion) {
+      completion(EMsgBoxResult::Cancelled);
+    }
+    return;
   }
   platform::MessageRequest request;
   request.kind = type == EMsgBoxType::YesNo ? platform::MessageRequest::Kind::Question
                                             : platform::MessageRequest::Kind::Error;
   request.title = title;
   request.text = text;
-  switch (platform::RunMessagePrompt(mWindow->Loop(), mWindow, request, mMessageCommand)) {
-  case platform::MessageAnswer::Ok:
-    return EMsgBoxResult::OK;
-  case platform::MessageAnswer::Yes:
-    return EMsgBoxResult::Yes;
-  case platform::MessageAnswer::No:
-    return EMsgBoxResult::No;
-  case platform::MessageAnswer::Cancelled:
-    return EMsgBoxResult::Cancelled;
+  request.attachTo = mWindow->TopLevelHandle();
+  KeepPromptAbove(platform::StartMessagePrompt(
+      mWindow->Loop(), mWindow, request,
+      [completion = std::move(completion)](platform::MessageAnswer answer) {
+        if (!completion) {
+          return;
+        }
+        switch (answer) {
+        case platform::MessageAnswer::Ok:
+          completion(EMsgBoxResult::OK);
+          return;
+        case platform::MessageAnswer::Yes:
+          completion(EMsgBoxResult::Yes);
+          return;
+        case platform::MessageAnswer::No:
+          completion(EMsgBoxResult::No);
+          return;
+        case platform::MessageAnswer::Cancelled:
+          completion(EMsgBoxResult::Cancelled);
+          return;
+        }
+      },
+      mMessageCommand));
+}
+
+void IGraphics::KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt) {
+  // Some prompt programs (zenity's file selection) do not stay above the window given to them.
+  if (prompt && !prompt->Finished() && mWindow) {
+    mWindow->KeepWindowsOfProcessAbove(prompt->ProcessId());
   }
-  return EMsgBoxResult::Cancelled;
 }
 
 void IGraphics::HideMouseCursor(bool hide) {

@@ -194,17 +194,22 @@ public:
   std::vector<std::pair<std::string, IRECT>> PopupMenuItemRects() const;
   void DismissPopupMenu();
   TextEntryStatus GetTextEntryStatus() const;
-  // The modal file prompt; the loop keeps serving timers meanwhile, the editor takes no input, and the
-  // automation driver can cancel it. Returns the chosen path, or "" when cancelled, without a window, when
-  // no chooser could start, or when the editor's window closed meanwhile (the caller then touches nothing).
-  [[nodiscard]] std::string PromptForFile(EFileAction action, const std::string& folder,
-                                          const std::string& defaultName, const std::string& extension);
+  // The modal file prompt: starts the chooser (above the window that holds the editor) and returns at
+  // once; the loop keeps serving events and timers, the editor paints but takes no input, and the
+  // automation driver can cancel it. `completion` gets the chosen path, or "" when cancelled or when no
+  // chooser could start (then before this returns, as without a window). It never runs when the editor's
+  // window closes first: the chooser is ended and nothing of the editor is touched.
+  using FileDialogCompletion = std::function<void(const std::string& path)>;
+  void PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
+                     const std::string& extension, FileDialogCompletion completion);
   void SetFileChooser(platform::ChooserCommand command) { mFileChooser = std::move(command); }
-  // A modal message window of the layer: OK shows a message (EMsgBoxResult::OK once closed), YesNo asks a
-  // question. Cancelled when nothing could be shown (no window, no message program), when the automation
-  // driver cancelled it, or when the editor's window closed meanwhile: the caller then touches nothing.
-  [[nodiscard]] EMsgBoxResult ShowMessageBox(const std::string& text, const std::string& title,
-                                             EMsgBoxType type);
+  // A modal message window of the layer, started like PromptForFile: OK shows a message
+  // (EMsgBoxResult::OK once closed), YesNo asks a question. `completion` gets Cancelled when nothing could
+  // be shown (no window, no message program) or the automation driver cancelled it; it never runs when
+  // the editor's window closes first. A message needs no completion.
+  using MsgBoxCompletion = std::function<void(EMsgBoxResult)>;
+  void ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type,
+                      MsgBoxCompletion completion = nullptr);
   void SetMessageBoxCommand(platform::MessageCommand command) { mMessageCommand = std::move(command); }
   // Hides the pointer (while dragging) and shows it again.
   void HideMouseCursor(bool hide);
@@ -256,6 +261,7 @@ private:
   void BeginGestures(IControl& control);
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
+  void KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt);
   // Paints controls [first, end) that intersect `area`, clipped to it, from black when `first` is 0, and
   // the overlays when asked; `first` only over its still part when the canvas holds that already.
   void PaintRegion(const IRECT& area, int first, int end, bool overlays, bool firstOverStillPart = false);

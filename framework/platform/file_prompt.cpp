@@ -20,18 +20,27 @@ std::vector<std::string> ZenityCommand(const FilePromptRequest& request) {
   if (!request.extension.empty()) {
     args.push_back("--file-filter=*." + request.extension);
   }
+  if (request.attachTo != 0) {
+    args.push_back("--attach=" + std::to_string(request.attachTo));
+  }
   return args;
 }
 
-std::string FilePrompt::Run(RunLoop& loop, const TopLevel* owner, const FilePromptRequest& request,
-                            const ChooserCommand& command) {
+std::shared_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
+                                              const FilePromptRequest& request, FileChosen chosen,
+                                              const ChooserCommand& command) {
   const std::vector<std::string> args = command ? command(request) : std::vector<std::string>{};
-  const ModalProcessResult result =
-      ModalProcess::Run(loop, owner, request.mode == FilePromptRequest::Mode::Save ? "Save" : "Open", args);
-  if (!result.completed || result.exitStatus != 0) {
-    return {};
-  }
-  return result.output.substr(0, result.output.find('\n'));
+  return ModalProcess::Start(loop, owner, request.mode == FilePromptRequest::Mode::Save ? "Save" : "Open",
+                             args, [chosen = std::move(chosen)](const ModalProcessResult& result) {
+                               if (!chosen) {
+                                 return;
+                               }
+                               if (!result.completed || result.exitStatus != 0) {
+                                 chosen({});
+                                 return;
+                               }
+                               chosen(result.output.substr(0, result.output.find('\n')));
+                             });
 }
 
 } // namespace platform

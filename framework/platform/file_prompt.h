@@ -1,10 +1,12 @@
-// The modal file prompt: a chooser program (zenity's file selection by default) run as a modal prompt of
-// the layer (modal_process.h). UI thread only.
+// The file prompt: a chooser program (zenity's file selection by default) run as a modal prompt of the
+// layer (modal_process.h); the chosen path arrives through a completion. UI thread only.
 #pragma once
 
 #include "framework/platform/modal_process.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,10 @@ namespace platform {
 struct FilePromptRequest {
   enum class Mode { Open, Save };
   Mode mode = Mode::Open;
-  std::string folder;      // where the chooser starts
-  std::string defaultName; // suggested file name when saving
-  std::string extension;   // without the dot, e.g. "trpreset"
+  std::string folder;          // where the chooser starts
+  std::string defaultName;     // suggested file name when saving
+  std::string extension;       // without the dot, e.g. "trpreset"
+  std::uintptr_t attachTo = 0; // the native top-level window the chooser stays above, 0 for none
 };
 
 // The argument list of the chooser for a request (the program first). Empty: no chooser.
@@ -24,13 +27,14 @@ using ChooserCommand = std::function<std::vector<std::string>(const FilePromptRe
 // zenity's file selection, the chooser on a Linux desktop.
 std::vector<std::string> ZenityCommand(const FilePromptRequest& request);
 
-class FilePrompt {
-public:
-  // Runs the chooser and serves `loop` until it ends or the prompt is cancelled. Returns the chosen path
-  // (the chooser's first output line) or "" when cancelled, failed, the chooser could not start, or the
-  // owner window closed meanwhile.
-  [[nodiscard]] static std::string Run(RunLoop& loop, const TopLevel* owner, const FilePromptRequest& request,
-                                       const ChooserCommand& command = ZenityCommand);
-};
+// The chosen path (the chooser's first output line), or "" when cancelled, failed or the chooser could
+// not start.
+using FileChosen = std::function<void(const std::string& path)>;
+
+// Starts the chooser and returns; `chosen` runs as ModalProcess::Start says (never when the owner window
+// closes first). UI thread.
+std::shared_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
+                                              const FilePromptRequest& request, FileChosen chosen,
+                                              const ChooserCommand& command = ZenityCommand);
 
 } // namespace platform

@@ -114,6 +114,13 @@ void HeadlessLoop::AdvanceBy(std::chrono::milliseconds dt) {
   RunPending();
 }
 
+namespace {
+
+// The longest real wait of one modal step while a child's answer is awaited.
+constexpr std::chrono::milliseconds kMaxPacedWait{100};
+
+} // namespace
+
 bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
   for (int step = 0; step < kMaxModalSteps; ++step) {
     if (done()) {
@@ -131,6 +138,15 @@ bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
       // Only a watched descriptor (a child's answer) can move things on: wait for it in real time.
       mWatches.WaitAndDispatch({}, -1);
       continue;
+    }
+    if (mWatches.AnyRealTime()) {
+      // A child answers in real time: as much real time passes as the clock is about to jump, and an
+      // answer that comes meanwhile is looked at before the clock moves.
+      const auto gap = std::chrono::ceil<std::chrono::milliseconds>(next - mNow);
+      const auto wait = std::clamp(gap, std::chrono::milliseconds(0), kMaxPacedWait);
+      if (mWatches.WaitAndDispatch({}, static_cast<int>(wait.count()))) {
+        continue;
+      }
     }
     mNow = std::max(mNow, next);
     mTimers.FireDue(mNow);

@@ -55,8 +55,10 @@ public:
   explicit HeadlessLoop(HeadlessSystem& system) : mSystem(system) {}
   TimePoint Now() const override { return mNow; }
   // Modal loops deliver posted events and, when nothing is left to do, jump the virtual clock to the next
-  // timer; without timers they wait (in real time) for a watched descriptor. They give up (false) when no
-  // event, no timer and no watched descriptor is left, or after `kMaxModalSteps` steps.
+  // timer; without timers they wait (in real time) for a watched descriptor. While a descriptor that
+  // answers in real time is watched (a child's), the clock moves no faster than real time, so that it
+  // does not outrun the child. They give up (false) when no event, no timer and no watched descriptor is
+  // left, or after `kMaxModalSteps` steps.
   bool RunModal(const std::function<bool()>& done) override;
   // Moves the clock forward, firing each timer at its due time on the way.
   void AdvanceBy(std::chrono::milliseconds dt);

@@ -1,10 +1,13 @@
 // Modal message windows: a message with OK, or a question with Yes and No, shown by a program run as a
-// modal prompt of the layer (modal_process.h), zenity by default. UI thread only.
+// modal prompt of the layer (modal_process.h), zenity by default; the answer arrives through a completion.
+// UI thread only.
 #pragma once
 
 #include "framework/platform/modal_process.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,8 @@ struct MessageRequest {
   enum class Kind { Error, Question };
   Kind kind = Kind::Error;
   std::string title;
-  std::string text; // plain text, shown as it stands
+  std::string text;            // plain text, shown as it stands
+  std::uintptr_t attachTo = 0; // the native top-level window the message stays above, 0 for none
 };
 
 enum class MessageAnswer {
@@ -30,9 +34,12 @@ using MessageCommand = std::function<std::vector<std::string>(const MessageReque
 // zenity's error and question windows, without markup, so a file name shows as it is.
 std::vector<std::string> ZenityMessageCommand(const MessageRequest& request);
 
-// Shows the message and serves `loop` until it is closed, cancelled, or its owner window closes.
-[[nodiscard]] MessageAnswer RunMessagePrompt(RunLoop& loop, const TopLevel* owner,
-                                             const MessageRequest& request,
-                                             const MessageCommand& command = ZenityMessageCommand);
+using MessageAnswered = std::function<void(MessageAnswer)>;
+
+// Shows the message and returns; `answered` runs as ModalProcess::Start says (never when the owner window
+// closes first). UI thread.
+std::shared_ptr<ModalProcess> StartMessagePrompt(RunLoop& loop, const TopLevel* owner,
+                                                 const MessageRequest& request, MessageAnswered answered,
+                                                 const MessageCommand& command = ZenityMessageCommand);
 
 } // namespace platform

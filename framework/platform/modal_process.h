@@ -1,13 +1,19 @@
 // A prompt that another program shows (a file chooser, a message or a question such as zenity's): the
-// program runs as a child process, started without a shell, while the loop keeps serving events and
-// timers. Meanwhile it is the innermost modal prompt (the layer's other windows take no input) and it is
-// listed as a dialog window of its owner, so the automation driver can find and cancel it. When its owner
-// window is destroyed, the prompt ends its program at once. UI thread only.
+// program runs as a child process, started without a shell, and the call that starts it returns at once.
+// The loop watches the program's output and its end (RunLoop::WatchFd, which a host's run loop serves
+// inside a plug-in) and hands the result to a completion; no loop runs inside the caller. Meanwhile the
+// prompt is the innermost modal prompt of its loop (the loop's other windows take no input but still
+// paint; windows of other loops, another instance's editor, go on as before) and it
+// is listed as a dialog window of its owner, so the automation driver can find and cancel it. When its
+// owner window is destroyed, the prompt ends its program at once and drops its completion unrun. The
+// program also ends when the process that started it dies. UI thread only.
 #pragma once
 
 #include "framework/platform/run_loop.h"
 #include "framework/platform/window.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,37 +21,61 @@ namespace platform {
 
 struct ModalProcessResult {
   bool started = false;   // the program could be started
-  bool completed = false; // it ended by itself (not cancelled, not cut short by the loop or its owner)
+  bool completed = false; // it ended by itself (not cancelled)
   int exitStatus = -1;    // its exit status when it exited normally, else -1
   std::string output;     // what it wrote to its standard output (bounded)
 };
 
-class ModalProcess final : public TopLevel {
+class ModalProcess final : public TopLevel, public std::enable_shared_from_this<ModalProcess> {
 public:
-  // Runs `args` (the program first, looked up on PATH) and serves `loop` until it ends or is cancelled.
-  [[nodiscard]] static ModalProcessResult Run(RunLoop& loop, const TopLevel* owner, std::string title,
-                                              const std::vector<std::string>& args);
+  using Completion = std::function<void(const ModalProcessResult&)>;
+
+  // Starts `args` (the program first, looked up on PATH) as a prompt of `owner` served by `loop`, and
+  // returns. `done` runs once from the loop when the program has ended or was cancelled; when the program
+  // cannot start it runs before Start returns (result.started false); when the owner window is destroyed
+  // first it never runs. The loop keeps the prompt alive; the pointer returned may be dropped. UI thread.
+  static std::shared_ptr<ModalProcess> Start(RunLoop& loop, const TopLevel* owner, std::string title,
+                                             const std::vector<std::string>& args, Completion done);
+  ~ModalProcess() override;
+  ModalProcess(const ModalProcess&) = delete;
+  ModalProcess& operator=(const ModalProcess&) = delete;
 
   WindowKind Kind() const override { return WindowKind::Dialog; }
   const TopLevel* Owner() const override { return mOwner; }
-  bool IsVisible() const override { return true; }
+  bool IsVisible() const override { return !mFinished; }
   std::string Title() const override { return mTitle; }
-  // Ends the program: SIGTERM to its process id, SIGKILL when it has not gone half a second later.
+  // Ends the program (SIGTERM to its process id, SIGKILL when it has not gone half a second later) and
+  // reports it as cancelled.
   void Cancel() override;
+  // Ends the program without reporting anything: whatever the completion would touch may be gone.
   void OwnerClosing() override;
+  [[nodiscard]] bool Finished() const { return mFinished; }
+  [[nodiscard]] int ProcessId() const { return mPid; }
 
 private:
-  ModalProcess(const TopLevel* owner, std::string title) : mOwner(owner), mTitle(std::move(title)) {}
-  bool Poll(int timeoutMs);
+  ModalProcess(RunLoop& loop, const TopLevel* owner, std::string title, Completion done);
+  void OnOutput();
+  void OnExit();
+  // Reaps the program when it has ended; true then.
+  bool Reap();
   void ReadAvailable();
+  void EndProgram();
+  void Finish(bool completed);
+  void StopWatching();
 
+  RunLoop& mLoop;
   const TopLevel* mOwner;
   std::string mTitle;
+  Completion mDone;
   int mPid = -1;
   int mPipe = -1;
+  int mPidFd = -1; // readable once the program has ended; -1 where the kernel has none
+  WatchId mPipeWatch = 0;
+  WatchId mExitWatch = 0;
+  TimerId mExitTimer = 0; // without a process descriptor: looks for the end once the output closed
   std::string mOutput;
   bool mFinished = false;
-  bool mCancelled = false;
+  bool mReaped = false;
   int mExitStatus = -1;
 };
 

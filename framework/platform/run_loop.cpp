@@ -58,6 +58,17 @@ TimerId RunLoop::AddTimer(std::chrono::milliseconds interval, std::function<void
   return id;
 }
 
+WatchId RunLoop::WatchFd(int fd, std::function<void()> onReady, bool realTime) {
+  const WatchId id = mWatches.Add(fd, std::move(onReady), realTime);
+  WatchesChanged();
+  return id;
+}
+
+void RunLoop::UnwatchFd(WatchId id) {
+  mWatches.Remove(id);
+  WatchesChanged();
+}
+
 void RunLoop::RemoveTimer(TimerId id) {
   mTimers.Remove(id);
   TimersChanged();

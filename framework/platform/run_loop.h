@@ -49,9 +49,10 @@ public:
   TimerId AddTimer(std::chrono::milliseconds interval, std::function<void()> callback);
   void RemoveTimer(TimerId id);
   // Runs `onReady` whenever the loop finds `fd` readable (or hung up); see FdWatchList::Add. Our own loops
-  // wake for it; under a host's run loop it is looked at on each tick of the host's timer. UI thread.
-  WatchId WatchFd(int fd, std::function<void()> onReady) { return mWatches.Add(fd, std::move(onReady)); }
-  void UnwatchFd(WatchId id) { mWatches.Remove(id); }
+  // wake for it; under a host's run loop the host watches it too. UI thread.
+  // `realTime`: see FdWatchList::Add (a child process's output).
+  WatchId WatchFd(int fd, std::function<void()> onReady, bool realTime = false);
+  void UnwatchFd(WatchId id);
   // Serves events and timers until `done()` is true. Returns false when the loop can make no more
   // progress (nothing could ever make `done` true) or was shut down. Nested calls are allowed. UI thread.
   [[nodiscard]] virtual bool RunModal(const std::function<bool()>& done) = 0;
@@ -59,6 +60,8 @@ public:
 protected:
   // A timer was added or removed: a loop that a host wakes for its timers asks for the next wake-up here.
   virtual void TimersChanged() {}
+  // A descriptor watch was added or removed: a loop that a host wakes passes the set on to the host here.
+  virtual void WatchesChanged() {}
 
   TimerQueue mTimers;
   FdWatchList mWatches;

@@ -41,19 +41,25 @@ void WindowRegistry::NotifyOwnerClosing(const TopLevel* owner) {
   }
 }
 
-void WindowRegistry::BeginModal(const TopLevel* modal) {
-  mModals.push_back(modal);
+void WindowRegistry::BeginModal(const TopLevel* modal, const RunLoop* scope) {
+  mModals.push_back(Modal{modal, scope});
 }
 
 void WindowRegistry::EndModal(const TopLevel* modal) {
-  const auto it = std::find(mModals.rbegin(), mModals.rend(), modal);
+  const auto it =
+      std::find_if(mModals.rbegin(), mModals.rend(), [modal](const Modal& m) { return m.window == modal; });
   if (it != mModals.rend()) {
     mModals.erase(std::next(it).base());
   }
 }
 
-bool WindowRegistry::AcceptsInput(const TopLevel* window) const {
-  return mModals.empty() || IsOwnedBy(window, mModals.back());
+bool WindowRegistry::AcceptsInput(const TopLevel* window, const RunLoop* loop) const {
+  for (auto it = mModals.rbegin(); it != mModals.rend(); ++it) {
+    if (it->scope == nullptr || loop == nullptr || it->scope == loop) {
+      return IsOwnedBy(window, it->window);
+    }
+  }
+  return true;
 }
 
 bool IsInputEvent(EventType type) {
@@ -94,9 +100,9 @@ void Window::Cancel() {
   Send(e);
 }
 
-int Window::AddFilter(Filter filter) {
+int Window::AddFilter(Filter filter, bool evenWhileModal) {
   const int id = mNextFilterId++;
-  mFilters.push_back({id, std::move(filter)});
+  mFilters.push_back({id, std::move(filter), evenWhileModal});
   return id;
 }
 
@@ -105,17 +111,15 @@ void Window::RemoveFilter(int id) {
 }
 
 bool Window::Send(const Event& event) {
-  if (IsInputEvent(event.type) && !WindowRegistry::Instance().AcceptsInput(this)) {
-    return false;
-  }
+  const bool blocked = IsInputEvent(event.type) && !WindowRegistry::Instance().AcceptsInput(this, &Loop());
   // Copy: a filter may remove itself or others while it runs.
   const auto filters = mFilters;
   for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
-    if (it->filter(*this, event)) {
+    if ((!blocked || it->evenWhileModal) && it->filter(*this, event)) {
       return true;
     }
   }
-  return mHandler ? mHandler(event) : false;
+  return !blocked && mHandler ? mHandler(event) : false;
 }
 
 bool Window::DeliverPosted() {

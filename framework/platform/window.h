@@ -56,14 +56,21 @@ public:
   void NotifyOwnerClosing(const TopLevel* owner);
 
   // Modal prompts, innermost last. While one runs, only it and the windows it owns take pointer, wheel
-  // and key input; every other window still paints and its timers still fire.
-  void BeginModal(const TopLevel* modal);
+  // and key input; every other window still paints and its timers still fire. A prompt started on a loop
+  // (`scope`) keeps input only from the windows of that loop: a host may show the editors of several
+  // instances, each with its own loop, and a prompt of one leaves the others alone. Null: every window.
+  void BeginModal(const TopLevel* modal, const RunLoop* scope = nullptr);
   void EndModal(const TopLevel* modal);
-  [[nodiscard]] bool AcceptsInput(const TopLevel* window) const;
+  // `loop`: the loop that serves the window (null: every modal prompt counts).
+  [[nodiscard]] bool AcceptsInput(const TopLevel* window, const RunLoop* loop = nullptr) const;
 
 private:
+  struct Modal {
+    const TopLevel* window;
+    const RunLoop* scope;
+  };
   std::vector<TopLevel*> mWindows;
-  std::vector<const TopLevel*> mModals;
+  std::vector<Modal> mModals;
 };
 
 // Makes `modal` the innermost modal prompt for the scope's lifetime. UI thread.
@@ -129,6 +136,13 @@ public:
     Present(pixels, width, height, stride, PixelRect{0, 0, width, height});
   }
   virtual std::uintptr_t NativeHandle() const = 0;
+  // The native id of the top-level window that holds this one (itself when it is one; a host's window for
+  // an embedded editor), for a prompt to stay above; 0 when the backend has none.
+  virtual std::uintptr_t TopLevelHandle() const { return NativeHandle(); }
+  // Keeps the windows that process `pid` (a prompt's program) shows above this window's top-level window,
+  // for programs that do not take that window from their arguments; looks for them while the process
+  // runs, for a few seconds at most.
+  virtual void KeepWindowsOfProcessAbove(int pid) { (void)pid; }
   // The loop that serves this window's events and timers.
   virtual RunLoop& Loop() const = 0;
   // Takes the keyboard focus for a window embedded in another program's window while it needs keys (again
@@ -150,10 +164,12 @@ public:
   void OwnerClosing() override { mOptions.owner = nullptr; }
 
   void SetHandler(Handler handler) { mHandler = std::move(handler); }
-  int AddFilter(Filter filter);
+  // `evenWhileModal`: the filter also sees the input that a modal prompt keeps from the window (for a
+  // program's own quit key, say); the handler and the other filters never do.
+  int AddFilter(Filter filter, bool evenWhileModal = false);
   void RemoveFilter(int id);
   // Runs the event through the filters and the handler now; true when something used it. Input events
-  // are dropped (false) while a modal prompt that this window does not own runs.
+  // reach only the filters that ask for them while a modal prompt that this window does not own runs.
   bool Send(const Event& event);
   void Post(const Event& event) { mPosted.push_back(event); }
   bool HasPosted() const { return !mPosted.empty(); }
@@ -169,6 +185,7 @@ private:
   struct FilterEntry {
     int id;
     Filter filter;
+    bool evenWhileModal;
   };
   Handler mHandler;
   std::vector<FilterEntry> mFilters;

@@ -14,6 +14,7 @@
 #include <X11/extensions/XShm.h>
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <errno.h>
 #include <optional>
@@ -30,6 +31,20 @@ namespace platform {
 namespace {
 
 bool gShmAttachFailed = false;
+
+bool HasProperty(Display* d, ::Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(d, window, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                        &items, &after, &data);
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return status == Success && type != None;
+}
 
 // Xlib has one error handler per process, and its default ends the process. Another client may destroy a
 // window of ours at any time (a host closing the window the editor sits in, a tool closing the standalone's
@@ -235,6 +250,7 @@ public:
   }
   void FireDue(TimePoint now) { mTimers.FireDue(now); }
   void TimersChanged() override { mSystem.TimersChanged(); }
+  void WatchesChanged() override { mSystem.WatchesChanged(); }
   TimePoint NextDue() const { return mTimers.NextDue(); }
   FdWatchList& Watches() { return mWatches; }
 
@@ -248,6 +264,7 @@ public:
   using Window::Present;
 
   ~X11Window() override {
+    StopAdopting();
     Display* d = mSystem.mNative->display;
     mShm.Release(d);
     if (mGc) {
@@ -439,6 +456,49 @@ public:
   }
 
   std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
+
+  void KeepWindowsOfProcessAbove(int pid) override {
+    if (mId == 0 || pid <= 0) {
+      return;
+    }
+    mAdoptedPid = pid;
+    mAdoptLooks = 0;
+    if (mAdoptTimer == 0) {
+      mAdoptTimer = mSystem.Loop().AddTimer(kAdoptInterval, [this] { LookForProcessWindows(); });
+    }
+  }
+
+  // Walks up to the root. The window a window manager manages (it carries WM_STATE) is the one a dialog
+  // is made transient for; without a window manager it is the child of the root.
+  std::uintptr_t TopLevelHandle() const override {
+    Display* d = mSystem.mNative->display;
+    const Atom wmState = XInternAtom(d, "WM_STATE", True);
+    ::Window current = mId;
+    ::Window topmost = 0;
+    ::Window managed = 0;
+    // Bounded: window trees are shallow, and a server that answers strangely must not hang us.
+    for (int depth = 0; current != 0 && depth < 64; ++depth) {
+      ::Window root = 0;
+      ::Window parent = 0;
+      ::Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(d, current, &root, &parent, &children, &count)) {
+        break;
+      }
+      if (children != nullptr) {
+        XFree(children);
+      }
+      if (current == root) {
+        break;
+      }
+      topmost = current;
+      if (wmState != None && HasProperty(d, current, wmState)) {
+        managed = current;
+      }
+      current = parent;
+    }
+    return static_cast<std::uintptr_t>(managed != 0 ? managed : topmost);
+  }
   RunLoop& Loop() const override { return mSystem.Loop(); }
 
   void SetConfiguredSize(int width, int height) {
@@ -455,6 +515,90 @@ private:
   // the window that appears in theirs, and map or unmap it as its flag says.
   void StoreXEmbedInfo(bool mapped);
   void SendXEmbed(::Window to, long opcode);
+  // A program's window shows within moments of its start; one that shows none in this time is left be.
+  static constexpr std::chrono::milliseconds kAdoptInterval{50};
+  static constexpr int kMaxAdoptLooks = 200;
+
+  void LookForProcessWindows() {
+    const bool running = kill(mAdoptedPid, 0) == 0;
+    if (!running || ++mAdoptLooks > kMaxAdoptLooks || MakeProcessWindowsTransient()) {
+      StopAdopting();
+    }
+  }
+
+  void StopAdopting() {
+    if (mAdoptTimer != 0) {
+      mSystem.Loop().RemoveTimer(mAdoptTimer);
+      mAdoptTimer = 0;
+    }
+  }
+
+  // The top-level windows of the process (children of the root, or of a window manager's frames there)
+  // that stay above no window yet are made transient for ours: a window manager keeps them above it.
+  // True once the process shows a window.
+  bool MakeProcessWindowsTransient() {
+    Display* d = mSystem.mNative->display;
+    const Atom netWmPid = XInternAtom(d, "_NET_WM_PID", True);
+    const auto owner = static_cast<::Window>(TopLevelHandle());
+    if (netWmPid == None || owner == 0) {
+      return owner == 0;
+    }
+    bool found = false;
+    const auto adopt = [&](::Window w) {
+      // Only shown windows: a toolkit's hidden leader window carries the process id too.
+      XWindowAttributes attributes{};
+      if (w == owner || WindowPid(d, w, netWmPid) != mAdoptedPid ||
+          !XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) {
+        return;
+      }
+      found = true;
+      ::Window already = 0;
+      if (!XGetTransientForHint(d, w, &already)) {
+        XSetTransientForHint(d, w, owner);
+      }
+    };
+    for (const ::Window top : Children(d, DefaultRootWindow(d))) {
+      adopt(top);
+      for (const ::Window inner : Children(d, top)) {
+        adopt(inner);
+      }
+    }
+    mSystem.RequestsSent();
+    return found;
+  }
+
+  static std::vector<::Window> Children(Display* d, ::Window parent) {
+    ::Window root = 0;
+    ::Window up = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<::Window> list;
+    if (XQueryTree(d, parent, &root, &up, &children, &count) && children != nullptr) {
+      list.assign(children, children + count);
+    }
+    if (children != nullptr) {
+      XFree(children);
+    }
+    return list;
+  }
+
+  static long WindowPid(Display* d, ::Window w, Atom netWmPid) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(d, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        type == XA_CARDINAL && format == 32 && items == 1 && data != nullptr) {
+      pid = *reinterpret_cast<const long*>(data);
+    }
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return pid;
+  }
 
   // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
   void StoreTitle() {
@@ -564,6 +708,9 @@ private:
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
   ::Window mFocusBefore = 0;                    // and this window had it then
   std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
+  int mAdoptedPid = 0;
+  int mAdoptLooks = 0;
+  TimerId mAdoptTimer = 0;
 };
 
 // --- embedded windows: XEmbed and the keyboard focus -------------------------------------------------------
@@ -860,8 +1007,51 @@ bool X11System::AttachToExternalLoop(ExternalLoop& loop) {
     return false;
   }
   mExternal = &loop;
+  WatchesChanged();
   ArmHostTimer();
   return true;
+}
+
+void X11System::WatchesChanged() {
+  if (mExternal == nullptr) {
+    return;
+  }
+  const std::vector<int> wanted = mLoop->Watches().Fds();
+  for (const int fd : std::vector(mHostFds)) {
+    if (std::find(wanted.begin(), wanted.end(), fd) == wanted.end()) {
+      mExternal->UnwatchFd(fd);
+      std::erase(mHostFds, fd);
+    }
+  }
+  bool missing = false;
+  for (const int fd : wanted) {
+    if (std::find(mHostFds.begin(), mHostFds.end(), fd) != mHostFds.end()) {
+      continue;
+    }
+    if (fd != ConnectionFd() && mExternal->WatchFd(fd, [this] { HostWatchReady(); })) {
+      mHostFds.push_back(fd);
+    } else {
+      missing = true;
+    }
+  }
+  mHostMissesWatches = missing;
+  if (mDispatchDepth == 0) {
+    ArmHostTimer();
+  }
+}
+
+void X11System::HostWatchReady() {
+  mLoop->Watches().WaitAndDispatch({}, 0);
+  // What the callbacks asked of the server and the timers they added are served as after any dispatch.
+  DispatchPending(false, Clock::now());
+}
+
+void X11System::UnwatchHostFds() {
+  for (const int fd : mHostFds) {
+    mExternal->UnwatchFd(fd);
+  }
+  mHostFds.clear();
+  mHostMissesWatches = false;
 }
 
 void X11System::HostTick() {
@@ -876,7 +1066,7 @@ void X11System::HostTick() {
 void X11System::ArmHostTimer() {
   const TimePoint now = Clock::now();
   TimePoint next = mLoop->NextDue();
-  if (!mLoop->Watches().Empty()) {
+  if (mHostMissesWatches) {
     next = std::min(next, now + kHostTimerInterval);
   }
   if (next == TimePoint::max()) {
@@ -908,6 +1098,7 @@ void X11System::StopHostTimer() {
 void X11System::DetachFromExternalLoop() {
   if (mExternal) {
     StopHostTimer();
+    UnwatchHostFds();
     mExternal->UnwatchFd(ConnectionFd());
     mExternal = nullptr;
   }

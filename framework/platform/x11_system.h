@@ -2,7 +2,8 @@
 // frames; the dispatch of X events, translated into the layer's events by x11_events.h, with exposes merged
 // and one flush of the requests per dispatch; the keyboard state kept current; and three ways to run: the
 // standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop (AttachToExternalLoop:
-// a file-descriptor watch plus a timer armed only while one of the layer's timers is pending). A window that
+// a watch of the connection and of the loop's watched descriptors, plus a timer armed only while one of the
+// layer's timers is pending). A window that
 // another client destroys (or that goes with a host's window) is closed as if by its close button, after what
 // it owns was told; X errors for windows already gone never end the process. A top-level window tells a
 // window manager its one size (smallest = largest), the program's class and process, and whether it is a
@@ -23,12 +24,13 @@
 
 namespace platform {
 
-// A host's run loop as the backend needs it: call back when a file descriptor is readable, and tick a
-// repeating timer, which StartTimer replaces and StopTimer ends. The VST3 view adapts Linux::IRunLoop to
-// this.
+// A host's run loop as the backend needs it: call back when one of several file descriptors is readable,
+// and tick a repeating timer, which StartTimer replaces and StopTimer ends. The VST3 view adapts
+// Linux::IRunLoop to this.
 class ExternalLoop {
 public:
   virtual ~ExternalLoop() = default;
+  // Watches `fd` (replacing an earlier watch of it). May be called from inside one of the callbacks.
   [[nodiscard]] virtual bool WatchFd(int fd, std::function<void()> onReadable) = 0;
   virtual void UnwatchFd(int fd) = 0;
   [[nodiscard]] virtual bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) = 0;
@@ -57,10 +59,11 @@ public:
   void ProcessPending(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // How many times our own loops have woken up (one per wait, whatever woke it); for checks and benchmarks.
   [[nodiscard]] long long Turns() const { return mTurns; }
-  // Host loop: the host's fd watch delivers X events and its timer serves the layer's timers. The host's
-  // timer runs only while one of the layer's timers is pending, at the interval that brings the next one
-  // (or while a descriptor is watched, which the host's ticks look at); with none the host never wakes us
-  // but for X events.
+  // Host loop: the host's fd watches deliver X events and serve the loop's watched descriptors (a prompt's
+  // child), and its timer serves the layer's timers. The host's timer runs only while one of the layer's
+  // timers is pending, at the interval that brings the next one (or, when the host refused to watch a
+  // descriptor, while one is watched: the host's ticks look at it then); with none the host never wakes us
+  // but for X events and watched descriptors.
   [[nodiscard]] bool AttachToExternalLoop(ExternalLoop& loop);
   void DetachFromExternalLoop();
 
@@ -93,6 +96,10 @@ private:
   void FlushRequests();
   void HostTick();
   void TimersChanged();
+  // Passes the loop's watched descriptors on to the host's loop.
+  void WatchesChanged();
+  void HostWatchReady();
+  void UnwatchHostFds();
   // Arms the host's timer for the layer's next due timer (or stops it when none is pending); a
   // registration whose next tick comes close enough is kept.
   void ArmHostTimer();
@@ -103,6 +110,8 @@ private:
   std::unique_ptr<X11Loop> mLoop;
   std::map<unsigned long, X11Window*> mWindows;
   ExternalLoop* mExternal = nullptr;
+  std::vector<int> mHostFds;       // the loop's watched descriptors that the host watches for us
+  bool mHostMissesWatches = false; // the host refused one: its ticks look at the watches instead
   std::chrono::milliseconds mHostTimerInterval{0}; // 0: the host's timer is not running
   TimePoint mHostTimerNext{};                      // when the host's timer should tick next
   ClickCounter mClicks;                            // X presses carry no click count

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -49,8 +51,9 @@ protected:
 class FdCallback final : public LoopCallback<Linux::IEventHandler> {
 public:
   void onFDIsSet(Linux::FileDescriptor) noexcept override {
-    if (action) {
-      action();
+    // A copy: the action may unwatch its own descriptor, which replaces or clears it.
+    if (const std::function<void()> run = action) {
+      run();
     }
   }
 };
@@ -66,28 +69,31 @@ public:
 
 } // namespace
 
-// The host's IRunLoop as the window layer's external loop: one watched descriptor and one timer, registered
-// again (from inside its own tick, too) whenever the layer asks for another interval.
+// The host's IRunLoop as the window layer's external loop: watched descriptors (the X connection, a
+// prompt's child) and one timer, registered again (from inside its own tick, too) whenever the layer asks
+// for another interval.
 class IPlugVST3View::HostLoop final : public platform::ExternalLoop {
 public:
   explicit HostLoop(Linux::IRunLoop& hostRunLoop) : loop(hostRunLoop) {}
   ~HostLoop() override {
-    UnwatchFd(0);
+    for (Watch& watch : watches) {
+      Unregister(watch);
+    }
     StopTimer();
   }
 
   bool WatchFd(int fd, std::function<void()> onReadable) override {
-    UnwatchFd(fd);
-    fdCallback.action = std::move(onReadable);
-    watching = loop.registerEventHandler(&fdCallback, fd) == kResultOk;
-    return watching;
+    Watch& watch = WatchOf(fd);
+    Unregister(watch);
+    watch.callback->action = std::move(onReadable);
+    watch.registered = loop.registerEventHandler(watch.callback.get(), fd) == kResultOk;
+    return watch.registered;
   }
 
-  void UnwatchFd(int) override {
-    if (watching) {
-      loop.unregisterEventHandler(&fdCallback);
-      watching = false;
-    }
+  void UnwatchFd(int fd) override {
+    Watch& watch = WatchOf(fd);
+    Unregister(watch);
+    watch.callback->action = nullptr;
   }
 
   bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) override {
@@ -107,11 +113,35 @@ public:
   }
 
 private:
+  // One host handler per descriptor (the host unregisters by handler). Kept until the loop goes: a handler
+  // may unwatch its own descriptor while the host is calling it.
+  struct Watch {
+    int fd = -1;
+    std::unique_ptr<FdCallback> callback;
+    bool registered = false;
+  };
+
+  Watch& WatchOf(int fd) {
+    for (Watch& watch : watches) {
+      if (watch.fd == fd) {
+        return watch;
+      }
+    }
+    watches.push_back(Watch{fd, std::make_unique<FdCallback>(), false});
+    return watches.back();
+  }
+
+  void Unregister(Watch& watch) {
+    if (watch.registered) {
+      loop.unregisterEventHandler(watch.callback.get());
+      watch.registered = false;
+    }
+  }
+
   Linux::IRunLoop& loop;
-  FdCallback fdCallback;
+  std::deque<Watch> watches; // a deque: handlers stay where the host saw them
   TimerCallback timerCallback;
   std::function<void()> retiredAction;
-  bool watching = false;
   bool ticking = false;
 };
 

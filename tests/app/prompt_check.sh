@@ -3,8 +3,11 @@
 # the chooser: a `zenity` first on PATH, which clicks and drags in the editor while it is open, or waits.
 #  1. While "Save preset..." is open, COMPACT and a knob drag reach nothing (the layout switch would
 #     free the preset bar waiting for the answer); the answer "Pad" is saved as Pad.trpreset.
+#     The chooser is attached to the main window, so it stays above it.
 #  2. A script whose menu step opens a chooser that never answers: the step fails at the step timeout,
 #     the chooser is ended, and the run goes on to its end.
+#  3. Ctrl+Q while a chooser is open quits at once, as the window's close button does, and ends the
+#     chooser.
 # Usage: prompt_check.sh <path of Tarragon>
 set -u
 APP=$1
@@ -36,6 +39,7 @@ cat > "$WORK/bin/zenity" <<'EOF'
 #!/bin/sh
 # Messages and questions are answered at once; a file selection does what chooser-mode says.
 case " $* " in *" --file-selection "*) ;; *) exit 0 ;; esac
+printf '%s\n' "$@" > "$CHOOSER_DIR/chooser.args"
 echo $$ > "$CHOOSER_DIR/chooser.pid.new" && mv "$CHOOSER_DIR/chooser.pid.new" "$CHOOSER_DIR/chooser.pid"
 case $(cat "$CHOOSER_DIR/chooser-mode") in
 interfere)
@@ -81,6 +85,9 @@ bottom=$(convert "$WORK/menu.png" -crop 1x676+125+0 txt:- | grep -i '#F8F8F6' | 
 [ -n "$bottom" ] || fail "the preset menu did not open"
 xdotool mousemove 180 $((bottom - 30)) click 1
 wait_for 100 chooser_gone || fail "the chooser did not run to its end"
+# The title may say that the program runs without audio.
+main_window=$(xdotool search --name '^Tarragon( [(].+[)])?$' | head -1)
+grep -qx -- "--attach=$main_window" "$WORK/chooser.args" || fail "the chooser is not attached to the main window: $(cat "$WORK/chooser.args")"
 sleep 0.5
 kill -0 "$APP_PID" 2>/dev/null || fail "the program died once the chooser answered"
 [ "$(window_geometry)" = "869x676" ] || fail "COMPACT reached the editor while the chooser was open"
@@ -104,4 +111,18 @@ grep -q '"step":"menu \\"Save preset...\\"","ok":false,.*"detail":"a modal dialo
 grep -q '"step":"mark after","ok":true' "$results" || fail "the run did not go on after the chooser"
 grep -q '"done":true,"passed":3,"failed":1,"skipped":0' "$results" || fail "wrong summary"
 chooser_gone || fail "the chooser was not ended"
+
+# 3. Ctrl+Q while the chooser is open.
+echo wait > "$WORK/chooser-mode"
+start_app
+xdotool mousemove 230 42 click 1
+sleep 0.5
+xdotool mousemove 180 $((bottom - 30)) click 1
+wait_for 100 test -f "$WORK/chooser.pid" || fail "the chooser did not open"
+kill -0 "$(cat "$WORK/chooser.pid")" 2>/dev/null || fail "the chooser is not running"
+xdotool mousemove 400 300 key ctrl+q
+wait_for 50 sh -c "! kill -0 $APP_PID" || fail "Ctrl+Q did not quit while the chooser was open"
+wait "$APP_PID" || fail "exit status $? after Ctrl+Q with the chooser open"
+APP_PID=
+chooser_gone || fail "the chooser outlived the program"
 echo "PASS"

@@ -77,13 +77,15 @@ protected:
     return G().InjectKey(iplug::IKeyPress("", virtualKey));
   }
 
-  // Opens the menu and clicks the item with that text (nothing when it is not listed).
+  // Opens the menu and clicks the item with that text (nothing when it is not listed); the prompts the
+  // item opens answer from the loop, which then runs until they are all closed.
   void ChooseFromMenu(const std::string& text) {
     PressName();
     ASSERT_TRUE(G().IsPopupMenuOpen());
     for (const auto& [itemText, rect] : G().PopupMenuItemRects()) {
       if (itemText == text) {
         Press(rect.MW(), rect.MH());
+        FinishPrompts();
         return;
       }
     }
@@ -138,6 +140,19 @@ protected:
       messages.push_back(request);
       return std::vector<std::string>{yes ? "true" : "false"};
     });
+  }
+  static bool PromptOpen() {
+    for (const platform::TopLevel* t : platform::WindowRegistry::Instance().List()) {
+      if (t->Kind() == platform::WindowKind::Dialog) {
+        return true;
+      }
+    }
+    return false;
+  }
+  void FinishPrompts() {
+    if (PromptOpen()) {
+      EXPECT_TRUE(windows.Loop().RunModal([] { return !PromptOpen(); }));
+    }
   }
   void OpenWindow() {
     if (!window) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
 namespace gfxtest {
 namespace {
 
@@ -173,23 +176,46 @@ struct FilePrompts : ::testing::Test {
       return command;
     });
   }
+
+  static bool PromptOpen() {
+    for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
+      if (w->Kind() == platform::WindowKind::Dialog) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Asks for a file and serves the loop until the answer came; nullopt when none came.
+  std::optional<std::string> Prompt(EFileAction action, const std::string& folder, const std::string& name) {
+    std::optional<std::string> answer;
+    g.PromptForFile(action, folder, name, "trpreset", [&answer](const std::string& path) { answer = path; });
+    (void)sys.Loop().RunModal([&] { return answer.has_value() && !PromptOpen(); });
+    return answer;
+  }
 };
 
 TEST_F(FilePrompts, ReturnsTheChoosersFirstLineAndBuildsItsArguments) {
   UseChooser({"printf", "/tmp/presets/My Sound.trpreset\nignored\n"});
-  EXPECT_EQ(g.PromptForFile(EFileAction::Save, "/tmp/presets", "Init.trpreset", "trpreset"),
-            "/tmp/presets/My Sound.trpreset");
+  EXPECT_EQ(Prompt(EFileAction::Save, "/tmp/presets", "Init.trpreset"), "/tmp/presets/My Sound.trpreset");
+  // The headless window is its own top-level window: the chooser stays above it.
   EXPECT_EQ(chooserArgs,
             (std::vector<std::string>{"zenity", "--file-selection", "--save", "--confirm-overwrite",
-                                      "--filename=/tmp/presets/Init.trpreset", "--file-filter=*.trpreset"}));
+                                      "--filename=/tmp/presets/Init.trpreset", "--file-filter=*.trpreset",
+                                      "--attach=" + std::to_string(editor->GetWindow().NativeHandle())}));
   UseChooser({"false"}); // the chooser's cancel button: a non-zero exit
-  EXPECT_EQ(g.PromptForFile(EFileAction::Open, "/tmp", "", "trpreset"), "");
+  EXPECT_EQ(Prompt(EFileAction::Open, "/tmp", ""), "");
   UseChooser({"tarragon-no-such-chooser"});
-  EXPECT_EQ(g.PromptForFile(EFileAction::Open, "/tmp", "", "trpreset"), "");
+  EXPECT_EQ(Prompt(EFileAction::Open, "/tmp", ""), "");
 }
 
-TEST_F(FilePrompts, TimersKeepFiringAndTheDriverCanCancelTheOpenPrompt) {
+TEST_F(FilePrompts, ThePromptReturnsAtOnceAndTheDriverCanCancelIt) {
   UseChooser({"sleep", "30"});
+  std::optional<std::string> answer;
+  g.PromptForFile(EFileAction::Open, "/tmp", "", "trpreset",
+                  [&answer](const std::string& path) { answer = path; });
+  EXPECT_FALSE(answer) << "the caller is not held while the chooser is open";
+  ASSERT_TRUE(PromptOpen());
   int ticks = 0;
   bool sawDialog = false;
   sys.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
@@ -197,7 +223,7 @@ TEST_F(FilePrompts, TimersKeepFiringAndTheDriverCanCancelTheOpenPrompt) {
       return;
     }
     for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
-      if (w->Kind() == platform::WindowKind::Dialog &&
+      if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible() &&
           platform::WindowRegistry::IsOwnedBy(w, &editor->GetWindow())) {
         sawDialog = true;
         w->Cancel();
@@ -205,13 +231,32 @@ TEST_F(FilePrompts, TimersKeepFiringAndTheDriverCanCancelTheOpenPrompt) {
     }
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(g.PromptForFile(EFileAction::Open, "/tmp", "", "trpreset"), "");
+  EXPECT_TRUE(sys.Loop().RunModal([&] { return answer.has_value(); }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(answer, "") << "a cancelled chooser answers with no path";
   EXPECT_TRUE(sawDialog);
   EXPECT_GE(ticks, 3);
+  EXPECT_FALSE(PromptOpen());
+}
+
+TEST_F(FilePrompts, AnEditorWindowClosedWhileTheChooserIsOpenHearsNothing) {
+  UseChooser({"sleep", "30"});
+  bool answered = false;
+  g.PromptForFile(EFileAction::Save, "/tmp", "A.trpreset", "trpreset",
+                  [&answered](const std::string&) { answered = true; });
+  int pid = 0;
   for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
-    EXPECT_NE(w->Kind(), platform::WindowKind::Dialog);
+    if (auto* prompt = dynamic_cast<platform::ModalProcess*>(w)) {
+      pid = prompt->ProcessId();
+    }
   }
+  ASSERT_GT(pid, 0);
+  editor.reset();
+  EXPECT_FALSE(answered);
+  EXPECT_FALSE(PromptOpen());
+  EXPECT_EQ(kill(pid, 0), -1) << "the chooser is ended by its pid";
+  sys.Loop().AdvanceBy(std::chrono::milliseconds(100));
+  EXPECT_FALSE(answered);
 }
 
 } // namespace

@@ -11,7 +11,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -96,6 +100,19 @@ struct ModalPrompt : ::testing::Test {
     return pid;
   }
 
+  // Starts the program as a prompt of `owner` and serves the loop until the prompt has gone; the result
+  // when its completion ran.
+  std::optional<ModalProcessResult> RunPrompt(const TopLevel* owner, const std::string& title,
+                                              const std::vector<std::string>& args) {
+    std::optional<ModalProcessResult> answer;
+    const std::weak_ptr<ModalProcess> prompt = ModalProcess::Start(
+        sys.Loop(), owner, title, args, [&answer](const ModalProcessResult& r) { answer = r; });
+    EXPECT_FALSE(prompt.expired()) << "the loop keeps the prompt";
+    EXPECT_FALSE(answer) << "the caller is not held until the program ends";
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return prompt.expired(); }));
+    return answer;
+  }
+
   HeadlessSystem sys;
   TempFolder temp{"modal-prompt"};
   std::filesystem::path folder{temp.Root()};
@@ -119,13 +136,34 @@ TEST_F(ModalPrompt, OtherWindowsTakeNoInputWhileAPromptRunsButStillPaintAndTick)
       Release();
     }
   });
-  const ModalProcessResult result = ModalProcess::Run(sys.Loop(), editor.get(), "Open", WaitingChooser());
-  EXPECT_TRUE(result.completed);
-  EXPECT_EQ(result.output, "/chosen\n");
+  const std::optional<ModalProcessResult> result = RunPrompt(editor.get(), "Open", WaitingChooser());
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->completed);
+  EXPECT_EQ(result->output, "/chosen\n");
   EXPECT_GE(ticks, 3) << "timers keep firing inside the prompt";
   EXPECT_EQ(editorDuring, kNoInput);
   EXPECT_EQ(mainDuring, kNoInput);
   EXPECT_EQ(Reaching(*editor), kEverything) << "input reaches the editor again once the prompt is over";
+}
+
+// A host shows the editors of several instances, each served by a loop of its own: a chooser open in one
+// leaves the others as they were.
+TEST_F(ModalPrompt, APromptKeepsInputOnlyFromTheWindowsOfItsOwnLoop) {
+  HeadlessSystem otherInstance;
+  auto editor = MakeWindow(WindowKind::Editor);
+  WindowOptions options;
+  auto otherEditor = otherInstance.CreateWindow(options);
+  ASSERT_TRUE(otherEditor->Realize());
+  bool finished = false;
+  const std::weak_ptr<ModalProcess> prompt =
+      ModalProcess::Start(sys.Loop(), editor.get(), "Open", WaitingChooser(),
+                          [&finished](const ModalProcessResult&) { finished = true; });
+  ASSERT_FALSE(prompt.expired());
+  EXPECT_EQ(Reaching(*editor), kNoInput);
+  EXPECT_EQ(Reaching(*otherEditor), kEverything) << "another instance's editor";
+  Release();
+  EXPECT_TRUE(sys.Loop().RunModal([&] { return finished; }));
+  EXPECT_EQ(Reaching(*editor), kEverything);
 }
 
 TEST_F(ModalPrompt, OnlyTheInnermostModalWindowAndWhatItOwnsTakeInput) {
@@ -160,29 +198,64 @@ TEST_F(ModalPrompt, OnlyTheInnermostModalWindowAndWhatItOwnsTakeInput) {
 TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserByItsPidAndReportsNoChoice) {
   auto editor = MakeWindow(WindowKind::Editor);
   int pid = 0;
-  const TopLevel* promptOwnerAfterClose = editor.get();
+  bool promptKeepsTheGoneWindow = false;
   sys.Loop().AddTimer(16ms, [&] {
     if (!editor || !std::filesystem::exists(folder / "pid")) {
       return;
     }
     pid = ChooserPid();
+    const TopLevel* gone = editor.get();
     editor.reset(); // the host closes the editor's window
     for (const TopLevel* t : WindowRegistry::Instance().List()) {
-      if (t->Kind() == WindowKind::Dialog) {
-        promptOwnerAfterClose = t->Owner();
-      }
+      promptKeepsTheGoneWindow =
+          promptKeepsTheGoneWindow || (t->Kind() == WindowKind::Dialog && t->Owner() == gone);
     }
   });
-  const ModalProcessResult result = ModalProcess::Run(sys.Loop(), editor.get(), "Save", WaitingChooser());
+  const std::optional<ModalProcessResult> result = RunPrompt(editor.get(), "Save", WaitingChooser());
   ASSERT_GT(pid, 0) << "the chooser ran";
-  EXPECT_FALSE(result.completed);
-  EXPECT_EQ(promptOwnerAfterClose, nullptr) << "the prompt forgets the window that went away";
+  EXPECT_FALSE(result) << "nothing is reported to a window that went away";
+  EXPECT_FALSE(promptKeepsTheGoneWindow) << "the prompt forgets the window that went away";
   EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
   EXPECT_EQ(errno, ESRCH);
   for (const TopLevel* t : WindowRegistry::Instance().List()) {
     EXPECT_NE(t->Kind(), WindowKind::Dialog);
   }
   Release(); // in case the chooser outlived the test's expectations
+}
+
+// A program that the prompt started cannot answer anyone once the process that started it is gone (a host
+// killed while the chooser was open): it ends with that process instead of staying on screen.
+TEST_F(ModalPrompt, TheChooserEndsWhenTheProcessThatStartedItDies) {
+  // Orphans come to this process, which can then see how the chooser ended.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t starter = fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    HeadlessSystem childSystem;
+    WindowOptions options;
+    auto editor = childSystem.CreateWindow(options);
+    (void)editor->Realize();
+    // Like WaitingChooser, but silent: writing to the pipe of a dead starter would end it by SIGPIPE.
+    const std::vector<std::string> silentChooser{"sh", "-c",
+                                                 "echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; i=0; while [ "
+                                                 "$i -lt 300 ]; do sleep 0.01; i=$((i+1)); done",
+                                                 (folder / "pid").string()};
+    const auto prompt = ModalProcess::Start(childSystem.Loop(), editor.get(), "Open", silentChooser, {});
+    (void)childSystem.Loop().RunModal([] { return false; });
+    _exit(0);
+  }
+  for (int i = 0; i < 500 && !std::filesystem::exists(folder / "pid"); ++i) {
+    usleep(10'000);
+  }
+  const int chooser = ChooserPid();
+  kill(starter, SIGKILL);
+  int status = 0;
+  EXPECT_EQ(waitpid(starter, &status, 0), starter);
+  ASSERT_GT(chooser, 0) << "the chooser ran";
+  // Left alone, the chooser would wait about 3 s, then exit by itself with status 0.
+  EXPECT_EQ(waitpid(chooser, &status, 0), chooser);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "ended by a signal, not after its own wait; status " << status;
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // Integration check of the X11 backend against a real X server (run under xvfb-run): a window opens and
 // shows the painted frame, timers fire inside a modal loop, and clicks and a key sent with xdotool reach
-// the control under the pointer, real presses counted into single and double clicks, and what the windows
-// tell a window manager. Exits 0 when everything held.
+// the control under the pointer, real presses counted into single and double clicks, what the windows
+// tell a window manager, and another process's window kept above ours. Exits 0 when everything held.
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/x11_system.h"
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <poll.h>
 #include <spawn.h>
@@ -14,6 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+// Last: Xlib's macros clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -380,6 +386,57 @@ int main() {
                    Contains(where, "Absolute upper-left Y:  155"),
                "a dialog opens centred over its owner") &&
          ok;
+  }
+
+  // A prompt's program that does not take the window to stay above from its arguments: its window is made
+  // transient for ours once it shows.
+  {
+    int fds[2] = {-1, -1};
+    ok = Check(pipe(fds) == 0, "pipe for the other process's window id") && ok;
+    const pid_t other = fork();
+    if (other == 0) {
+      Display* d = XOpenDisplay(nullptr);
+      const long self = getpid();
+      const auto markWithPid = [&](::Window marked) {
+        XChangeProperty(d, marked, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&self), 1);
+      };
+      // A toolkit's hidden leader window carries the process id as well, and comes first; it is not the
+      // one to keep above.
+      markWithPid(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0));
+      XSync(d, False);
+      usleep(300'000);
+      const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 0, 100, 100, 0, 0, 0);
+      markWithPid(w);
+      XMapWindow(d, w);
+      XSync(d, False);
+      (void)!write(fds[1], &w, sizeof w);
+      pause();
+      _exit(0);
+    }
+    editor->GetWindow().KeepWindowsOfProcessAbove(other);
+    pollfd answer{fds[0], POLLIN, 0};
+    ::Window otherWindow = 0;
+    const bool started = other > 0 &&
+                         WaitFor(
+                             *sys, [&] { return poll(&answer, 1, 0) > 0; }, 5s) &&
+                         read(fds[0], &otherWindow, sizeof otherWindow) == sizeof otherWindow;
+    ok = Check(started, "another process showed a window") && ok;
+    Display* look = XOpenDisplay(nullptr);
+    const bool transient = started && WaitFor(
+                                          *sys,
+                                          [&] {
+                                            ::Window above = 0;
+                                            return XGetTransientForHint(look, otherWindow, &above) &&
+                                                   above == editor->GetWindow().NativeHandle();
+                                          },
+                                          5s);
+    ok = Check(transient, "the other process's window is transient for ours") && ok;
+    XCloseDisplay(look);
+    if (other > 0) {
+      kill(other, SIGKILL);
+      waitpid(other, &status, 0);
+    }
   }
 
   editor.reset();

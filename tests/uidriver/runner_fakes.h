@@ -117,6 +117,8 @@ public:
   bool canCapture = true;
   bool keyOk = true;
   int cancelModalsCalls = 0;
+  bool modalOpen = false;           // a prompt of the editor's is open (started by an input step)
+  bool modalRefusesToClose = false; // it stays open although cancelled
 
   void Hover(float x, float y) override { Record("hover " + Point(x, y)); }
   void ButtonDown(std::int32_t button, float x, float y, std::int32_t clicks) override {
@@ -145,7 +147,9 @@ public:
   void CancelModals() override {
     ++cancelModalsCalls;
     Record("cancel-modals");
+    modalOpen = modalOpen && modalRefusesToClose;
   }
+  bool IsModalOpen() override { return modalOpen; }
   bool IsNativeMenuOpen() override { return nativeMenuOpen; }
   std::int32_t ChooseNativeMenuItem(const std::string& item, std::string& detail) override {
     Record("choose " + item);

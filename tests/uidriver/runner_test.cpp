@@ -143,6 +143,47 @@ TEST(Runner, ModalOutlivingTheStepTimeoutIsCancelledOnceAndFailsThePass) {
   EXPECT_EQ(nlohmann::json::parse(lines[2])["ok"], true);
 }
 
+// A prompt started by a click answers later, from the loop: the click runs on while the prompt is open,
+// until it closes (a pass) or outlives the step timeout (cancelled once, a failure), and the run goes on.
+TEST(Runner, AStepThatOpensAPromptRunsUntilThePromptClosesOrIsCancelledAtTheTimeout) {
+  const struct {
+    const char* label;
+    int closesAfterTicks; // -1: never by itself
+    bool refusesToClose;
+    bool passes;
+    int cancels;
+    int minMs;
+  } cases[] = {
+      {"closed after 20 ticks", 20, false, true, 0, 320},
+      {"never closed", -1, false, false, 1, 1000},
+      {"stays open although cancelled", -1, true, false, 1, 1000},
+  };
+  for (const auto& c : cases) {
+    RunFixture run("click knob:CUTOFF\nmark after\n", 1.0);
+    run.port.controls = {{"CUTOFF", "", {0, 0, 10, 10}}};
+    run.input.hookPrefix = "up";
+    run.input.hook = [&] { run.input.modalOpen = true; };
+    run.input.modalRefusesToClose = c.refusesToClose;
+    int openTicks = 0;
+    for (int i = 0; i < 2000 && !run.runner->Finished(); ++i) {
+      run.Tick();
+      if (run.input.modalOpen && ++openTicks == c.closesAfterTicks) {
+        run.input.modalOpen = false;
+      }
+    }
+    EXPECT_EQ(run.input.cancelModalsCalls, c.cancels) << c.label;
+    const auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 4u) << c.label;
+    const auto click = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(click["ok"], c.passes) << c.label << ": " << lines[1];
+    if (!c.passes) {
+      EXPECT_EQ(click["detail"], "a modal dialog stayed open; cancelled after the step timeout") << c.label;
+    }
+    EXPECT_GE(click["ms"].get<int>(), c.minMs) << c.label;
+    EXPECT_EQ(nlohmann::json::parse(lines[2])["ok"], true) << c.label << ": the run goes on";
+  }
+}
+
 TEST(Runner, PointerMissStopsTheRunAndDoneIsWrittenOnce) {
   RunFixture run("mark a\nclick knob:NOPE\nmark never\n");
   run.RunToEnd();

@@ -7,6 +7,7 @@
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/platform/headless.h"
+#include "framework/platform/modal_process.h"
 
 #include "tests/support/temp_folder.h"
 
@@ -154,15 +155,22 @@ TEST(TarragonPort, ScriptAgainstTheHeadlessEditor) {
 // "Save preset..." opens the chooser from inside the menu step; the chooser stays open, so the nested ticks
 // cancel it once the step is older than the step timeout, the step fails for it, and the run goes on.
 TEST(TarragonPort, AChooserOpenedByAMenuStepIsCancelledAtTheStepTimeoutAndTheRunGoesOn) {
-  const TempFolder folder("mwui-port-chooser");
-  const std::string pidFile = folder.Path("chooser.pid");
+  int pid = 0;
   setenv("MWUI_STEP_TIMEOUT", "1", 1);
   const std::vector<json> lines =
       PlayScript("save", "click id:tr-preset-name\nmenu \"Save preset...\"\nmark after\n",
-                 std::chrono::milliseconds(4000), [pidFile](iplug::IGraphics& graphics) {
+                 std::chrono::milliseconds(4000), [&pid](iplug::IGraphics& graphics) {
                    // A chooser nobody answers (it gives up by itself after 5 s, so a stalled run still ends).
-                   graphics.SetFileChooser([pidFile](const platform::FilePromptRequest&) {
-                     return std::vector<std::string>{"sh", "-c", "echo $$ > \"$0\"; sleep 5", pidFile};
+                   graphics.SetFileChooser([](const platform::FilePromptRequest&) {
+                     return std::vector<std::string>{"sleep", "5"};
+                   });
+                   // The chooser runs beside the loop: its process id is noted while it is open.
+                   graphics.GetWindow()->Loop().AddTimer(std::chrono::milliseconds(1), [&pid] {
+                     for (platform::TopLevel* t : platform::WindowRegistry::Instance().List()) {
+                       if (const auto* prompt = dynamic_cast<platform::ModalProcess*>(t)) {
+                         pid = prompt->ProcessId();
+                       }
+                     }
                    });
                  });
   unsetenv("MWUI_STEP_TIMEOUT");
@@ -174,8 +182,6 @@ TEST(TarragonPort, AChooserOpenedByAMenuStepIsCancelledAtTheStepTimeoutAndTheRun
   EXPECT_EQ(lines[3]["ok"], true) << "the run goes on: " << lines[3].dump();
   EXPECT_EQ(lines[4]["done"], true);
   EXPECT_EQ(lines[4]["failed"], 1);
-  int pid = 0;
-  std::ifstream(pidFile) >> pid;
   ASSERT_GT(pid, 0);
   EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
 }

@@ -182,8 +182,8 @@ int ReadPid(const std::filesystem::path& file) {
 }
 
 // The host's window, made on a connection of the host's own, is destroyed from there while the editor's
-// "Load preset..." chooser is open (the editor's prompt holds the host's loop, so the host's other thread
-// does it here). The chooser is ended, the process lives on, and the view is removed and released.
+// "Load preset..." chooser is open (by another thread of the host's, as a host's window can go at any
+// moment). The chooser is ended, the process lives on, and the view is removed and released.
 void HostWindowDestroyedDuringAPrompt(IPluginFactory& factory, Display* display) {
   const std::filesystem::path chooser = InstallWaitingChooser();
   Display* hostDisplay = XOpenDisplay(nullptr);

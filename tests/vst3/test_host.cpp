@@ -236,11 +236,13 @@ tresult RunLoop::queryInterface(const TUID interfaceId, void** obj) noexcept {
 
 tresult RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) noexcept {
   timers.emplace_back(handler, milliseconds);
+  due[handler] = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   return kResultOk;
 }
 
 tresult RunLoop::unregisterTimer(Linux::ITimerHandler* handler) noexcept {
   std::erase_if(timers, [&](const auto& timer) { return timer.first == handler; });
+  due.erase(handler);
   return kResultOk;
 }
 
@@ -270,6 +272,49 @@ int RunLoop::dispatchReadyDescriptors() {
     }
   }
   return called;
+}
+
+bool RunLoop::serve(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + limit;
+  while (!done()) {
+    const Clock::time_point now = Clock::now();
+    if (now >= end) {
+      return false;
+    }
+    Clock::time_point wake = end;
+    for (const auto& [handler, when] : due) {
+      wake = std::min(wake, when);
+    }
+    std::vector<pollfd> fds;
+    for (const auto& entry : descriptors) {
+      fds.push_back(pollfd{entry.second, POLLIN, 0});
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration(0)));
+    if (poll(fds.data(), fds.size(), static_cast<int>(wait.count())) > 0) {
+      for (const auto& [handler, fd] : std::vector(descriptors)) {
+        pollfd entry{fd, POLLIN, 0};
+        const bool stillRegistered = std::find(descriptors.begin(), descriptors.end(),
+                                               std::make_pair(handler, fd)) != descriptors.end();
+        if (stillRegistered && poll(&entry, 1, 0) == 1) {
+          ++handlerDepth;
+          handler->onFDIsSet(fd);
+          --handlerDepth;
+        }
+      }
+    }
+    for (const auto& [handler, interval] : std::vector(timers)) {
+      const auto it = due.find(handler);
+      if (it == due.end() || it->second > Clock::now()) {
+        continue;
+      }
+      it->second = Clock::now() + std::chrono::milliseconds(interval);
+      ++handlerDepth;
+      handler->onTimer();
+      --handlerDepth;
+    }
+  }
+  return true;
 }
 
 tresult HostApplication::queryInterface(const TUID interfaceId, void** obj) noexcept {

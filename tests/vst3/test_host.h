@@ -3,7 +3,10 @@
 // Host objects live on the test's stack: their reference counts never free them.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,9 +140,18 @@ public:
   void fireTimers();
   // Calls the handler of each registered descriptor that is readable now; how many were called.
   int dispatchReadyDescriptors();
+  // Turns the loop as a host's UI thread does until `done()` is true or `limit` has passed: sleeps until a
+  // registered descriptor is readable or a timer is due, then calls those handlers (each timer at its
+  // interval). True when `done()` became true.
+  bool serve(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
   std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
   std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> descriptors;
+  // Handler calls of this loop on the stack right now: 0 in a handler means the loop itself called it.
+  int handlerDepth = 0;
+
+private:
+  std::map<Linux::ITimerHandler*, std::chrono::steady_clock::time_point> due;
 };
 
 // The host context; offers the run loop when one is given.
