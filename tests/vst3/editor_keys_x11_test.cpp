@@ -19,6 +19,7 @@
 
 #include "framework/vst3/abi/iplugview.h"
 #include "framework/vst3/abi/keycodes.h"
+#include "polled_host_loop.h"
 #include "test_host.h"
 #include "xembed_embedder.h"
 
@@ -34,73 +35,6 @@ void Check(bool ok, const std::string& what) {
     ++failures;
   }
 }
-
-// A host run loop served by hand: readable descriptors and every timer on each turn, then whatever else the
-// host does between turns (its own X events).
-class PolledLoop final : public Linux::IRunLoop {
-public:
-  tresult queryInterface(const TUID, void** obj) noexcept override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  VST3TEST_REFCOUNT
-  tresult registerEventHandler(Linux::IEventHandler* handler, int fd) noexcept override {
-    fds.emplace_back(handler, fd);
-    return kResultOk;
-  }
-  tresult unregisterEventHandler(Linux::IEventHandler* handler) noexcept override {
-    std::erase_if(fds, [handler](const auto& entry) { return entry.first == handler; });
-    return kResultOk;
-  }
-  tresult registerTimer(Linux::ITimerHandler* handler, uint64) noexcept override {
-    timers.push_back(handler);
-    return kResultOk;
-  }
-  tresult unregisterTimer(Linux::ITimerHandler* handler) noexcept override {
-    std::erase(timers, handler);
-    return kResultOk;
-  }
-
-  void RunFor(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-      for (const auto& [handler, fd] : std::vector(fds)) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) {
-          handler->onFDIsSet(fd);
-        }
-      }
-      for (Linux::ITimerHandler* timer : std::vector(timers)) {
-        timer->onTimer();
-      }
-      if (betweenTurns) {
-        betweenTurns();
-      }
-      usleep(5000);
-    }
-  }
-
-  std::vector<std::pair<Linux::IEventHandler*, int>> fds;
-  std::vector<Linux::ITimerHandler*> timers;
-  std::function<void()> betweenTurns;
-};
-
-class LoopFrame final : public IPlugFrame {
-public:
-  explicit LoopFrame(PolledLoop& hostLoop) : loop(hostLoop) {}
-  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
-    if (Linux::IRunLoop::iid.matches(interfaceId)) {
-      *obj = &loop;
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  VST3TEST_REFCOUNT
-  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override { return view->onSize(rect); }
-
-  PolledLoop& loop;
-};
 
 constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                         'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "framework/vst3/abi/iplugview.h"
+#include "polled_host_loop.h"
 #include "test_host.h"
 
 using namespace vst3test;
@@ -38,73 +39,6 @@ void Check(bool ok, const char* what) {
     ++failures;
   }
 }
-
-// A host run loop served by hand: readable descriptors and every timer on each turn.
-class PolledLoop final : public Linux::IRunLoop {
-public:
-  tresult queryInterface(const TUID, void** obj) noexcept override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  VST3TEST_REFCOUNT
-  tresult registerEventHandler(Linux::IEventHandler* handler, int fd) noexcept override {
-    fds.emplace_back(handler, fd);
-    return kResultOk;
-  }
-  tresult unregisterEventHandler(Linux::IEventHandler* handler) noexcept override {
-    std::erase_if(fds, [handler](const auto& entry) { return entry.first == handler; });
-    return kResultOk;
-  }
-  tresult registerTimer(Linux::ITimerHandler* handler, uint64) noexcept override {
-    timers.push_back(handler);
-    return kResultOk;
-  }
-  tresult unregisterTimer(Linux::ITimerHandler* handler) noexcept override {
-    std::erase(timers, handler);
-    return kResultOk;
-  }
-
-  void RunFor(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-      for (const auto& [handler, fd] : std::vector(fds)) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) {
-          handler->onFDIsSet(fd);
-        }
-      }
-      for (Linux::ITimerHandler* timer : std::vector(timers)) {
-        timer->onTimer();
-      }
-      usleep(8000);
-    }
-  }
-
-  std::vector<std::pair<Linux::IEventHandler*, int>> fds;
-  std::vector<Linux::ITimerHandler*> timers;
-};
-
-// Follows the view's size requests the way hosts do: the host's window takes the size, then onSize.
-class LoopFrame final : public IPlugFrame {
-public:
-  explicit LoopFrame(PolledLoop& hostLoop) : loop(hostLoop) {}
-  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
-    if (Linux::IRunLoop::iid.matches(interfaceId)) {
-      *obj = &loop;
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  VST3TEST_REFCOUNT
-  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override {
-    requests.push_back(*rect);
-    return view->onSize(rect);
-  }
-
-  PolledLoop& loop;
-  std::vector<ViewRect> requests;
-};
 
 unsigned ChildCount(Display* display, Window parent, Window* first) {
   Window root = 0;
