@@ -334,17 +334,29 @@ void ModularKnob::PaintScaleMarks(iplug::IGraphics& g, const FlavorTheme& row, i
   } else {
     return;
   }
-  const float t = 0.78f * k.radius + 10.f;
-  const float y0 = k.cy + 0.72f * k.radius + 6.f;
-  const iplug::IRECT caption = CaptionInkBox(g, KnobCaption(*plugin, p, label, flavor), Area(), k, big);
-  const auto mark = [&](const char* name, const iplug::IRECT& place) {
-    if (name != nullptr) {
-      DrawHaloText(row.background, g, row.ink, name, PlaceScaleMark(g, name, place, k, mRECT, caption));
+  const std::array<const char*, 3> marks{names.low, names.high, names.middle};
+  const char* caption = KnobCaption(*plugin, p, label, flavor);
+  if (placedMarks.flavor != flavor || placedMarks.caption != caption || placedMarks.area != mRECT) {
+    const float t = 0.78f * k.radius + 10.f;
+    const float y0 = k.cy + 0.72f * k.radius + 6.f;
+    const iplug::IRECT captionBox = CaptionInkBox(g, caption, Area(), k, big);
+    const std::array<iplug::IRECT, 3> places{
+        iplug::IRECT{k.cx - t - 17.f, y0 - 9.f, k.cx - t + 17.f, y0 + 9.f},
+        iplug::IRECT{k.cx + t - 17.f, y0 - 9.f, k.cx + t + 17.f, y0 + 9.f},
+        iplug::IRECT{k.cx - 32.f, k.cy - k.radius - 18.f, k.cx + 32.f, k.cy - k.radius}};
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      placedMarks.places[i] =
+          marks[i] != nullptr ? PlaceScaleMark(g, marks[i], places[i], k, mRECT, captionBox) : places[i];
     }
-  };
-  mark(names.low, {k.cx - t - 17.f, y0 - 9.f, k.cx - t + 17.f, y0 + 9.f});
-  mark(names.high, {k.cx + t - 17.f, y0 - 9.f, k.cx + t + 17.f, y0 + 9.f});
-  mark(names.middle, {k.cx - 32.f, k.cy - k.radius - 18.f, k.cx + 32.f, k.cy - k.radius});
+    placedMarks.flavor = flavor;
+    placedMarks.caption = caption;
+    placedMarks.area = mRECT;
+  }
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i] != nullptr) {
+      DrawHaloText(row.background, g, row.ink, marks[i], placedMarks.places[i]);
+    }
+  }
 }
 
 iplug::IRECT MarkInkBox(iplug::IGraphics& g, const char* name, const iplug::IRECT& place) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // The knob's circle in an area: centre and radius.
 struct KnobCircle {
@@ -82,8 +83,19 @@ private:
   // cutoff by the same ratio while TWIN LINK is on.
   void PropagateTwinLink(double previousValue);
 
+  // Where the scale marks of the flavor last painted were placed: finding a clear spot measures text and
+  // tries many positions, far too slow for every frame of a turning knob, and only the flavor, the caption
+  // or the knob's rectangle can move a mark.
+  struct PlacedMarks {
+    int flavor = -1;
+    std::string caption;
+    iplug::IRECT area;
+    std::array<iplug::IRECT, 3> places{};
+  };
+
   bool readoutShown = false;
   bool initialised = false;
+  mutable PlacedMarks placedMarks;
   std::int64_t readoutDeadline = 0; // steady clock, ns
   const char* label;                // not owned
   bool big;
