@@ -105,6 +105,17 @@ void EditorWindow::FollowKeyboardWant() {
   }
 }
 
+bool EditorWindow::KeyboardStillOurs() {
+  // Decided here, at the next key, rather than when the focus moves: a click inside the editor may make a
+  // window manager move the focus to the host's window first, and the click then takes it back.
+  if (!mHoldsKeyboard || mWindow->HasKeyboardFocus()) {
+    return true;
+  }
+  mGraphics.DismissKeyboardOverlays();
+  FollowKeyboardWant();
+  return false;
+}
+
 void EditorWindow::OnFrameTimer() {
   // Here rather than after each event: a handler may close the editor (and this) before it returns, and
   // every event that opens or closes a menu or field asks for a frame.
@@ -199,6 +210,12 @@ bool EditorWindow::HandleEvent(const platform::Event& e) {
     return mGraphics.InjectChar(e.utf8);
   case platform::EventType::TouchCancel:
     mGraphics.InjectTouchCancel(x, y, mod);
+    return true;
+  case platform::EventType::MouseLeave:
+    mGraphics.InjectMouseLeave();
+    return true;
+  case platform::EventType::FocusLost:
+    mGraphics.DismissKeyboardOverlays();
     return true;
   case platform::EventType::Expose:
     mNeedsPresent = true;

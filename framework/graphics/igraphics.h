@@ -225,6 +225,11 @@ public:
   // Typed text (the character messages of a key, or text typed by the driver); goes to the text entry.
   bool InjectChar(const std::string& utf8);
   void InjectTouchCancel(float x, float y, const IMouseMod& mod);
+  // The pointer left the editor: keys go to no control under it until it comes back.
+  void InjectMouseLeave();
+  // Closes an open menu as cancelled and cancels an open text entry (the keyboard went elsewhere). UI
+  // thread.
+  void DismissKeyboardOverlays();
   IControl* GetCapturedControl(std::uint64_t touchId = 0) const;
   // Forgets every press held on the control, for a control that has ended the press and its gestures
   // itself: the press's later drags and release reach nobody and end no gesture a second time. UI thread.

@@ -227,6 +227,21 @@ void IGraphics::InjectTouchCancel(float x, float y, const IMouseMod& mod) {
   control->HandleTouchCancel(x, y, mod);
 }
 
+void IGraphics::InjectMouseLeave() {
+  mMouseX = -1.f;
+  mMouseY = -1.f;
+}
+
+void IGraphics::DismissKeyboardOverlays() {
+  RequestFrame();
+  if (mPopup) {
+    ClosePopup(-1);
+  }
+  if (mTextEntry) {
+    CloseTextEntry(false);
+  }
+}
+
 void IGraphics::ReleaseCapture(const IControl& control) {
   std::erase_if(mCaptures, [&control](const auto& entry) { return entry.second.control == &control; });
 }

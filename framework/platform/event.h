@@ -15,6 +15,8 @@ enum class EventType {
   KeyUp,
   Char,
   TouchCancel,
+  MouseLeave, // the pointer left the window
+  FocusLost,  // the keyboard focus went to another program's window for good
   Expose,
   Configure,
   Close,

@@ -73,6 +73,8 @@ bool IsInputEvent(EventType type) {
   case EventType::Char:
   case EventType::TouchCancel:
     return true;
+  case EventType::MouseLeave: // news of where the pointer is not, and of the focus: never held back
+  case EventType::FocusLost:
   case EventType::Expose:
   case EventType::Configure:
   case EventType::Close:

@@ -149,6 +149,9 @@ public:
   // when asked again while held), and gives it back to where it was when `hold` turns false. Top-level
   // windows follow the desktop's focus.
   virtual void HoldKeyboardFocus(bool /*hold*/) {}
+  // Whether keys typed now come to this window (the X focus, or the focus an embedder handed over); true
+  // where the window system cannot tell. Main thread.
+  [[nodiscard]] virtual bool HasKeyboardFocus() const { return true; }
   // Hides the pointer over the window while a control is dragged.
   virtual void SetCursorVisible(bool visible) { mCursorVisible = visible; }
   bool IsCursorVisible() const { return mCursorVisible; }

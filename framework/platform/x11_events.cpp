@@ -111,6 +111,16 @@ std::optional<Event> TranslateEvent(const XEvent& xe, const X11Atoms& atoms, uns
     }
     return e;
   }
+  case EnterNotify:
+    // Where the pointer came in: keys go to the control under it.
+    e.type = EventType::MouseMove;
+    e.x = static_cast<float>(xe.xcrossing.x);
+    e.y = static_cast<float>(xe.xcrossing.y);
+    e.mods = ModifiersOf(xe.xcrossing.state);
+    return e;
+  case LeaveNotify:
+    e.type = EventType::MouseLeave;
+    return e;
   case MotionNotify:
     e.type = EventType::MouseMove;
     e.x = static_cast<float>(xe.xmotion.x);

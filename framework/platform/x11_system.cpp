@@ -302,9 +302,8 @@ public:
     if (!mId) {
       return false;
     }
-    XSelectInput(d, mId,
-                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     KeyReleaseMask | StructureNotifyMask);
+    mInForeignWindow = mOptions.parent != 0 && mSystem.mWindows.count(parent) == 0;
+    XSelectInput(d, mId, EventMask(false));
     if (!mOptions.parent) {
       StoreTitle();
       Atom wmDelete = mSystem.mNative->atoms.wmDeleteWindow;
@@ -507,14 +506,30 @@ public:
   }
 
   void HoldKeyboardFocus(bool hold) override;
+  bool HasKeyboardFocus() const override;
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
+  ::Window FocusReturnTarget() const;
 
 private:
   // An embedded window is an XEmbed client too: hosts that embed by the protocol look for this property on
   // the window that appears in theirs, and map or unmap it as its flag says.
   void StoreXEmbedInfo(bool mapped);
   void SendXEmbed(::Window to, long opcode);
+  // A window in another program's window takes typed keys only while it holds the focus: with the pointer
+  // over it, the X server sends keys to the first window under the pointer that asks for them, and the ones
+  // we ask for never reach the host's focused window (its shortcuts would stop working over the editor).
+  // An embedder's forwarded keys come regardless: an event sent without a mask goes to the window's maker.
+  long EventMask(bool holdingFocus) const {
+    const long always = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                        EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+    return !mInForeignWindow || holdingFocus ? always | KeyPressMask | KeyReleaseMask : always;
+  }
+  // The keyboard focus went elsewhere for good: an open field or menu closes.
+  void LoseFocus() {
+    Event lost = MakeEvent(EventType::FocusLost);
+    Send(lost);
+  }
   // A program's window shows within moments of its start; one that shows none in this time is left be.
   static constexpr std::chrono::milliseconds kAdoptInterval{50};
   static constexpr int kMaxAdoptLooks = 200;
@@ -703,6 +718,7 @@ private:
   GC mGc = nullptr;
   SharedImage mShm;
   bool mGone = false;
+  bool mInForeignWindow = false;                // embedded in a window of another program's (not one of ours)
   ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
   bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
@@ -742,9 +758,13 @@ void X11Window::HandleXEmbed(const XClientMessageEvent& message) {
     break;
   case kXEmbedFocusOut:
     mXEmbedFocused = false;
+    LoseFocus();
+    break;
+  case kXEmbedWindowDeactivate:
+    // The embedder's window lost the focus to another program's.
+    LoseFocus();
     break;
   case kXEmbedWindowActivate:
-  case kXEmbedWindowDeactivate:
   default:
     // Activation changes nothing the editor shows; other messages ask for nothing we offer.
     break;
@@ -767,6 +787,7 @@ void X11Window::HoldKeyboardFocus(bool hold) {
     if (mEmbedder != 0 && !mXEmbedFocused) {
       SendXEmbed(mEmbedder, kXEmbedRequestFocus);
     }
+    XSelectInput(d, mId, EventMask(true));
     XGetInputFocus(d, &current, &revert);
     if (current != mId) {
       // Asked again while held (a click moved the focus meanwhile): the window to give it back to stays.
@@ -776,15 +797,43 @@ void X11Window::HoldKeyboardFocus(bool hold) {
       }
       XSetInputFocus(d, mId, RevertToParent, CurrentTime);
     }
-  } else if (mTookFocus) {
-    mTookFocus = false;
-    // Given back only while it is still ours: the user may have moved it on meanwhile.
-    XGetInputFocus(d, &current, &revert);
-    if (current == mId) {
-      XSetInputFocus(d, mFocusBefore, RevertToParent, CurrentTime);
+  } else {
+    XSelectInput(d, mId, EventMask(false));
+    if (mTookFocus) {
+      mTookFocus = false;
+      // Given back only while it is still ours: the user may have moved it on meanwhile.
+      XGetInputFocus(d, &current, &revert);
+      if (current == mId) {
+        XSetInputFocus(d, FocusReturnTarget(), RevertToParent, CurrentTime);
+      }
     }
   }
   mSystem.RequestsSent();
+}
+
+// The window that had the focus, if it is still there and shown; else the window we sit in, if shown; else
+// the window under the pointer. Focus set on a window that cannot take it would stay with ours.
+::Window X11Window::FocusReturnTarget() const {
+  Display* d = mSystem.mNative->display;
+  const auto viewable = [d](::Window w) {
+    XWindowAttributes attributes{};
+    return w > PointerRoot && XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable;
+  };
+  if (mFocusBefore == PointerRoot || viewable(mFocusBefore)) {
+    return mFocusBefore;
+  }
+  const auto parent = static_cast<::Window>(mOptions.parent);
+  return viewable(parent) ? parent : PointerRoot;
+}
+
+bool X11Window::HasKeyboardFocus() const {
+  if (!mId || !mOptions.parent) {
+    return true;
+  }
+  ::Window current = 0;
+  int revert = 0;
+  XGetInputFocus(mSystem.mNative->display, &current, &revert);
+  return current == mId || mXEmbedFocused;
 }
 
 X11System::X11System() : mNative(std::make_unique<Native>()), mLoop(std::make_unique<X11Loop>(*this)) {}

@@ -140,53 +140,75 @@ std::optional<platform::Event> TypedCharOf(const platform::Event& keyDown) {
 }
 
 void KeyPressLedger::ForgetStale(Clock::time_point now) {
-  std::erase_if(host, [now](const HostPress& p) { return now - p.when > kEchoWindow; });
-  std::erase_if(window, [now](const WindowPress& p) { return now - p.when > kEchoWindow; });
+  const auto stale = [now](const Press& p) { return now - p.when > kEchoWindow; };
+  std::erase_if(hostUnseen, stale);
+  std::erase_if(windowUnseen, stale);
+}
+
+void KeyPressLedger::NoteUsed(int vk, bool used) {
+  const auto it =
+      std::find_if(lastUsed.begin(), lastUsed.end(), [vk](const auto& e) { return e.first == vk; });
+  if (it == lastUsed.end()) {
+    lastUsed.emplace_back(vk, used);
+  } else {
+    it->second = used;
+  }
 }
 
 std::optional<bool> KeyPressLedger::HostPressSeen(int vk, Clock::time_point now) {
   ForgetStale(now);
   const auto it =
-      std::find_if(window.begin(), window.end(), [vk](const WindowPress& p) { return p.vk == vk; });
-  if (it == window.end()) {
+      std::find_if(windowUnseen.begin(), windowUnseen.end(), [vk](const Press& p) { return p.vk == vk; });
+  if (it == windowUnseen.end()) {
     return std::nullopt;
   }
-  return it->used;
+  const bool used = it->used;
+  windowUnseen.erase(it);
+  copiesSeen = true;
+  if (std::find(hostHeld.begin(), hostHeld.end(), vk) == hostHeld.end()) {
+    hostHeld.push_back(vk);
+  }
+  return used;
 }
 
 void KeyPressLedger::HostPressHandled(int vk, bool used, Clock::time_point now) {
-  // A held key repeats: the latest press stands for it.
-  std::erase_if(host, [vk](const HostPress& p) { return p.vk == vk; });
-  host.push_back(HostPress{vk, used, now, false});
+  hostUnseen.push_back(Press{vk, used, now});
+  if (std::find(hostHeld.begin(), hostHeld.end(), vk) == hostHeld.end()) {
+    hostHeld.push_back(vk);
+  }
+  NoteUsed(vk, used);
 }
 
 bool KeyPressLedger::HostRelease(int vk) {
-  const auto it = std::find_if(host.begin(), host.end(), [vk](const HostPress& p) { return p.vk == vk; });
-  if (it != host.end()) {
-    return it->used;
-  }
-  const auto w =
-      std::find_if(window.begin(), window.end(), [vk](const WindowPress& p) { return p.vk == vk; });
-  return w != window.end() && w->used;
+  std::erase(hostHeld, vk);
+  const auto it =
+      std::find_if(lastUsed.begin(), lastUsed.end(), [vk](const auto& e) { return e.first == vk; });
+  return it != lastUsed.end() && it->second;
 }
 
 bool KeyPressLedger::WindowPressIsEcho(int vk, Clock::time_point now) {
   ForgetStale(now);
-  const auto it = std::find_if(host.begin(), host.end(), [vk](const HostPress& p) { return p.vk == vk; });
-  if (it == host.end() || it->echoed) {
+  const auto it =
+      std::find_if(hostUnseen.begin(), hostUnseen.end(), [vk](const Press& p) { return p.vk == vk; });
+  if (it == hostUnseen.end()) {
     return false;
   }
-  it->echoed = true;
+  if (!copiesSeen && std::find(hostHeld.begin(), hostHeld.end(), vk) == hostHeld.end()) {
+    return false;
+  }
+  hostUnseen.erase(it);
+  copiesSeen = true;
   return true;
 }
 
 void KeyPressLedger::WindowPressHandled(int vk, bool used, Clock::time_point now) {
-  WindowRelease(vk);
-  window.push_back(WindowPress{vk, used, now});
+  windowUnseen.push_back(Press{vk, used, now});
+  NoteUsed(vk, used);
 }
 
 void KeyPressLedger::WindowRelease(int vk) {
-  std::erase_if(window, [vk](const WindowPress& p) { return p.vk == vk; });
+  // The window's press ended before the host handed it over: a later hand-over is a press of its own.
+  std::erase_if(windowUnseen, [vk](const Press& p) { return p.vk == vk; });
 }
 
 } // namespace iplug::vst3

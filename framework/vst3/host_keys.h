@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/platform/event.h"
@@ -24,9 +25,10 @@ namespace iplug::vst3 {
 [[nodiscard]] std::optional<platform::Event> TypedCharOf(const platform::Event& keyDown);
 
 // Which presses were handled, by virtual key. A press handed over by the host may come again to the window
-// (the host forwards it, before or after handing it over): the second arrival is the same press. A press
-// whose second arrival does not come within kEchoWindow is forgotten (a release may go to another window
-// too), so that a later press of the same key is not taken for it.
+// (the host forwards it, before or after handing it over): the second arrival is the same press. Each way
+// keeps the presses the other way has not brought yet, oldest first, so that a held key's repeats, which
+// may interleave (two handed over, then both copies), pair off one by one. A press whose second arrival
+// does not come within kEchoWindow is forgotten (a release may go to another window too).
 class KeyPressLedger {
 public:
   using Clock = std::chrono::steady_clock;
@@ -39,27 +41,27 @@ public:
   // A release handed over by the host: whether its press was used.
   [[nodiscard]] bool HostRelease(int vk);
 
-  // A press at the window: true when it is a press the host handed over (drop it).
+  // A press at the window: true when it is a press the host handed over (drop it). Until this host has
+  // been seen to send such copies, only a press of a key the host holds down can be one: a press that
+  // follows the host's release is the user's next press.
   [[nodiscard]] bool WindowPressIsEcho(int vk, Clock::time_point now);
   void WindowPressHandled(int vk, bool used, Clock::time_point now);
   void WindowRelease(int vk);
 
 private:
-  struct HostPress {
-    int vk;
-    bool used;
-    Clock::time_point when;
-    bool echoed; // the same press has come to the window
-  };
-  struct WindowPress {
+  struct Press {
     int vk;
     bool used;
     Clock::time_point when;
   };
   void ForgetStale(Clock::time_point now);
+  void NoteUsed(int vk, bool used);
 
-  std::vector<HostPress> host;
-  std::vector<WindowPress> window;
+  std::vector<Press> hostUnseen;              // handed over, not yet come to the window; oldest first
+  std::vector<Press> windowUnseen;            // come to the window, not yet handed over; oldest first
+  std::vector<int> hostHeld;                  // keys the host pressed and has not released
+  std::vector<std::pair<int, bool>> lastUsed; // whether each key's latest press was used
+  bool copiesSeen = false;                    // the host has sent the window a press it handed over too
 };
 
 } // namespace iplug::vst3

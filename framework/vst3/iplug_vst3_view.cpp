@@ -281,6 +281,9 @@ tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers) noe
   if (window == nullptr || !press) {
     return kResultFalse;
   }
+  if (!window->KeyboardStillOurs()) {
+    return kResultFalse; // the open field or menu was left for the host's window, and is closed now
+  }
   const auto now = vst3::KeyPressLedger::Clock::now();
   if (const std::optional<bool> seen = keys.HostPressSeen(press->vk, now)) {
     return *seen ? kResultTrue : kResultFalse; // the window had this press already

@@ -46,6 +46,10 @@ const char* Name(EventType type) {
     return "Char";
   case EventType::TouchCancel:
     return "TouchCancel";
+  case EventType::MouseLeave:
+    return "MouseLeave";
+  case EventType::FocusLost:
+    return "FocusLost";
   case EventType::Expose:
     return "Expose";
   case EventType::Configure:

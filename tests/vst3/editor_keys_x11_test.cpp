@@ -269,6 +269,105 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
   XSync(display, False);
 }
 
+// Whatever host keys the editor has no open field or menu for stay the host's: the pointer away from the
+// editor, a key typed over it, a menu or field left open when the user clicked back into the host. Clicks
+// inside the editor keep the field and menu working, and the focus goes back to a window that can take it.
+void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* display) {
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
+  XSelectInput(display, parent, KeyPressMask | KeyReleaseMask);
+  XMapWindow(display, parent);
+  XSync(display, False);
+  XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+  XSync(display, False);
+  {
+    EmbeddedEditor editor(factory, display, parent);
+    const Window child = FirstChild(display, parent);
+    const auto movePointer = [&](int x, int y) {
+      XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+      XFlush(display);
+      editor.loop.RunFor(std::chrono::milliseconds(60));
+    };
+    const auto hostKeyEvents = [&] {
+      XSync(display, False);
+      int count = 0;
+      XEvent e;
+      while (XCheckWindowEvent(display, parent, KeyPressMask | KeyReleaseMask, &e)) {
+        ++count;
+      }
+      return count;
+    };
+
+    // Over the preset bar's arrow, then off the editor: the arrows handed over are the host's.
+    movePointer(360, 18);
+    movePointer(895, 695);
+    const auto editsBefore = editor.handler.edits.size();
+    Check(editor.KeyDown(0, KEY_RIGHT) == kResultFalse && editor.KeyDown(0, KEY_LEFT) == kResultFalse,
+          "with the pointer gone from the editor the host keeps the arrows");
+    Check(editor.handler.edits.size() == editsBefore,
+          "arrows handed over with the pointer gone step no preset");
+
+    // Typed over the editor with nothing open: the host's focused window gets the key.
+    movePointer(450, 600);
+    hostKeyEvents();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), True, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), False, CurrentTime);
+    editor.loop.RunFor(std::chrono::milliseconds(60));
+    Check(hostKeyEvents() == 2, "Space typed over the editor reaches the host's focused window");
+
+    // A menu, then a field, left open for the host (it takes the focus back): the next key the host hands
+    // over is the host's, and closes what was open.
+    struct Left {
+      int returnsToOpen; // Returns after Down that open it: 0 the menu, 1 the field
+      const char* what;
+    };
+    for (const Left& left : {Left{0, "menu"}, Left{1, "field"}}) {
+      editor.OpenKnobMenu();
+      editor.KeyDown(0, KEY_DOWN);
+      for (int i = 0; i < left.returnsToOpen; ++i) {
+        editor.KeyDown(0, KEY_RETURN);
+      }
+      Check(FocusedWindow(display) == child, std::string("the open ") + left.what + " holds the focus");
+      XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+      movePointer(895, 695);
+      const auto edits = editor.handler.edits.size();
+      Check(editor.KeyDown(u' ', KEY_SPACE) == kResultFalse,
+            std::string("Space is the host's once it took the focus from the open ") + left.what);
+      Check(editor.KeyDown(0, KEY_DOWN) == kResultFalse && editor.KeyDown(0, KEY_RETURN) == kResultFalse,
+            std::string("the ") + left.what + " left open is closed");
+      Check(editor.handler.edits.size() == edits,
+            std::string("the ") + left.what + " closed changing nothing");
+    }
+
+    // The menu's first item clicked while a window manager moves the focus to the host's window first: the
+    // field opens and takes what is handed over.
+    editor.OpenKnobMenu();
+    XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+    editor.Click(1, kKnobX + 30, kKnobY + 10);
+    Check(editor.Type(u"250") && editor.KeyDown(0, KEY_RETURN) == kResultTrue,
+          "the clicked field takes keys");
+    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(250.0)) < 1e-3,
+          "the clicked item's field commits 250 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
+              ")");
+
+    // The window that had the focus is gone when the field closes: the focus goes to the host's window.
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(display, other);
+    XSync(display, False);
+    editor.loop.RunFor(std::chrono::milliseconds(60));
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    editor.OpenKnobMenu();
+    editor.KeyDown(0, KEY_DOWN);
+    editor.KeyDown(0, KEY_RETURN);
+    XDestroyWindow(display, other);
+    XSync(display, False);
+    editor.KeyDown(0, KEY_ESCAPE);
+    Check(FocusedWindow(display) == parent,
+          "the field closed after the focus's window went gives the focus to the host's window");
+  }
+  XDestroyWindow(display, parent);
+  XSync(display, False);
+}
+
 // The protocol's embedder: the editor's window carries _XEMBED_INFO, takes the focus the embedder hands
 // it, asks for it when a field opens, and what the user types at the embedder reaches the field.
 void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display) {
@@ -360,6 +459,7 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   embedder.Send(XEmbedEmbedder::kWindowDeactivate);
   editor.loop.RunFor(std::chrono::milliseconds(60));
   Check(FirstChild(display, embedder.parent()) == child, "the editor stays embedded");
+  Check(editor.KeyDown(0, KEY_DOWN) == kResultFalse, "the embedder's window deactivated closed the menu");
 }
 
 } // namespace
@@ -378,6 +478,7 @@ int main() {
   }
   HostKeysReachTheEditor(*factory, display);
   KeysTakenOnceAndFocusReturned(*factory, display);
+  TheHostKeepsItsKeysOnceTheEditorIsLeft(*factory, display);
   XEmbedEmbedderTypesIntoTheEditor(*factory, display);
   factory->release();
   XCloseDisplay(display);

@@ -2,6 +2,8 @@
 // it over and forwards it to the editor's window.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "framework/platform/key_codes.h"
 #include "framework/vst3/host_keys.h"
 
@@ -88,6 +90,62 @@ TEST(HostKeys, EachPressIsHandledOnceWhicheverWayComesFirst) {
   const auto later = ms(300) + KeyPressLedger::kEchoWindow + std::chrono::milliseconds(1);
   EXPECT_FALSE(ledger.WindowPressIsEcho('0', later));
   EXPECT_FALSE(ledger.HostPressSeen('9', later));
+}
+
+// Sequences of arrivals of one key, as a host that hands presses over and forwards them too may mix them:
+// 'H' handed over, 'h' its release handed over, 'W' at the window, 'w' the window's release; each with its
+// time in ms. Every press is handled exactly once.
+TEST(HostKeys, HeldKeysAndQuickRepeatsPairOffOneByOne) {
+  struct Step {
+    char what;
+    int ms;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int presses; // how many presses the user made
+  };
+  const Case cases[] = {
+      {"held: two handed over, then both copies", {{'H', 0}, {'H', 30}, {'W', 35}, {'W', 40}, {'h', 60}}, 2},
+      {"held: two copies first, then both handed over", {{'W', 0}, {'W', 30}, {'H', 35}, {'H', 40}}, 2},
+      {"handed over and released, then a new press at the window", {{'H', 0}, {'h', 50}, {'W', 200}}, 2},
+      {"handed over, its copy lost, the key held again: the copy of the new press",
+       {{'H', 0}, {'W', 5}, {'h', 50}, {'H', 200}, {'h', 250}, {'W', 260}},
+       2},
+      {"a copy arriving long after is a press of its own", {{'H', 0}, {'W', 700}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto t0 = KeyPressLedger::Clock::now();
+    KeyPressLedger ledger;
+    int handled = 0;
+    for (const Step& step : c.steps) {
+      const auto at = t0 + std::chrono::milliseconds(step.ms);
+      switch (step.what) {
+      case 'H':
+        if (!ledger.HostPressSeen(vk::kRight, at)) {
+          ++handled;
+          ledger.HostPressHandled(vk::kRight, true, at);
+        }
+        break;
+      case 'h':
+        EXPECT_TRUE(ledger.HostRelease(vk::kRight));
+        break;
+      case 'W':
+        if (!ledger.WindowPressIsEcho(vk::kRight, at)) {
+          ++handled;
+          ledger.WindowPressHandled(vk::kRight, true, at);
+        }
+        break;
+      case 'w':
+        ledger.WindowRelease(vk::kRight);
+        break;
+      default:
+        FAIL() << "no such step";
+      }
+    }
+    EXPECT_EQ(handled, c.presses);
+  }
 }
 
 } // namespace
