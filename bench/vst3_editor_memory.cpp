@@ -1,10 +1,10 @@
 // Memory of the VST3 editor in a host process: the bundle loaded as a host loads it, instances initialised
 // and active (no audio running), editors attached to windows of the host's and the host's run loop served.
 // Reads the process's resident memory (VmRSS) with one editor open after an idle wait, after the host
-// switched that editor through every flavor (as automation would), and after nine more instances opened
-// their editors beside it. Needs an X display (run under xvfb-run); bench/README.md gives the figures.
-// Usage: tarragon-vst3-memory-bench [idle seconds, default 10] [path of the bundle's .so, default the built
-// one]
+// switched that editor through every flavor (as automation would), after nine more instances opened
+// their editors beside it, and after every editor closed again (the instances stay, as in a session). Needs
+// an X display (run under xvfb-run); bench/README.md gives the figures. Usage: tarragon-vst3-memory-bench
+// [idle seconds, default 10] [path of the bundle's .so, default the built one]
 
 #include "host_loop.h"
 #include "test_host.h"
@@ -61,16 +61,25 @@ struct Editor {
     view->setFrame(&loop);
     attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
   }
-  void Close(Display* display) {
+  // Closes the editor as a host does when its window closes; the instance lives on.
+  void CloseView(Display* display) {
+    if (view == nullptr) {
+      return;
+    }
     if (attached) {
       view->removed();
     }
     view->setFrame(nullptr);
     view->release();
+    view = nullptr;
+    XDestroyWindow(display, parent);
+    parent = 0;
+  }
+  void Close(Display* display) {
+    CloseView(display);
     instance.component->setActive(0);
     instance.controller->setComponentHandler(nullptr);
     instance.component->terminate();
-    XDestroyWindow(display, parent);
   }
 
   HostApplication host; // offers no run loop: the view's frame does, as in Ardour
@@ -131,6 +140,12 @@ int main(int argc, char** argv) {
       loop.RunFor(std::chrono::milliseconds(2000));
       const double ten = ResidentMiB();
 
+      for (auto& editor : editors) {
+        editor->CloseView(display);
+      }
+      loop.RunFor(std::chrono::milliseconds(500));
+      const double closed = ResidentMiB();
+
       std::printf("VST3 editor memory in a host process (VmRSS); load average %.1f -> %.1f\n", loadBefore,
                   LoadAverage());
       std::printf("%-48s %8.1f MiB\n", "one editor open, first frames", opened);
@@ -140,6 +155,7 @@ int main(int argc, char** argv) {
       Row(idleName, idle, 80.0);
       Row("after the host showed every flavor", allFlavors, 150.0);
       Row("ten editors open in the process", ten, 200.0);
+      std::printf("%-48s %8.1f MiB\n", "after every editor closed", closed);
     }
     for (auto& editor : editors) {
       editor->Close(display);

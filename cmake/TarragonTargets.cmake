@@ -47,6 +47,21 @@ function(tarragon_add_unit_test name)
   endif()
 endfunction()
 
+# tarragon_label_thread_unit_tests(<name> <regex>): of the GoogleTest executable <name> (added by
+# tarragon_add_unit_test), labels "threads" too the tests whose names match <regex>, so that the
+# ThreadSanitizer build runs them without running the whole executable.
+function(tarragon_label_thread_unit_tests name regex)
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_thread_labels.cmake)
+  file(WRITE ${labels_file}
+       "foreach(test IN LISTS ${name}_TESTS)\n"
+       "  if(test MATCHES \"${regex}\")\n"
+       "    set_tests_properties(\${test} PROPERTIES LABELS \"unit;threads\")\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  add_dependencies(thread-tests ${name})
+endfunction()
+
 # tarragon_label_thread_test(<test> <targets it runs...>): an integration test that crosses threads.
 function(tarragon_label_thread_test test)
   get_test_property(${test} LABELS labels)

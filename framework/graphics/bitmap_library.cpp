@@ -45,8 +45,26 @@ std::shared_ptr<const BitmapImage> DecodeImage(ResourceBytes bytes) {
   return DecodeImage(bytes, WaitedForDecodeThreads());
 }
 
+BitmapLibrary::BitmapLibrary(ResourceLookup lookup, std::shared_ptr<SharedImages> shared,
+                             ResourceRelease release)
+    : mLookup(std::move(lookup)), mRelease(std::move(release)) {
+  UseShared(std::move(shared));
+}
+
 BitmapLibrary::~BitmapLibrary() {
+  // The decode ahead stops before the use ends, so that nothing is kept after the last user went.
   StopPrefetch();
+  UseShared(nullptr);
+}
+
+void BitmapLibrary::UseShared(std::shared_ptr<SharedImages> shared) {
+  if (shared) {
+    shared->AddUser();
+  }
+  if (mShared) {
+    mShared->RemoveUser();
+  }
+  mShared = std::move(shared);
 }
 
 std::shared_ptr<const BitmapImage> BitmapLibrary::Decode(const std::string& key, std::string_view fileName) {
@@ -112,7 +130,7 @@ void BitmapLibrary::SetLookup(ResourceLookup lookup) {
   StopPrefetch();
   mLookup = std::move(lookup);
   mRelease = {};
-  mShared = std::make_shared<SharedImages>();
+  UseShared(std::make_shared<SharedImages>());
 }
 
 void BitmapLibrary::Clear() {

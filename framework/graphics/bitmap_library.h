@@ -28,9 +28,8 @@ namespace iplug::igraphics {
 class BitmapLibrary {
 public:
   // Images are shared through `shared` with every other library using it (see SharedImages); `release`
-  // is told of the bytes of every image decoded.
-  BitmapLibrary(ResourceLookup lookup, std::shared_ptr<SharedImages> shared, ResourceRelease release = {})
-      : mLookup(std::move(lookup)), mRelease(std::move(release)), mShared(std::move(shared)) {}
+  // is told of the bytes of every image decoded. The library counts as a user of `shared` while it lives.
+  BitmapLibrary(ResourceLookup lookup, std::shared_ptr<SharedImages> shared, ResourceRelease release = {});
   ~BitmapLibrary();
   BitmapLibrary(const BitmapLibrary&) = delete;
   BitmapLibrary& operator=(const BitmapLibrary&) = delete;
@@ -53,6 +52,7 @@ public:
 private:
   std::shared_ptr<const BitmapImage> Decode(const std::string& key, std::string_view fileName);
   void StopPrefetch();
+  void UseShared(std::shared_ptr<SharedImages> shared);
 
   ResourceLookup mLookup;
   ResourceRelease mRelease;

@@ -85,4 +85,22 @@ void SharedImages::ReleaseKept() {
   // The pixels are unmapped outside the lock.
 }
 
+void SharedImages::AddUser() {
+  const std::lock_guard lock(mLock);
+  ++mUsers;
+}
+
+void SharedImages::RemoveUser() {
+  std::list<Kept> released;
+  {
+    const std::lock_guard lock(mLock);
+    // Checked under the lock, so that a user added meanwhile on another thread keeps what it may need.
+    if (--mUsers == 0) {
+      released.swap(mKept);
+      mKeptBytes = 0;
+    }
+  }
+  // The pixels are unmapped outside the lock.
+}
+
 } // namespace iplug::igraphics

@@ -2,7 +2,10 @@
 // host may show several instances) hold each image once, and a decode ahead of need on another thread
 // and a load on the UI thread never decode the same image twice. An image lives as long as some bitmap
 // holds it; beyond that the cache keeps the images used most recently, up to a bound in bytes, so that
-// art shown a moment ago comes back without decoding while the memory held stays bounded. Any thread.
+// art shown a moment ago comes back without decoding while the memory held stays bounded. Once the last
+// of its users has gone (every editor of the process closed), the cache keeps nothing: a host process
+// lives on for hours without an editor, and art kept for an editor no longer open only holds memory.
+// Any thread.
 #pragma once
 
 #include "framework/graphics/bitmap.h"
@@ -45,6 +48,13 @@ public:
   // Lets go of every image the cache keeps; those still held elsewhere stay shared.
   void ReleaseKept();
 
+  // Counts a user of the cache (a bitmap library that loads through it), so that the cache knows when
+  // the last has gone. Any thread.
+  void AddUser();
+  // Ends a use counted by AddUser; the last to end lets go of every image kept (ReleaseKept). The caller
+  // has stopped its own decoding into the cache first. Any thread.
+  void RemoveUser();
+
 private:
   struct Entry {
     std::weak_ptr<const BitmapImage> image;
@@ -64,6 +74,7 @@ private:
   std::map<std::string, Entry> mEntries;
   std::list<Kept> mKept; // most recently used first
   std::size_t mKeptBytes = 0;
+  int mUsers = 0;
 };
 
 } // namespace iplug::igraphics

@@ -128,14 +128,15 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, const Piece& p
     }
     // The last point that falls in this piece only: the plug-in reads its values once per call, and a
     // momentary control's 0-1-0 inside one piece must not strike twice. A later piece gets its own last
-    // point, as if the host had split the block itself.
+    // point, as if the host had split the block itself. A value that is no number is passed over, so that
+    // the valid point before it in the piece still counts.
     std::optional<int32> offset;
     ParamValue value = 0.0;
     const int32 points = queue->getPointCount();
     for (int32 p = points - 1; p >= 0 && !offset; --p) {
       int32 hostOffset = 0;
       ParamValue pointValue = 0.0;
-      if (queue->getPoint(p, hostOffset, pointValue) != kResultOk) {
+      if (queue->getPoint(p, hostOffset, pointValue) != kResultOk || !std::isfinite(pointValue)) {
         continue;
       }
       offset = OffsetInPiece(hostOffset, piece.start, piece.length, piece.blockFrames);
@@ -146,7 +147,7 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, const Piece& p
     }
     if (kind == ParamKind::Plugin) {
       plug->SetParameterFromHostProcessor(static_cast<int>(id), value, *offset);
-    } else if (std::isfinite(value)) {
+    } else {
       plug->SetBypassed(value >= 0.5);
     }
   }

@@ -131,6 +131,48 @@ TEST_F(OpenEditor, AnotherEditorOfTheProcessOpensOnTheArtTheFirstShowsWithoutDec
   second.DetachEditor();
 }
 
+TEST_F(OpenEditor, ClosingTheLastEditorLetsGoOfTheKeptArtAndReopeningPaintsTheSame) {
+  Open();
+  const std::vector<std::uint32_t> cream = FramePixels(G());
+  ShowFlavor(G(), plugin, 1);
+  ShowFlavor(G(), plugin, 2);
+  FramePixels(G());
+  const iplug::igraphics::SharedImages& cache = *iplug::igraphics::SharedImages::Default();
+  ASSERT_GT(cache.KeptBytes(), 0u);
+
+  plugin.DetachEditor();
+  graphics.reset();
+  EXPECT_EQ(cache.KeptBytes(), 0u) << "art stays resident with no editor open";
+
+  plugin.GetParam(fe::kParamFlavor)->Set(0);
+  Open();
+  EXPECT_EQ(G().BitmapDecodeCount(), 6) << "CREAM's art is decoded again";
+  const std::vector<std::uint32_t> again = FramePixels(G());
+  ASSERT_EQ(again.size(), cream.size());
+  EXPECT_TRUE(again == cream) << "the reopened editor paints CREAM differently";
+}
+
+TEST_F(OpenEditor, ClosingOneOfTwoEditorsKeepsTheArtTheOtherShowed) {
+  Open();
+  ShowFlavor(G(), plugin, 1);
+  ShowFlavor(G(), plugin, 0); // ACID's art is now only kept, held by no control
+  const iplug::igraphics::SharedImages& cache = *iplug::igraphics::SharedImages::Default();
+  ASSERT_TRUE(cache.Keeps("acid.png"));
+  {
+    Tarragon second{iplug::InstanceInfo{}};
+    std::unique_ptr<iplug::IGraphics> secondGraphics(second.MakeEditorGraphics());
+    ASSERT_TRUE(second.LayoutEditor(*secondGraphics));
+    second.AttachEditor(*secondGraphics, *secondGraphics);
+    ShowFlavor(*secondGraphics, second, 3);
+    second.DetachEditor();
+  }
+  EXPECT_TRUE(cache.Keeps("acid.png"));
+  EXPECT_TRUE(cache.Keeps("cream.png"));
+  const int decodes = G().BitmapDecodeCount();
+  ShowFlavor(G(), plugin, 1);
+  EXPECT_EQ(G().BitmapDecodeCount(), decodes) << "the open editor's art was let go with the other";
+}
+
 TEST_F(OpenEditor, NoOtherFlavorsArtIsDecodedAfterTheFirstFrame) {
   SetPlain(fe::kParamFlavor, 10);
   Open();

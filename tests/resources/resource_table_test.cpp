@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -135,6 +138,26 @@ TEST(Resources, ReleasedPagesOfEmbeddedArtReadBackTheSameAndOtherMemoryIsLeftAlo
   // Nor may a range that runs past the end of one embedded file.
   res::ReleaseEmbeddedPages({sheet.data, sheet.size + (1u << 16)});
   EXPECT_TRUE(std::memcmp(before.data(), sheet.data, sheet.size) == 0);
+}
+
+// A loader may copy the binary's read-only data into memory of its own (anonymous pages): the pages let go
+// there must come back with their contents, not as zeroes.
+TEST(Resources, ReleasedPagesOfAnonymousMemoryReadBackTheSame) {
+  EXPECT_TRUE(res::detail::InFileMapping(res::FindResource("cream.png").data));
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t size = 64 * page;
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* bytes = static_cast<unsigned char*>(mapped);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<unsigned char>(i * 131 + 7);
+  }
+  const std::vector<unsigned char> before(bytes, bytes + size);
+  const bool fromFile = res::detail::InFileMapping(bytes + page);
+  EXPECT_FALSE(fromFile);
+  res::detail::ReleaseWholePages({bytes, size}, fromFile);
+  EXPECT_TRUE(std::memcmp(before.data(), bytes, size) == 0) << "the pages read back as zeroes";
+  munmap(mapped, size);
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "framework/vst3/iplug_vst3.h"
 #include "framework/vst3/utf16.h"
@@ -472,9 +475,14 @@ TEST(Vst3Wrapper, ParameterChangesOfABlockLongerThanOnePieceApplyInTheirOwnPiece
   constexpr int32 kFrames = 70100;
   const ParamID cutoff = probe::kCutoff;
   const ParamID bypass = probe::kProbeParamCount;
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* name;
     std::vector<Point> points;
+    // Where the case shows a value the split alone would not prove (both ways could drop it alike).
+    std::optional<double> cutoff = {};
+    std::optional<bool> bypassed = {};
   };
   const Case cases[] = {
       {"a point in the second piece", {{cutoff, 70000, 0.2}}},
@@ -484,6 +492,16 @@ TEST(Vst3Wrapper, ParameterChangesOfABlockLongerThanOnePieceApplyInTheirOwnPiece
       {"a point only in the first piece", {{cutoff, kPiece - 1, 0.1}}},
       {"a point beyond the block, in the last piece", {{cutoff, 2 * kFrames, 0.1}}},
       {"bypass in the second piece", {{bypass, 70000, 1.0}}},
+      {"a point that is not a number after a valid one in the first piece",
+       {{cutoff, 100, 0.9}, {cutoff, 200, kNaN}},
+       0.9},
+      {"an infinite point after a valid one in the second piece",
+       {{cutoff, 100, 0.9}, {cutoff, 69000, 0.2}, {cutoff, 70000, kInf}},
+       0.2},
+      {"bypass that is not a number after a valid one",
+       {{bypass, 70000, 1.0}, {bypass, 70050, kNaN}},
+       {},
+       true},
   };
   auto fill = [](Block& block, int32 first, int32 frames) {
     for (int ch = 0; ch < 2; ++ch) {
@@ -534,6 +552,12 @@ TEST(Vst3Wrapper, ParameterChangesOfABlockLongerThanOnePieceApplyInTheirOwnPiece
     EXPECT_EQ(whole.probe.GetParam(probe::kCutoff)->GetNormalized(),
               split.probe.GetParam(probe::kCutoff)->GetNormalized());
     EXPECT_EQ(whole.probe.GetBypassed(), split.probe.GetBypassed());
+    if (c.cutoff) {
+      EXPECT_DOUBLE_EQ(whole.probe.GetParam(probe::kCutoff)->GetNormalized(), *c.cutoff);
+    }
+    if (c.bypassed) {
+      EXPECT_EQ(whole.probe.GetBypassed(), *c.bypassed);
+    }
   }
 }
 
