@@ -96,7 +96,7 @@ constexpr int kReportFd = 3;
 // user's answer. The program's standard output goes to `outputFd`. The intermediary leads a process group
 // that the program and whatever it starts belong to, so ending the prompt reaches a wrapper script's
 // dialog too; as long as the intermediary is not reaped, that group's id cannot pass to anyone else.
-// intermediary is -1 when no process could be made.
+// -1 when no process could be made.
 pid_t SpawnIntermediary(const std::string& path, const std::vector<std::string>& args, int outputFd,
                         int reportFd) {
   std::vector<char*> argv;
@@ -123,17 +123,16 @@ pid_t SpawnIntermediary(const std::string& path, const std::vector<std::string>&
   }
   // A host's thread may block signals, and its SIGCHLD disposition (ignored, or a handler that reaps)
   // would take the program's status from the waitpid below.
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigaction(SIGCHLD, &standard, nullptr);
-  // A request to end the prompt goes to the whole group: the intermediary stays to report how the
-  // program ended. SIGKILL still ends it.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGTERM, &ignore, nullptr);
+  // A request to end the prompt goes to the whole group: the intermediary holds it back and stays to
+  // report how the program ended (SIGKILL still ends it). Held back, not ignored: the program starts with
+  // it held too, so one sent before it has set up reaches it once it lets signals in.
+  sigset_t onlyTerm;
+  sigemptyset(&onlyTerm);
+  sigaddset(&onlyTerm, SIGTERM);
+  sigprocmask(SIG_SETMASK, &onlyTerm, nullptr);
   setpgid(0, 0);
   // Both descriptors are copied out of the way first: either may sit where the other must go.
   const int output = fcntl(outputFd, F_DUPFD, kReportFd + 1);
@@ -156,6 +155,9 @@ pid_t SpawnIntermediary(const std::string& path, const std::vector<std::string>&
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) {
       sigaction(signal, &standard, nullptr);
     }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     CloseDescriptorsFrom(kReportFd, closeLimit);
     execve(path.c_str(), argv.data(), envp);
     _exit(127);
@@ -382,7 +384,7 @@ void ModalProcess::EndProgram() {
     return;
   }
   // The group holds the program and whatever it started (a wrapper script's dialog); the intermediary
-  // ignores the request and stays to report. A program that left the group is asked by its own id.
+  // holds the request back and stays to report. A program that left the group is asked by its own id.
   kill(-mIntermediary, SIGTERM);
   SignalProgram(SIGTERM);
   if (!WaitForReport(kEndGrace)) {
