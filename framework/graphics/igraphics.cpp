@@ -484,7 +484,11 @@ void IGraphics::ShowMessageBox(const std::string& text, const std::string& title
 void IGraphics::KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt) {
   // Some prompt programs (zenity's file selection) do not stay above the window given to them.
   if (prompt && !prompt->Finished() && mWindow) {
-    mWindow->KeepWindowsOfProcessAbove(prompt->ProcessId());
+    mWindow->KeepWindowsOfProcessAbove(prompt->ProcessId(),
+                                       [weak = std::weak_ptr<platform::ModalProcess>(prompt)] {
+                                         const auto open = weak.lock();
+                                         return open && !open->Finished();
+                                       });
   }
 }
 

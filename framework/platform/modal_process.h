@@ -1,5 +1,6 @@
 // A prompt that another program shows (a file chooser, a message or a question such as zenity's): the
-// program runs as a child process, started without a shell, and the call that starts it returns at once.
+// program runs as the child of a small intermediary process of ours, started without a shell, and the
+// call that starts it returns at once. It inherits no descriptor of the host's but its standard streams.
 // The loop watches the program's output and its end (RunLoop::WatchFd, which a host's run loop serves
 // inside a plug-in) and hands the result to a completion; no loop runs inside the caller. Meanwhile the
 // prompt is the innermost modal prompt of its loop (the loop's other windows take no input but still
@@ -12,6 +13,9 @@
 #include "framework/platform/run_loop.h"
 #include "framework/platform/window.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,20 +48,25 @@ public:
   const TopLevel* Owner() const override { return mOwner; }
   bool IsVisible() const override { return !mFinished; }
   std::string Title() const override { return mTitle; }
-  // Ends the program (SIGTERM to its process id, SIGKILL when it has not gone half a second later) and
-  // reports it as cancelled.
+  // Ends the program and whatever it started (SIGTERM to its process group, SIGKILL when it has not gone
+  // half a second later) and reports it as cancelled.
   void Cancel() override;
   // Ends the program without reporting anything: whatever the completion would touch may be gone.
   void OwnerClosing() override;
   [[nodiscard]] bool Finished() const { return mFinished; }
+  // The program's own process id (the one its windows carry in _NET_WM_PID).
   [[nodiscard]] int ProcessId() const { return mPid; }
 
 private:
   ModalProcess(RunLoop& loop, const TopLevel* owner, std::string title, Completion done);
   void OnOutput();
-  void OnExit();
-  // Reaps the program when it has ended; true then.
-  bool Reap();
+  void OnReport();
+  // Reads what the intermediary reported; true once it has closed its end (it is exiting).
+  bool ReadReport();
+  // Reads the intermediary's reports for at most `limit`; true once it has closed its end.
+  bool WaitForReport(std::chrono::milliseconds limit);
+  void ReapIntermediary();
+  void SignalProgram(int signal);
   void ReadAvailable();
   void EndProgram();
   void Finish(bool completed);
@@ -67,15 +76,21 @@ private:
   const TopLevel* mOwner;
   std::string mTitle;
   Completion mDone;
+  // The program runs as the child of an intermediary, which reports the program's id and then its wait
+  // status through mReport, where no waitpid of the host's can take it, and leads the program's group.
   int mPid = -1;
+  int mIntermediary = -1;
   int mPipe = -1;
-  int mPidFd = -1; // readable once the program has ended; -1 where the kernel has none
+  int mReport = -1;
+  int mProgramFd = -1; // signals the program itself; -1 where the kernel has no process descriptors
   WatchId mPipeWatch = 0;
-  WatchId mExitWatch = 0;
-  TimerId mExitTimer = 0; // without a process descriptor: looks for the end once the output closed
+  WatchId mReportWatch = 0;
   std::string mOutput;
   bool mFinished = false;
-  bool mReaped = false;
+  bool mEnded = false;  // the intermediary closed its report pipe
+  bool mReaped = false; // the intermediary was waited for
+  std::int32_t mStatus = 0;
+  std::size_t mStatusBytes = 0;
   int mExitStatus = -1;
 };
 

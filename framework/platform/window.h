@@ -140,9 +140,12 @@ public:
   // an embedded editor), for a prompt to stay above; 0 when the backend has none.
   virtual std::uintptr_t TopLevelHandle() const { return NativeHandle(); }
   // Keeps the windows that process `pid` (a prompt's program) shows above this window's top-level window,
-  // for programs that do not take that window from their arguments; looks for them while the process
-  // runs, for a few seconds at most.
-  virtual void KeepWindowsOfProcessAbove(int pid) { (void)pid; }
+  // for programs that do not take that window from their arguments; looks for them while `running` says
+  // the prompt is open (once it has ended, the id may name another process), for a few seconds at most.
+  virtual void KeepWindowsOfProcessAbove(int pid, std::function<bool()> running) {
+    (void)pid;
+    (void)running;
+  }
   // The loop that serves this window's events and timers.
   virtual RunLoop& Loop() const = 0;
   // Takes the keyboard focus for a window embedded in another program's window while it needs keys (again

@@ -456,11 +456,12 @@ public:
 
   std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
 
-  void KeepWindowsOfProcessAbove(int pid) override {
-    if (mId == 0 || pid <= 0) {
+  void KeepWindowsOfProcessAbove(int pid, std::function<bool()> running) override {
+    if (mId == 0 || pid <= 0 || !running) {
       return;
     }
     mAdoptedPid = pid;
+    mAdoptRunning = std::move(running);
     mAdoptLooks = 0;
     if (mAdoptTimer == 0) {
       mAdoptTimer = mSystem.Loop().AddTimer(kAdoptInterval, [this] { LookForProcessWindows(); });
@@ -535,7 +536,8 @@ private:
   static constexpr int kMaxAdoptLooks = 200;
 
   void LookForProcessWindows() {
-    const bool running = kill(mAdoptedPid, 0) == 0;
+    // Asked of the prompt, not of the id: once the prompt has ended, the id may name another process.
+    const bool running = mAdoptRunning && mAdoptRunning();
     if (!running || ++mAdoptLooks > kMaxAdoptLooks || MakeProcessWindowsTransient()) {
       StopAdopting();
     }
@@ -546,6 +548,7 @@ private:
       mSystem.Loop().RemoveTimer(mAdoptTimer);
       mAdoptTimer = 0;
     }
+    mAdoptRunning = nullptr;
   }
 
   // The top-level windows of the process (children of the root, or of a window manager's frames there)
@@ -725,6 +728,7 @@ private:
   ::Window mFocusBefore = 0;                    // and this window had it then
   std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
   int mAdoptedPid = 0;
+  std::function<bool()> mAdoptRunning; // whether the prompt whose program is looked for is still open
   int mAdoptLooks = 0;
   TimerId mAdoptTimer = 0;
 };

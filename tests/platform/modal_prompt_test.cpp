@@ -1,6 +1,8 @@
 // Modal prompts of the layer: while one runs the other windows take no input but still paint and tick,
 // and a prompt whose owner window goes away ends its program by its process id.
+#include "framework/platform/file_prompt.h"
 #include "framework/platform/headless.h"
+#include "framework/platform/message_prompt.h"
 #include "framework/platform/modal_process.h"
 
 #include "tests/support/temp_folder.h"
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -122,6 +125,34 @@ struct ModalPrompt : ::testing::Test {
   std::filesystem::path folder{temp.Root()};
 };
 
+// Whether the process runs: a zombie waiting for whoever adopted it to reap it runs no more.
+bool Runs(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+    return false;
+  }
+  const std::size_t state = line.rfind(')') + 2;
+  return state < line.size() && line[state] != 'Z' && line[state] != 'X';
+}
+
+// Whether the process stops running: a kill takes effect when the process is next scheduled, so this
+// looks again for a while (a process that keeps running stays so for seconds).
+bool Ends(int pid) {
+  for (int look = 0; look < 500 && Runs(pid); ++look) {
+    usleep(10'000);
+  }
+  return !Runs(pid);
+}
+
+// Hosts that reap every child of their process, which would take the prompt's program from it.
+void ReapEveryChild(int) {
+  const int saved = errno;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  errno = saved;
+}
+
 const std::vector<std::string> kEverything{"MouseDown", "MouseUp",   "MouseMove", "Wheel",
                                            "KeyDown",   "KeyUp",     "Char",      "TouchCancel",
                                            "Expose",    "Configure", "Close",     "User"};
@@ -227,6 +258,102 @@ TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserByItsPidAndReportsNoChoic
   Release(); // in case the chooser outlived the test's expectations
 }
 
+// A host may ignore SIGCHLD or reap every child in its handler; the user's answer still arrives.
+TEST_F(ModalPrompt, TheAnswerArrivesInAHostThatReapsEveryChild) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction reap {};
+  reap.sa_handler = ReapEveryChild;
+  reap.sa_flags = SA_RESTART;
+  const struct {
+    const char* host;
+    struct sigaction onChild;
+  } hosts[] = {{"SIGCHLD ignored", ignore}, {"a handler that reaps every child", reap}};
+  auto editor = MakeWindow(WindowKind::Editor);
+  for (const auto& h : hosts) {
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGCHLD, &h.onChild, &before), 0);
+    std::optional<std::string> path;
+    (void)StartFilePrompt(
+        sys.Loop(), editor.get(), FilePromptRequest{}, [&path](const std::string& p) { path = p; },
+        [](const FilePromptRequest&) {
+          return std::vector<std::string>{"sh", "-c", "echo /presets/Warm.trpreset"};
+        });
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return path.has_value(); }));
+    EXPECT_EQ(path.value_or("(none)"), "/presets/Warm.trpreset") << h.host;
+    for (const auto& [program, expected] :
+         {std::pair{"true", MessageAnswer::Yes}, {"false", MessageAnswer::No}}) {
+      std::optional<MessageAnswer> answer;
+      MessageRequest question;
+      question.kind = MessageRequest::Kind::Question;
+      (void)StartMessagePrompt(
+          sys.Loop(), editor.get(), question, [&answer](MessageAnswer a) { answer = a; },
+          [program = std::string(program)](const MessageRequest&) {
+            return std::vector<std::string>{program};
+          });
+      EXPECT_TRUE(sys.Loop().RunModal([&] { return answer.has_value(); }));
+      EXPECT_EQ(answer, expected) << h.host << ", the question's program: " << program;
+    }
+    sigaction(SIGCHLD, &before, nullptr);
+  }
+}
+
+// Descriptors the host opened without O_CLOEXEC (audio devices, sockets, a pipe whose reader waits for its
+// end) are not the chooser's: it would hold them open as long as it is on screen.
+TEST_F(ModalPrompt, TheChooserHoldsNoneOfTheHostsDescriptors) {
+  int leaked[2] = {-1, -1};
+  ASSERT_EQ(pipe(leaked), 0); // without O_CLOEXEC, as a careless host opens them
+  const int device = open("/dev/null", O_RDWR);
+  ASSERT_GE(device, 0);
+  const std::optional<ModalProcessResult> result = RunPrompt(
+      nullptr, "Open",
+      {"sh", "-c", "for fd in \"$@\"; do [ -e /proc/$$/fd/$fd ] && echo \"$fd open\"; done; echo checked",
+       "sh", std::to_string(leaked[0]), std::to_string(leaked[1]), std::to_string(device)});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->output, "checked\n");
+  for (const int fd : {leaked[0], leaked[1], device}) {
+    close(fd);
+  }
+}
+
+// A chooser may be a script that shows its dialog from a process of its own: cancelling the prompt ends
+// that process too, instead of leaving the dialog on screen with no one to answer.
+TEST_F(ModalPrompt, CancellingEndsWhatTheChooserStarted) {
+  const std::string marker = (folder / "pid").string();
+  const struct {
+    const char* chooser;
+    std::string script;
+  } cases[] = {
+      {"the dialog in the background, the script waiting",
+       "sleep 30 & echo $! > \"$0.new\"; mv \"$0.new\" \"$0\"; wait"},
+      {"the dialog in the foreground, deaf to the request to end",
+       "sh -c 'trap \"\" TERM; echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; sleep 30' \"$0\"; echo ended"},
+  };
+  auto editor = MakeWindow(WindowKind::Editor);
+  for (const auto& c : cases) {
+    std::filesystem::remove(marker);
+    std::optional<ModalProcessResult> result;
+    const std::shared_ptr<ModalProcess> prompt =
+        ModalProcess::Start(sys.Loop(), editor.get(), "Open", {"sh", "-c", c.script, marker},
+                            [&result](const ModalProcessResult& r) { result = r; });
+    ASSERT_TRUE(prompt);
+    const TimerId look = sys.Loop().AddTimer(5ms, [] {}); // the loop looks for the marker this often
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return std::filesystem::exists(marker) || result; }));
+    sys.Loop().RemoveTimer(look);
+    const int dialog = ChooserPid();
+    ASSERT_GT(dialog, 0) << c.chooser;
+    ASSERT_TRUE(Runs(dialog)) << c.chooser;
+    prompt->Cancel();
+    ASSERT_TRUE(result) << c.chooser;
+    EXPECT_FALSE(result->completed) << c.chooser;
+    EXPECT_FALSE(Runs(prompt->ProcessId())) << c.chooser << ": the chooser";
+    EXPECT_TRUE(Ends(dialog)) << c.chooser << ": the process it started";
+    if (Runs(dialog)) {
+      kill(dialog, SIGKILL);
+    }
+  }
+}
+
 // A program that the prompt started cannot answer anyone once the process that started it is gone (a host
 // killed while the chooser was open): it ends with that process instead of staying on screen.
 TEST_F(ModalPrompt, TheChooserEndsWhenTheProcessThatStartedItDies) {
@@ -256,8 +383,13 @@ TEST_F(ModalPrompt, TheChooserEndsWhenTheProcessThatStartedItDies) {
   int status = 0;
   EXPECT_EQ(waitpid(starter, &status, 0), starter);
   ASSERT_GT(chooser, 0) << "the chooser ran";
-  // Left alone, the chooser would wait about 3 s, then exit by itself with status 0.
-  EXPECT_EQ(waitpid(chooser, &status, 0), chooser);
+  // Left alone, the chooser would wait about 3 s, then exit by itself with status 0. It comes to this
+  // process once whatever stood between it and the starter has gone too: orphans are reaped until it has.
+  pid_t reaped = -1;
+  do {
+    reaped = waitpid(-1, &status, 0);
+  } while (reaped > 0 && reaped != chooser);
+  EXPECT_EQ(reaped, chooser);
   EXPECT_TRUE(WIFSIGNALED(status)) << "ended by a signal, not after its own wait; status " << status;
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

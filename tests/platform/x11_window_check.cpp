@@ -389,8 +389,14 @@ int main() {
   }
 
   // A prompt's program that does not take the window to stay above from its arguments: its window is made
-  // transient for ours once it shows.
-  {
+  // transient for ours once it shows, while the prompt is open. Once the prompt has ended, its program's
+  // id may name another process, whose windows are left be.
+  const struct {
+    bool promptOpen;
+    const char* what;
+  } adoptions[] = {{true, "the other process's window is transient for ours"},
+                   {false, "a process that took a finished prompt's id keeps its window to itself"}};
+  for (const auto& adoption : adoptions) {
     int fds[2] = {-1, -1};
     ok = Check(pipe(fds) == 0, "pipe for the other process's window id") && ok;
     const pid_t other = fork();
@@ -414,7 +420,7 @@ int main() {
       pause();
       _exit(0);
     }
-    editor->GetWindow().KeepWindowsOfProcessAbove(other);
+    editor->GetWindow().KeepWindowsOfProcessAbove(other, [&adoption] { return adoption.promptOpen; });
     pollfd answer{fds[0], POLLIN, 0};
     ::Window otherWindow = 0;
     const bool started = other > 0 &&
@@ -423,20 +429,20 @@ int main() {
                          read(fds[0], &otherWindow, sizeof otherWindow) == sizeof otherWindow;
     ok = Check(started, "another process showed a window") && ok;
     Display* look = XOpenDisplay(nullptr);
-    const bool transient = started && WaitFor(
-                                          *sys,
-                                          [&] {
-                                            ::Window above = 0;
-                                            return XGetTransientForHint(look, otherWindow, &above) &&
-                                                   above == editor->GetWindow().NativeHandle();
-                                          },
-                                          5s);
-    ok = Check(transient, "the other process's window is transient for ours") && ok;
+    const auto transient = [&] {
+      ::Window above = 0;
+      return XGetTransientForHint(look, otherWindow, &above) && above == editor->GetWindow().NativeHandle();
+    };
+    // Where the window must stay its own, the loop is served for a while to give it every chance.
+    const bool adopted = started && WaitFor(*sys, transient, adoption.promptOpen ? 5s : 1s);
+    ok = Check(started && adopted == adoption.promptOpen, adoption.what) && ok;
     XCloseDisplay(look);
     if (other > 0) {
       kill(other, SIGKILL);
       waitpid(other, &status, 0);
     }
+    close(fds[0]);
+    close(fds[1]);
   }
 
   editor.reset();
