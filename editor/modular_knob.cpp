@@ -9,6 +9,7 @@
 #include "framework/graphics/param_facts.h"
 #include "framework/graphics/popup_menu.h"
 #include "plugin/tarragon.h"
+#include "resources/knob_scale.h"
 
 #include <algorithm>
 #include <bit>
@@ -43,15 +44,13 @@ iplug::IColor CaptionHalo(int flavor, const FlavorTheme& row) {
   }
 }
 
-// The printed scale of the knob art, in fractions of a sprite cell (which spans 2 r / 0.86 on screen):
-// 21 ticks 13.5 degrees apart over the knob's 270 degrees, from 0.445 out to 0.485 (long, every other one,
-// 0.016 wide) or 0.468 (short, 0.010 wide), with round ends.
-constexpr int kTickCount = 21;
-constexpr float kTickInner = 0.445f;
-constexpr float kLongTickOuter = 0.485f;
-constexpr float kShortTickOuter = 0.468f;
-constexpr float kLongTickWidth = 0.016f;
-constexpr float kShortTickWidth = 0.010f;
+// The printed scale (resources/knob_scale.h) in the editor's float maths; a sprite cell spans 2 r / 0.86 on
+// screen.
+constexpr float kTickInner = static_cast<float>(res::kKnobTickInner);
+constexpr float kLongTickOuter = static_cast<float>(res::kKnobLongTickOuter);
+constexpr float kShortTickOuter = static_cast<float>(res::kKnobShortTickOuter);
+constexpr float kLongTickWidth = static_cast<float>(res::kKnobLongTickWidth);
+constexpr float kShortTickWidth = static_cast<float>(res::kKnobShortTickWidth);
 constexpr float kMarkTextSize = 13.f;
 // Jost's capitals stand about 0.7 em tall; marks are capitals, digits and signs.
 constexpr float kMarkCapHeight = 0.7f;
@@ -377,12 +376,12 @@ iplug::IRECT CaptionInkBox(iplug::IGraphics& g, const char* caption, const iplug
 }
 
 std::array<KnobTick, kKnobTicks> KnobTicks(const KnobCircle& k) {
-  static_assert(kKnobTicks == kTickCount);
   const float cell = 2.f * k.radius / 0.86f;
   std::array<KnobTick, kKnobTicks> ticks{};
-  for (int i = 0; i < kTickCount; ++i) {
-    const bool long_ = i % 2 == 0;
-    const float a = (-135.f + 13.5f * static_cast<float>(i)) * 3.14159265f / 180.f;
+  for (int i = 0; i < kKnobTicks; ++i) {
+    const bool long_ = res::KnobTickIsLong(i);
+    const float a =
+        static_cast<float>(res::kKnobTickFirstDegrees + res::kKnobTickStepDegrees * i) * 3.14159265f / 180.f;
     const float outer = long_ ? kLongTickOuter : kShortTickOuter;
     ticks[static_cast<std::size_t>(i)] = {
         k.cx + kTickInner * cell * std::sin(a), k.cy - kTickInner * cell * std::cos(a),

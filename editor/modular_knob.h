@@ -9,6 +9,7 @@
 #include "editor/flavor_theme.h"
 #include "framework/graphics/bitmap.h"
 #include "framework/graphics/stock_controls.h"
+#include "resources/knob_scale.h"
 
 #include <array>
 #include <cstdint>
@@ -112,7 +113,7 @@ struct KnobTick {
   float y1 = 0.f;
   float halfWidth = 0.f;
 };
-inline constexpr int kKnobTicks = 21;
+inline constexpr int kKnobTicks = res::kKnobTickCount;
 [[nodiscard]] std::array<KnobTick, kKnobTicks> KnobTicks(const KnobCircle& k);
 // Whether a box keeps `clearance` px off the knob's body (its circle) and off every tick.
 [[nodiscard]] bool MarkClearOfKnob(const iplug::IRECT& box, const KnobCircle& k, float clearance);

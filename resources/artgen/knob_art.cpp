@@ -1,5 +1,7 @@
 #include "art_painters.h"
 
+#include "resources/knob_scale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -220,14 +222,14 @@ void PaintKnobBase(Image& base, const FlavorPalette& pal) {
 
   // The scale: eleven long and ten short ticks over the knob's 270 degrees, printed in the ink.
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  for (int i = 0; i <= 20; ++i) {
-    const bool major = i % 2 == 0;
-    const double a = (-135.0 + i * 13.5) * kPi / 180.0;
-    const double r0 = 0.445 * c;
-    const double r1 = major ? 0.485 * c : 0.468 * c;
+  for (int i = 0; i < res::kKnobTickCount; ++i) {
+    const bool major = res::KnobTickIsLong(i);
+    const double a = (res::kKnobTickFirstDegrees + i * res::kKnobTickStepDegrees) * kPi / 180.0;
+    const double r0 = res::kKnobTickInner * c;
+    const double r1 = (major ? res::kKnobLongTickOuter : res::kKnobShortTickOuter) * c;
     cairo_move_to(cr, r0 * std::sin(a), -r0 * std::cos(a));
     cairo_line_to(cr, r1 * std::sin(a), -r1 * std::cos(a));
-    cairo_set_line_width(cr, major ? 0.016 * c : 0.010 * c);
+    cairo_set_line_width(cr, (major ? res::kKnobLongTickWidth : res::kKnobShortTickWidth) * c);
     SetSource(cr, pal.ink, major ? 0.85 : 0.6);
     cairo_stroke(cr);
   }
