@@ -21,6 +21,7 @@
 #include "framework/vst3/abi/keycodes.h"
 #include "polled_host_loop.h"
 #include "test_host.h"
+#include "x11_children.h"
 #include "xembed_embedder.h"
 
 using namespace vst3test;
@@ -111,19 +112,6 @@ Window FocusedWindow(Display* display) {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   return focus;
-}
-
-Window FirstChild(Display* display, Window parent) {
-  Window root = 0;
-  Window up = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  XQueryTree(display, parent, &root, &up, &children, &count);
-  const Window first = count > 0 ? children[0] : 0;
-  if (children != nullptr) {
-    XFree(children);
-  }
-  return first;
 }
 
 // The keys a host hands over: with a field or menu open the editor uses them all; with nothing open the

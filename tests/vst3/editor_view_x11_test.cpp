@@ -26,6 +26,7 @@
 #include "framework/vst3/abi/iplugview.h"
 #include "polled_host_loop.h"
 #include "test_host.h"
+#include "x11_children.h"
 
 using namespace vst3test;
 
@@ -38,21 +39,6 @@ void Check(bool ok, const char* what) {
     std::fprintf(stderr, "FAILED: %s\n", what);
     ++failures;
   }
-}
-
-unsigned ChildCount(Display* display, Window parent, Window* first) {
-  Window root = 0;
-  Window up = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  XQueryTree(display, parent, &root, &up, &children, &count);
-  if (count > 0 && first != nullptr) {
-    *first = children[0];
-  }
-  if (children != nullptr) {
-    XFree(children);
-  }
-  return count;
 }
 
 // A left-button press at one point, moved to another in steps and released there; the host's loop runs

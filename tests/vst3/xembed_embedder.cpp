@@ -1,5 +1,7 @@
 #include "xembed_embedder.h"
 
+#include "x11_children.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -28,15 +30,7 @@ XEmbedEmbedder::~XEmbedEmbedder() {
 }
 
 Window XEmbedEmbedder::FindClient() {
-  Window root = 0;
-  Window up = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  XQueryTree(connection, socket, &root, &up, &children, &count);
-  client = count > 0 ? children[0] : 0;
-  if (children != nullptr) {
-    XFree(children);
-  }
+  client = FirstChild(connection, socket);
   return client;
 }
 
