@@ -8,6 +8,7 @@
 #include "editor/personality_illustration.h"
 #include "framework/graphics/stock_controls.h"
 #include "resources/illustration_cuts.h"
+#include "tests/graphics/pixel_probe.h"
 
 #include "framework/graphics/cairo_draw_context.h"
 #include "framework/graphics/shared_images.h"
@@ -78,15 +79,7 @@ TEST_F(OpenEditor, AFlavorShownBeforeLoadsNothingWhenShownAgain) {
 std::vector<std::uint32_t> FramePixels(iplug::IGraphics& g) {
   g.SetAllControlsDirty();
   g.RunFrame();
-  iplug::igraphics::CairoDrawContext& canvas = g.Canvas();
-  const unsigned char* p = canvas.Pixels();
-  const auto w = static_cast<std::size_t>(canvas.PixelWidth());
-  std::vector<std::uint32_t> out(w * static_cast<std::size_t>(canvas.PixelHeight()));
-  for (int y = 0; y < canvas.PixelHeight(); ++y) {
-    std::memcpy(out.data() + static_cast<std::size_t>(y) * w,
-                p + static_cast<std::ptrdiff_t>(y) * canvas.Stride(), w * 4);
-  }
-  return out;
+  return gfxtest::CanvasPixels(g);
 }
 
 void ShowFlavor(iplug::IGraphics& g, Tarragon& plugin, int flavor) {

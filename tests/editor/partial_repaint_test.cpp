@@ -8,6 +8,7 @@
 #include "framework/graphics/cairo_draw_context.h"
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/headless.h"
+#include "tests/graphics/pixel_probe.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
@@ -18,18 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::uint32_t> CanvasPixels(iplug::IGraphics& g) {
-  iplug::igraphics::CairoDrawContext& canvas = g.Canvas();
-  const unsigned char* p = canvas.Pixels();
-  const auto w = static_cast<std::size_t>(canvas.PixelWidth());
-  std::vector<std::uint32_t> out(w * static_cast<std::size_t>(canvas.PixelHeight()));
-  for (int y = 0; y < canvas.PixelHeight(); ++y) {
-    std::memcpy(out.data() + static_cast<std::size_t>(y) * w,
-                p + static_cast<std::ptrdiff_t>(y) * canvas.Stride(), w * 4);
-  }
-  return out;
-}
 
 // How many pixels differ, so that a failure says how far off it is.
 int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
@@ -76,11 +65,11 @@ protected:
   // The canvas and the window must hold what a repaint of everything paints (RenderPng paints every
   // control afresh, from nothing kept by earlier frames).
   void ExpectWhatAFullRepaintPaints() {
-    const std::vector<std::uint32_t> painted = CanvasPixels(G());
+    const std::vector<std::uint32_t> painted = gfxtest::CanvasPixels(G());
     const std::vector<std::uint32_t> shown = Shown().LastFrame();
     const TempFolder folder;
     ASSERT_TRUE(G().RenderPng(folder.Path("full.png").c_str()));
-    const std::vector<std::uint32_t> full = CanvasPixels(G());
+    const std::vector<std::uint32_t> full = gfxtest::CanvasPixels(G());
     EXPECT_EQ(Differing(painted, full), 0) << "pixels the partial repaints left different";
     EXPECT_EQ(Differing(shown, full), 0) << "pixels the partial presents left different";
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace gfxtest {
 
@@ -20,6 +21,19 @@ inline IColor PixelAt(IGraphics& g, int x, int y) {
   const int a = static_cast<int>(p >> 24);
   const auto un = [a](std::uint32_t c) { return a ? static_cast<int>((c * 255 + a / 2) / a) : 0; };
   return IColor{a, un((p >> 16) & 0xFF), un((p >> 8) & 0xFF), un(p & 0xFF)};
+}
+
+// The whole canvas, row after row without the stride's padding, as cairo stores it (premultiplied ARGB).
+inline std::vector<std::uint32_t> CanvasPixels(IGraphics& g) {
+  CairoDrawContext& canvas = g.Canvas();
+  const unsigned char* p = canvas.Pixels();
+  const auto w = static_cast<std::size_t>(canvas.PixelWidth());
+  std::vector<std::uint32_t> out(w * static_cast<std::size_t>(canvas.PixelHeight()));
+  for (int y = 0; y < canvas.PixelHeight(); ++y) {
+    std::memcpy(out.data() + static_cast<std::size_t>(y) * w,
+                p + static_cast<std::ptrdiff_t>(y) * canvas.Stride(), w * 4);
+  }
+  return out;
 }
 
 inline bool Near(const IColor& a, const IColor& b, int tolerance = 3) {
