@@ -13,6 +13,7 @@
 #undef max
 #include <X11/extensions/XShm.h>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <csignal>
 #include <cstring>
@@ -208,6 +209,7 @@ struct X11System::Native {
   Display* display = nullptr;
   X11Atoms atoms;
   Atom wmProtocols = 0;
+  Atom wmState = 0;
   Atom netActiveWindow = 0;
   Atom netWmName = 0;
   Atom utf8String = 0;
@@ -472,7 +474,7 @@ public:
   // is made transient for; without a window manager it is the child of the root.
   std::uintptr_t TopLevelHandle() const override {
     Display* d = mSystem.mNative->display;
-    const Atom wmState = XInternAtom(d, "WM_STATE", True);
+    const Atom wmState = mSystem.mNative->wmState;
     ::Window current = mId;
     ::Window topmost = 0;
     ::Window managed = 0;
@@ -492,7 +494,7 @@ public:
         break;
       }
       topmost = current;
-      if (wmState != None && HasProperty(d, current, wmState)) {
+      if (HasProperty(d, current, wmState)) {
         managed = current;
       }
       current = parent;
@@ -556,9 +558,9 @@ private:
   // True once the process shows a window.
   bool MakeProcessWindowsTransient() {
     Display* d = mSystem.mNative->display;
-    const Atom netWmPid = XInternAtom(d, "_NET_WM_PID", True);
+    const Atom netWmPid = mSystem.mNative->netWmPid;
     const auto owner = static_cast<::Window>(TopLevelHandle());
-    if (netWmPid == None || owner == 0) {
+    if (owner == 0) {
       return owner == 0;
     }
     bool found = false;
@@ -850,19 +852,33 @@ std::unique_ptr<X11System> X11System::Open(const char* displayName) {
   std::unique_ptr<X11System> system(new X11System());
   system->mNative->display = display;
   AdoptDisplay(display);
-  system->mNative->atoms.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  system->mNative->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  system->mNative->netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  system->mNative->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-  system->mNative->utf8String = XInternAtom(display, "UTF8_STRING", False);
-  system->mNative->xembed = XInternAtom(display, "_XEMBED", False);
-  system->mNative->xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
-  system->mNative->netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-  system->mNative->netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-  system->mNative->netWmWindowTypeNormal = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-  system->mNative->netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  system->mNative->netWmState = XInternAtom(display, "_NET_WM_STATE", False);
-  system->mNative->netWmStateModal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+  // Every atom the backend uses, in one round trip.
+  Native& n = *system->mNative;
+  const std::array<std::pair<const char*, Atom*>, 14> atoms{{
+      {"WM_DELETE_WINDOW", &n.atoms.wmDeleteWindow},
+      {"WM_PROTOCOLS", &n.wmProtocols},
+      {"WM_STATE", &n.wmState},
+      {"_NET_ACTIVE_WINDOW", &n.netActiveWindow},
+      {"_NET_WM_NAME", &n.netWmName},
+      {"UTF8_STRING", &n.utf8String},
+      {"_XEMBED", &n.xembed},
+      {"_XEMBED_INFO", &n.xembedInfo},
+      {"_NET_WM_PID", &n.netWmPid},
+      {"_NET_WM_WINDOW_TYPE", &n.netWmWindowType},
+      {"_NET_WM_WINDOW_TYPE_NORMAL", &n.netWmWindowTypeNormal},
+      {"_NET_WM_WINDOW_TYPE_DIALOG", &n.netWmWindowTypeDialog},
+      {"_NET_WM_STATE", &n.netWmState},
+      {"_NET_WM_STATE_MODAL", &n.netWmStateModal},
+  }};
+  std::array<char*, atoms.size()> names{};
+  std::array<Atom, atoms.size()> values{};
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    names[i] = const_cast<char*>(atoms[i].first);
+  }
+  XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, values.data());
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    *atoms[i].second = values[i];
+  }
   return system;
 }
 
