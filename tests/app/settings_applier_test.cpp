@@ -3,13 +3,13 @@
 #include "framework/app/main_window.h"
 #include "framework/app/settings_applier.h"
 #include "framework/platform/headless.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace iplug {
 namespace {
@@ -25,14 +25,7 @@ Config EditorSized() {
 }
 
 struct Standalone : ::testing::Test {
-  void SetUp() override {
-    root = fs::temp_directory_path() / ("tarragon-applier-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-    ASSERT_NE(window, nullptr);
-  }
-  void TearDown() override { fs::remove_all(root); }
+  void SetUp() override { ASSERT_NE(window, nullptr); }
 
   SettingsApplier Applier(std::optional<std::string> folder) {
     SettingsApplier applier(AppSettings{}, std::move(folder), "Probe", [this](const AppSettings& s) {
@@ -44,7 +37,8 @@ struct Standalone : ::testing::Test {
   }
   std::string Title() const { return window->TopWindow().Title(); }
 
-  fs::path root;
+  TempFolder scratch{"tarragon-applier"};
+  fs::path root = scratch.Root();
   platform::HeadlessSystem system;
   Plugin plug{InstanceInfo{"standalone"}, EditorSized()};
   std::unique_ptr<MainWindow> window = MainWindow::Open(system, plug, "Probe", MainWindow::Actions{});
