@@ -11,14 +11,37 @@ using namespace Steinberg;
 
 namespace {
 
-// The layer's virtual key for a VST3 key code; 0 for none.
-int VirtualKeyOfCode(int16 keyCode) {
+// The character a key code types when the host passes none with it.
+char32_t CharOfCode(int16 keyCode, bool shift) {
   if (keyCode >= VKEY_FIRST_ASCII) {
-    return platform::VirtualKeyForChar(static_cast<char32_t>(keyCode - VKEY_FIRST_ASCII));
+    const auto c = static_cast<char32_t>(keyCode - VKEY_FIRST_ASCII);
+    return c >= 'A' && c <= 'Z' && !shift ? c - 'A' + 'a' : c;
   }
   if (keyCode >= KEY_NUMPAD0 && keyCode <= KEY_NUMPAD9) {
-    return '0' + (keyCode - KEY_NUMPAD0);
+    return static_cast<char32_t>('0' + (keyCode - KEY_NUMPAD0));
   }
+  switch (keyCode) {
+  case KEY_SPACE:
+    return ' ';
+  case KEY_MULTIPLY:
+    return '*';
+  case KEY_ADD:
+    return '+';
+  case KEY_SUBTRACT:
+    return '-';
+  case KEY_DECIMAL:
+    return '.';
+  case KEY_DIVIDE:
+    return '/';
+  case KEY_EQUALS:
+    return '=';
+  default:
+    return 0;
+  }
+}
+
+// The layer's virtual key for a VST3 key code; 0 for none.
+int VirtualKeyOfCode(int16 keyCode) {
   if (keyCode >= KEY_F1 && keyCode <= KEY_F12) {
     return platform::vk::kF1 + (keyCode - KEY_F1);
   }
@@ -54,50 +77,12 @@ int VirtualKeyOfCode(int16 keyCode) {
     return platform::vk::kControl;
   case KEY_ALT:
     return platform::vk::kMenu;
-  case KEY_MULTIPLY:
-    return platform::VirtualKeyForChar('*');
-  case KEY_ADD:
-    return platform::VirtualKeyForChar('+');
-  case KEY_SUBTRACT:
-    return platform::VirtualKeyForChar('-');
-  case KEY_DECIMAL:
-    return platform::VirtualKeyForChar('.');
-  case KEY_DIVIDE:
-    return platform::VirtualKeyForChar('/');
-  case KEY_EQUALS:
-    return platform::VirtualKeyForChar('=');
   default:
-    return 0;
+    break;
   }
-}
-
-// The character a key code types when the host passes none with it.
-char32_t CharOfCode(int16 keyCode, bool shift) {
-  if (keyCode >= VKEY_FIRST_ASCII) {
-    const auto c = static_cast<char32_t>(keyCode - VKEY_FIRST_ASCII);
-    return c >= 'A' && c <= 'Z' && !shift ? c - 'A' + 'a' : c;
-  }
-  if (keyCode >= KEY_NUMPAD0 && keyCode <= KEY_NUMPAD9) {
-    return static_cast<char32_t>('0' + (keyCode - KEY_NUMPAD0));
-  }
-  switch (keyCode) {
-  case KEY_SPACE:
-    return ' ';
-  case KEY_MULTIPLY:
-    return '*';
-  case KEY_ADD:
-    return '+';
-  case KEY_SUBTRACT:
-    return '-';
-  case KEY_DECIMAL:
-    return '.';
-  case KEY_DIVIDE:
-    return '/';
-  case KEY_EQUALS:
-    return '=';
-  default:
-    return 0;
-  }
+  // A key that types a character (a letter, a digit, the keypad's) is that character's key.
+  const char32_t c = CharOfCode(keyCode, false);
+  return c != 0 ? platform::VirtualKeyForChar(c) : 0;
 }
 
 bool Printable(char32_t c) {
