@@ -126,27 +126,28 @@ void PresetBar::SaveUserPresetDialog() {
     std::filesystem::create_directories(folder, ignored);
   }
   g->PromptForFile(iplug::EFileAction::Save, folder, DefaultPresetFileName(PresetDisplayName()), "trpreset",
-                   WhileAlive(std::function<void(const std::string&)>([this](const std::string& chosen) {
-                     iplug::IGraphics* ui = GetUI();
-                     if (chosen.empty() || ui == nullptr) {
-                       return;
-                     }
-                     const std::string path = WithUserPresetExtension(chosen);
-                     // The chooser asked about the name as it was typed; the file this save would replace is
-                     // another.
-                     if (path == chosen || !EntryExists(path)) {
-                       WriteUserPresetFile(path);
-                       return;
-                     }
-                     ui->ShowMessageBox("The preset " + path + " already exists. Replace it?",
-                                        kSavePresetTitle, iplug::EMsgBoxType::YesNo,
-                                        WhileAlive(std::function<void(iplug::EMsgBoxResult)>(
-                                            [this, path](iplug::EMsgBoxResult answer) {
-                                              if (answer == iplug::EMsgBoxResult::Yes) {
-                                                WriteUserPresetFile(path);
-                                              }
-                                            })));
-                   })));
+                   WhileAlive(std::function<void(const std::string&)>(
+                       [this](const std::string& chosen) { SaveAsChosen(chosen); })));
+}
+
+void PresetBar::SaveAsChosen(const std::string& chosen) {
+  iplug::IGraphics* ui = GetUI();
+  if (chosen.empty() || ui == nullptr) {
+    return;
+  }
+  const std::string path = WithUserPresetExtension(chosen);
+  // The chooser asked about the name as it was typed; the file this save would replace is another.
+  if (path == chosen || !EntryExists(path)) {
+    WriteUserPresetFile(path);
+    return;
+  }
+  ui->ShowMessageBox(
+      "The preset " + path + " already exists. Replace it?", kSavePresetTitle, iplug::EMsgBoxType::YesNo,
+      WhileAlive(std::function<void(iplug::EMsgBoxResult)>([this, path](iplug::EMsgBoxResult answer) {
+        if (answer == iplug::EMsgBoxResult::Yes) {
+          WriteUserPresetFile(path);
+        }
+      })));
 }
 
 void PresetBar::WriteUserPresetFile(const std::string& path) {

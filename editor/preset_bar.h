@@ -68,6 +68,8 @@ public:
   [[nodiscard]] const std::string& ActiveUserPresetName() const { return activeUserPresetName; }
 
 private:
+  // The chooser's answer to "Save preset...": written, after a question when it would replace a file.
+  void SaveAsChosen(const std::string& chosen);
   void BuildPresetMenu();
   // Sends every parameter's present value to the host as an edit outside a gesture (counted).
   void SendAllValuesToHost();
