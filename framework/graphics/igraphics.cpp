@@ -439,7 +439,7 @@ void IGraphics::PromptForFile(EFileAction action, const std::string& folder, con
   request.defaultName = defaultName;
   request.extension = extension;
   request.attachTo = mWindow->TopLevelHandle();
-  KeepPromptAbove(
+  HoldPrompt(
       platform::StartFilePrompt(mWindow->Loop(), mWindow, request, std::move(completion), mFileChooser));
 }
 
@@ -457,7 +457,7 @@ void IGraphics::ShowMessageBox(const std::string& text, const std::string& title
   request.title = title;
   request.text = text;
   request.attachTo = mWindow->TopLevelHandle();
-  KeepPromptAbove(platform::StartMessagePrompt(
+  HoldPrompt(platform::StartMessagePrompt(
       mWindow->Loop(), mWindow, request,
       [completion = std::move(completion)](platform::MessageAnswer answer) {
         if (!completion) {
@@ -481,15 +481,18 @@ void IGraphics::ShowMessageBox(const std::string& text, const std::string& title
       mMessageCommand));
 }
 
-void IGraphics::KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt) {
+void IGraphics::HoldPrompt(std::unique_ptr<platform::ModalProcess> prompt) {
+  // An ended prompt may be the one whose completion started this one: it touches nothing of itself once
+  // its completion has been called, so it may go now.
+  std::erase_if(mPrompts, [](const auto& held) { return held->Finished(); });
+  platform::ModalProcess& started = *prompt;
+  mPrompts.push_back(std::move(prompt));
   // Some prompt programs (zenity's file selection) do not stay above the window given to them.
-  if (prompt && !prompt->Finished() && mWindow) {
-    mWindow->KeepWindowsOfProcessAbove(prompt->ProcessId(),
-                                       [weak = std::weak_ptr<platform::ModalProcess>(prompt)] {
-                                         const auto open = weak.lock();
-                                         return open && !open->Finished();
-                                       });
-  }
+  started.OnProcessId([this, open = started.OpenCheck()](int pid) {
+    if (mWindow && open()) {
+      mWindow->KeepWindowsOfProcessAbove(pid, open);
+    }
+  });
 }
 
 void IGraphics::HideMouseCursor(bool hide) {

@@ -197,8 +197,9 @@ public:
   // The modal file prompt: starts the chooser (above the window that holds the editor) and returns at
   // once; the loop keeps serving events and timers, the editor paints but takes no input, and the
   // automation driver can cancel it. `completion` gets the chosen path, or "" when cancelled or when no
-  // chooser could start (then before this returns, as without a window). It never runs when the editor's
-  // window closes first: the chooser is ended and nothing of the editor is touched.
+  // chooser could start, later from the loop (at once only without a window). The editor holds the
+  // prompt: the completion never runs when the editor or its window goes first; the chooser is ended and
+  // nothing of the editor is touched.
   using FileDialogCompletion = std::function<void(const std::string& path)>;
   void PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
                      const std::string& extension, FileDialogCompletion completion);
@@ -206,7 +207,7 @@ public:
   // A modal message window of the layer, started like PromptForFile: OK shows a message
   // (EMsgBoxResult::OK once closed), YesNo asks a question. `completion` gets Cancelled when nothing could
   // be shown (no window, no message program) or the automation driver cancelled it; it never runs when
-  // the editor's window closes first. A message needs no completion.
+  // the editor or its window goes first. A message needs no completion.
   using MsgBoxCompletion = std::function<void(EMsgBoxResult)>;
   void ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type,
                       MsgBoxCompletion completion = nullptr);
@@ -266,7 +267,9 @@ private:
   void BeginGestures(IControl& control);
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
-  void KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt);
+  // Holds the prompt until the next one starts or the editor goes, and keeps its program's windows above
+  // the editor's once the program's process id is known.
+  void HoldPrompt(std::unique_ptr<platform::ModalProcess> prompt);
   // Paints controls [first, end) that intersect `area`, clipped to it, from black when `first` is 0, and
   // the overlays when asked; `first` only over its still part when the canvas holds that already.
   void PaintRegion(const IRECT& area, int first, int end, bool overlays, bool firstOverStillPart = false);
@@ -329,6 +332,8 @@ private:
   bool mTextEntryAttached = false;
   platform::ChooserCommand mFileChooser = platform::ZenityCommand;
   platform::MessageCommand mMessageCommand = platform::ZenityMessageCommand;
+  // The prompts this editor started; the ones that have ended go when the next one starts.
+  std::vector<std::unique_ptr<platform::ModalProcess>> mPrompts;
   bool mCursorHidden = false;
   bool mStandalone = false;
   platform::Window* mWindow = nullptr;

@@ -26,7 +26,7 @@ std::vector<std::string> ZenityCommand(const FilePromptRequest& request) {
   return args;
 }
 
-std::shared_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
+std::unique_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
                                               const FilePromptRequest& request, FileChosen chosen,
                                               const ChooserCommand& command) {
   const std::vector<std::string> args = command ? command(request) : std::vector<std::string>{};
@@ -39,7 +39,11 @@ std::shared_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* own
                                  chosen({});
                                  return;
                                }
-                               chosen(result.output.substr(0, result.output.find('\n')));
+                               std::string path = result.output;
+                               if (!path.empty() && path.back() == '\n') {
+                                 path.pop_back();
+                               }
+                               chosen(path);
                              });
 }
 

@@ -27,14 +27,15 @@ using ChooserCommand = std::function<std::vector<std::string>(const FilePromptRe
 // zenity's file selection, the chooser on a Linux desktop.
 std::vector<std::string> ZenityCommand(const FilePromptRequest& request);
 
-// The chosen path (the chooser's first output line), or "" when cancelled, failed or the chooser could
-// not start.
+// The chosen path (the chooser's output without its one trailing newline: a file name may hold a newline),
+// or "" when cancelled, failed or the chooser could not start.
 using FileChosen = std::function<void(const std::string& path)>;
 
-// Starts the chooser and returns; `chosen` runs as ModalProcess::Start says (never when the owner window
-// closes first). UI thread.
-std::shared_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
-                                              const FilePromptRequest& request, FileChosen chosen,
-                                              const ChooserCommand& command = ZenityCommand);
+// Starts the chooser and returns it; `chosen` runs as ModalProcess::Start says (later from the loop; never
+// when the prompt or its owner window goes first). UI thread.
+[[nodiscard]] std::unique_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
+                                                            const FilePromptRequest& request,
+                                                            FileChosen chosen,
+                                                            const ChooserCommand& command = ZenityCommand);
 
 } // namespace platform

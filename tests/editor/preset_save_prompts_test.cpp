@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +134,10 @@ TEST_F(PresetPrompts, ClosingTheEditorWindowWhileTheChooserIsOpenEndsItAndTouche
   });
   ChooseFromMenu("Save preset...");
   ASSERT_GT(pid, 0);
+  // It is ended beside the loop, at once.
+  for (int look = 0; look < 500 && kill(pid, 0) == 0; ++look) {
+    usleep(10'000);
+  }
   EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_FALSE(Bar().IsUserPresetActive());

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <optional>
+#include <unistd.h>
 
 namespace gfxtest {
 namespace {
@@ -195,14 +196,19 @@ struct FilePrompts : ::testing::Test {
   }
 };
 
-TEST_F(FilePrompts, ReturnsTheChoosersFirstLineAndBuildsItsArguments) {
-  UseChooser({"printf", "/tmp/presets/My Sound.trpreset\nignored\n"});
+TEST_F(FilePrompts, ReturnsTheChoosersAnswerWithoutItsTrailingNewlineAndBuildsItsArguments) {
+  UseChooser({"printf", "/tmp/presets/My Sound.trpreset\n"});
   EXPECT_EQ(Prompt(EFileAction::Save, "/tmp/presets", "Init.trpreset"), "/tmp/presets/My Sound.trpreset");
   // The headless window is its own top-level window: the chooser stays above it.
   EXPECT_EQ(chooserArgs,
             (std::vector<std::string>{"zenity", "--file-selection", "--save", "--confirm-overwrite",
                                       "--filename=/tmp/presets/Init.trpreset", "--file-filter=*.trpreset",
                                       "--attach=" + std::to_string(editor->GetWindow().NativeHandle())}));
+  // A file name may hold a newline: only the one the chooser ends its answer with goes.
+  for (const std::string name : {"My\nBass.trpreset", "Bass.trpreset\n"}) {
+    UseChooser({"printf", "%s\n", "/tmp/presets/" + name});
+    EXPECT_EQ(Prompt(EFileAction::Save, "/tmp/presets", "Init.trpreset"), "/tmp/presets/" + name);
+  }
   UseChooser({"false"}); // the chooser's cancel button: a non-zero exit
   EXPECT_EQ(Prompt(EFileAction::Open, "/tmp", ""), "");
   UseChooser({"tarragon-no-such-chooser"});
@@ -245,16 +251,23 @@ TEST_F(FilePrompts, AnEditorWindowClosedWhileTheChooserIsOpenHearsNothing) {
   g.PromptForFile(EFileAction::Save, "/tmp", "A.trpreset", "trpreset",
                   [&answered](const std::string&) { answered = true; });
   int pid = 0;
-  for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
-    if (auto* prompt = dynamic_cast<platform::ModalProcess*>(w)) {
-      pid = prompt->ProcessId();
+  // The chooser's process id comes from the loop once it runs.
+  EXPECT_TRUE(sys.Loop().RunModal([&pid] {
+    for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
+      if (auto* prompt = dynamic_cast<platform::ModalProcess*>(w)) {
+        pid = prompt->ProcessId();
+      }
     }
-  }
+    return pid > 0;
+  }));
   ASSERT_GT(pid, 0);
   editor.reset();
   EXPECT_FALSE(answered);
   EXPECT_FALSE(PromptOpen());
-  EXPECT_EQ(kill(pid, 0), -1) << "the chooser is ended by its pid";
+  for (int look = 0; look < 500 && kill(pid, 0) == 0; ++look) {
+    usleep(10'000);
+  }
+  EXPECT_EQ(kill(pid, 0), -1) << "the chooser ends";
   sys.Loop().AdvanceBy(std::chrono::milliseconds(100));
   EXPECT_FALSE(answered);
 }
