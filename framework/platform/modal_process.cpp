@@ -238,21 +238,24 @@ bool ModalProcess::Spawn(const std::vector<std::string>& args) {
 }
 
 ModalProcess::~ModalProcess() {
-  *mOpen = false;
   Close();
   EndProgram();
+  LeaveLoop();
+}
+
+void ModalProcess::LeaveLoop() {
   for (WatchId* watch : {&mOutputWatch, &mReportWatch, &mRunnerWatch}) {
     if (*watch != 0) {
       mLoop.UnwatchFd(std::exchange(*watch, 0));
     }
   }
   if (mFailureTimer != 0) {
-    mLoop.RemoveTimer(mFailureTimer);
+    mLoop.RemoveTimer(std::exchange(mFailureTimer, 0));
   }
   CloseFd(mOutput);
   CloseFd(mReports);
   if (mRunner >= 0) {
-    LeaveToReapLater(mRunner);
+    LeaveToReapLater(std::exchange(mRunner, -1));
   }
   ReapEndedRunners();
 }
@@ -391,9 +394,16 @@ void ModalProcess::Cancel() {
 }
 
 void ModalProcess::OwnerClosing() {
+  // Nothing is reported, and the loop may go with the window (a host's editor view takes both down): the
+  // prompt ends here and leaves the loop at once.
   mOwner = nullptr;
   mDone = nullptr;
-  Cancel();
+  mOnProcessId = nullptr;
+  mCancelled = true;
+  mFinished = true;
+  Close();
+  EndProgram();
+  LeaveLoop();
 }
 
 void ModalProcess::OnProcessId(std::function<void(int pid)> known) {

@@ -7,8 +7,9 @@
 // completion, always later from the loop; no loop runs inside the caller. Meanwhile the prompt is the
 // innermost modal prompt of its loop (the loop's other windows take no input but still paint; windows of
 // other loops, another instance's editor, go on as before) and it is listed as a dialog window of its
-// owner, so the automation driver can find and cancel it. The caller owns the prompt: destroying it, or
-// destroying its owner window, ends the program and drops the completion unrun. The program also ends
+// owner, so the automation driver can find and cancel it. The caller owns the prompt and destroys it
+// before the loop: destroying it, or destroying its owner window, ends the program and drops the
+// completion unrun. The program also ends
 // when the host process dies, whichever of its threads started it. The host sends no signal itself and
 // waits for its runner only through a process descriptor, so a host that reaps every child (SIGCHLD
 // ignored, or a handler calling waitpid(-1)) loses nothing and no freed process id is ever used. UI
@@ -61,7 +62,8 @@ public:
   // Ends the program and whatever it started (its process group is asked to end and killed half a second
   // later); the owner takes input again at once, and the completion reports it as cancelled from the loop.
   void Cancel() override;
-  // Ends the program without reporting anything: whatever the completion would touch may be gone.
+  // Ends the program without reporting anything (whatever the completion would touch may be gone) and
+  // leaves the loop at once: the loop may go with the window.
   void OwnerClosing() override;
   // True once the completion has run or never will.
   [[nodiscard]] bool Finished() const { return mFinished; }
@@ -84,6 +86,8 @@ private:
   void ReadAvailable();
   void EndProgram();
   void Close();
+  // Stops watching and timing on the loop and leaves the runner to be reaped later.
+  void LeaveLoop();
   // Reports the result and runs the completion; the completion may destroy the prompt, so nothing of it
   // is touched after.
   void Finish();

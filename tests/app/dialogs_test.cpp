@@ -2,9 +2,11 @@
 // input, and the dialog itself does.
 #include "framework/app/preferences_dialog.h"
 #include "framework/platform/headless.h"
+#include "framework/platform/modal_process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,7 +88,13 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
         dialog = w;
       }
     }
-    if (dialog == nullptr) {
+    // The message about settings not kept is a prompt of the dialog: the dialog takes presses again once
+    // its answer has come from the loop.
+    const auto& open = platform::WindowRegistry::Instance().List();
+    const bool messageOpen = std::any_of(open.begin(), open.end(), [](const platform::TopLevel* t) {
+      return dynamic_cast<const platform::ModalProcess*>(t) != nullptr && t->IsVisible();
+    });
+    if (dialog == nullptr || messageOpen) {
       return;
     }
     if (next >= std::size(presses)) {

@@ -309,12 +309,37 @@ TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserByItsPidAndReportsNoChoic
   ASSERT_GT(pid, 0) << "the chooser ran";
   EXPECT_FALSE(result) << "nothing is reported to a window that went away";
   EXPECT_FALSE(promptKeepsTheGoneWindow) << "the prompt forgets the window that went away";
+  // Its runner ends it beside the loop, at once.
+  for (int look = 0; look < 500 && kill(pid, 0) == 0; ++look) {
+    usleep(10'000);
+  }
   EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
   EXPECT_EQ(errno, ESRCH);
   for (const TopLevel* t : WindowRegistry::Instance().List()) {
     EXPECT_NE(t->Kind(), WindowKind::Dialog);
   }
   Release(); // in case the chooser outlived the test's expectations
+}
+
+// A chooser that cannot start is told like any other end, from the loop once Start has returned (the
+// caller holds the prompt by then), and says which program it was.
+TEST_F(ModalPrompt, AProgramThatCannotStartIsReportedFromTheLoopWithItsName) {
+  const std::string unreadable = (folder / "not-a-program").string();
+  std::ofstream(unreadable) << "neither a script nor a binary\n";
+  std::filesystem::permissions(unreadable, std::filesystem::perms::owner_all);
+  auto editor = MakeWindow(WindowKind::Editor);
+  for (const std::string& program : {std::string("tarragon-no-such-chooser"), unreadable}) {
+    std::optional<ModalProcessResult> result;
+    const auto prompt = ModalProcess::Start(sys.Loop(), editor.get(), "Open", {program, "--file-selection"},
+                                            [&result](const ModalProcessResult& r) { result = r; });
+    EXPECT_FALSE(result) << program << ": not before Start returns";
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return result.has_value(); })) << program;
+    ASSERT_TRUE(result) << program;
+    EXPECT_FALSE(result->started) << program;
+    EXPECT_FALSE(result->completed) << program;
+    EXPECT_EQ(result->program, program);
+    EXPECT_EQ(Reaching(*editor), kEverything) << program << ": the editor takes input";
+  }
 }
 
 // A host may ignore SIGCHLD or reap every child in its handler; the user's answer still arrives.
