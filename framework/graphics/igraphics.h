@@ -288,6 +288,9 @@ private:
     RequestFrame();
   }
   void InvalidateEverything();
+  // Records the value pushed for the parameter; true when it differs from the one pushed before (or is
+  // the first).
+  bool PushedValueChanged(int paramIdx, double normalized);
 
   struct Capture {
     IControl* control = nullptr;
@@ -305,6 +308,7 @@ private:
   std::function<void(int, int)> mResizeListener;
   Clock mClock;
   std::function<void()> mFrameRequest;
+  std::vector<double> mPushedValues; // by parameter index; NaN until one is pushed
 
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unique_ptr<FontLibrary> mFonts;
