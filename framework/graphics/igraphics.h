@@ -110,7 +110,8 @@ public:
   void ForAllControls(const std::function<void(IControl&)>& fn);
   void ForControlInGroup(const char* group, const std::function<void(IControl&)>& fn);
   void SetAllControlsDirty();
-  // A value from the plug-in for every control bound to the parameter (ApplyHostValue).
+  // A value from the plug-in for every control bound to the parameter (ApplyHostValue); asks for a frame
+  // only when it differs from the value pushed before for that parameter. UI thread.
   void PushParamToControls(int paramIdx, double normalized);
   // IEditorView: the same, called by the plug-in.
   void ApplyParamValueToControls(int paramIdx, double normalized) override {
