@@ -4,6 +4,7 @@
 #include "preset_bar_fixture.h"
 
 #include "editor/editor_ids.h"
+#include "framework/graphics/recording_draw_context.h"
 #include "plugin/state_chunk.h"
 
 #include <cerrno>
@@ -191,6 +192,54 @@ TEST_F(PresetPrompts, ANameTypedWithoutTheExtensionGetsItAndReplacingAFileIsAske
                  c.existing == nullptr)
         << c.label << ": nothing is written under the name as typed";
   }
+}
+
+// Without a chooser program the entries are not dead: the bar says for a while, in its own place, which
+// program is missing, and so does standard error. The choosers that do start are titled by their entry.
+TEST_F(PresetPrompts, WithoutAChooserProgramTheBarSaysWhichIsMissingForAWhile) {
+  Open();
+  iplug::RecordingDrawContext recorder(&G().Fonts());
+  const auto drawnText = [&] {
+    recorder.Clear();
+    G().SetDrawContext(&recorder);
+    Bar().Paint(G());
+    G().SetDrawContext(nullptr);
+    const std::vector<iplug::DrawCall> texts = recorder.CallsNamed("DrawText");
+    return texts.size() == 1 ? texts[0].text : std::string("(not one text)");
+  };
+  const struct {
+    const char* entry;
+    const char* title;
+  } entries[] = {{"Save preset...", "Save preset"}, {"Load preset...", "Load preset"}};
+  for (const auto& e : entries) {
+    prompts.clear();
+    UseChooser({"trchooser0"});
+    const std::string name = Bar().PresetDisplayName();
+    testing::internal::CaptureStderr();
+    ChooseFromMenu(e.entry);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tarragon: no file chooser could be started: trchooser0 is missing.\n")
+        << e.entry;
+    ASSERT_EQ(prompts.size(), 1u) << e.entry;
+    EXPECT_EQ(prompts[0].title, e.title);
+    EXPECT_EQ(drawnText(), "No file chooser: trchooser0 is missing") << e.entry;
+    EXPECT_EQ(Bar().RedrawDeadline(), now + PresetBar::kNoticeDuration) << e.entry;
+
+    now += PresetBar::kNoticeDuration - 1ms;
+    (void)Bar().NeedsRedraw();
+    EXPECT_EQ(drawnText(), "No file chooser: trchooser0 is missing") << e.entry;
+    now += 1ms;
+    EXPECT_TRUE(Bar().NeedsRedraw()) << e.entry << ": the note's end repaints the bar";
+    EXPECT_EQ(drawnText(), name) << e.entry;
+    EXPECT_EQ(Bar().RedrawDeadline(), std::chrono::steady_clock::time_point::max()) << e.entry;
+  }
+
+  // A chooser that starts and is cancelled says nothing.
+  AnswerFilePrompts("");
+  testing::internal::CaptureStderr();
+  ChooseFromMenu("Load preset...");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(drawnText(), Bar().PresetDisplayName());
 }
 
 // A save that does not happen says so, naming the file and the reason; a file already there stays.
