@@ -38,7 +38,9 @@ std::vector<std::string> ChannelItems() {
 // Fills the window with a background and lets the layer's modal loop run until `done`.
 class DialogRun {
 public:
-  DialogRun(platform::WindowSystem& system, const platform::TopLevel* owner, int height, const char* title)
+  // Return runs `accept`, the dialog's OK (null: it closes the dialog); Escape closes it, as Cancel does.
+  DialogRun(platform::WindowSystem& system, const platform::TopLevel* owner, int height, const char* title,
+            std::function<void()> accept = nullptr)
       : mSystem(system), mGraphics(nullptr, kDialogWidth, height) {
     mGraphics.AttachControl(
         new ITextControl(IRECT{0.f, 0.f, static_cast<float>(kDialogWidth), static_cast<float>(height)}, "",
@@ -48,6 +50,16 @@ public:
     options.title = title;
     options.owner = owner;
     options.onClose = [this] { mDone = true; };
+    options.onUnusedKey = [this, accept = std::move(accept)](int key) {
+      if (key == vk::kReturn && accept) {
+        accept();
+      } else if (key == vk::kReturn || key == vk::kEscape) {
+        Close();
+      } else {
+        return false;
+      }
+      return true;
+    };
     mWindow = EditorWindow::Open(mGraphics, system, options);
   }
 
@@ -268,7 +280,8 @@ void RunPreferencesDialog(platform::WindowSystem& system, const platform::TopLev
                           const AppSettings& current, const DeviceCatalog& catalog,
                           const ApplySettings& apply, const platform::MessageCommand& messages) {
   const int height = static_cast<int>(PreferencesForm::Height());
-  DialogRun dialog(system, owner, height, "Preferences");
+  std::function<void()> ok; // set once the form stands
+  DialogRun dialog(system, owner, height, "Preferences", [&ok] { ok(); });
   dialog.Graphics().SetMessageBoxCommand(messages);
   PreferencesForm form(dialog.Graphics(), current, catalog);
   // True when the settings were kept; else the user hears why, over the dialog.
@@ -283,12 +296,14 @@ void RunPreferencesDialog(platform::WindowSystem& system, const platform::TopLev
   const float w = 80.f;
   const float right = kDialogWidth - kMargin;
   const IRECT row{right - 3.f * w - 20.f, top, right, top + kRowHeight - 6.f};
-  dialog.Graphics().AttachControl(new IAppButtonControl(IRECT{row.L, row.T, row.L + w, row.B}, "OK", [&] {
+  ok = [&] {
     // Settings that could not be kept leave the dialog open: closing would look like a save.
     if (applyAndTell()) {
       dialog.Close();
     }
-  }));
+  };
+  dialog.Graphics().AttachControl(
+      new IAppButtonControl(IRECT{row.L, row.T, row.L + w, row.B}, "OK", [&ok] { ok(); }));
   dialog.Graphics().AttachControl(new IAppButtonControl(
       IRECT{row.L + w + 10.f, row.T, row.L + 2.f * w + 10.f, row.B}, "Apply", [&] { (void)applyAndTell(); }));
   dialog.Graphics().AttachControl(

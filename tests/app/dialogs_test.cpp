@@ -2,6 +2,7 @@
 // input, and the dialog itself does.
 #include "framework/app/preferences_dialog.h"
 #include "framework/platform/headless.h"
+#include "framework/platform/key_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,80 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
   EXPECT_EQ(next, std::size(presses)) << "the dialog closed before the last press";
   EXPECT_EQ(applied, 3);
   EXPECT_EQ(told, (std::vector<std::string>{problem, problem}));
+}
+
+// Escape closes About and cancels the Preferences, Return means OK, as in any desktop dialog, wherever
+// the pointer rests; an open choice list keeps the keys it uses.
+TEST(Dialogs, EscapeCancelsAndReturnMeansOk) {
+  const struct {
+    const char* name;
+    bool preferences;
+    bool openList; // the driver type's list is opened first
+    int key;
+    int applied;
+    bool closes;
+  } cases[] = {
+      {"About, Escape", false, false, platform::vk::kEscape, 0, true},
+      {"About, Return", false, false, platform::vk::kReturn, 0, true},
+      {"Preferences, Escape", true, false, platform::vk::kEscape, 0, true},
+      {"Preferences, Return", true, false, platform::vk::kReturn, 1, true},
+      {"Preferences, another key", true, false, 'A', 0, false},
+      {"Preferences, Escape in the open list", true, true, platform::vk::kEscape, 0, false},
+  };
+  for (const auto& c : cases) {
+    platform::HeadlessSystem system;
+    int ticks = 0;
+    bool cancelled = false;
+    system.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
+      platform::HeadlessWindow* dialog = nullptr;
+      for (platform::HeadlessWindow* w : system.Windows()) {
+        if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
+          dialog = w;
+        }
+      }
+      if (dialog == nullptr) {
+        return;
+      }
+      ++ticks;
+      const auto send = [dialog](platform::EventType type, int key = 0) {
+        platform::Event e;
+        e.type = type;
+        e.button = platform::MouseButton::Left;
+        e.x = 300.f; // over the driver type's choice (About: its text)
+        e.y = 56.f;
+        e.vk = key;
+        dialog->Send(e);
+      };
+      if (ticks == 1) {
+        send(platform::EventType::MouseMove);
+        if (c.openList) {
+          send(platform::EventType::MouseDown);
+          send(platform::EventType::MouseUp);
+        }
+        send(platform::EventType::KeyDown, c.key);
+      } else if (ticks == 10) {
+        cancelled = true;
+        dialog->Cancel();
+      }
+    });
+    int applied = 0;
+    if (c.preferences) {
+      DeviceCatalog catalog;
+      catalog.driverTypes = [] { return std::vector<std::string>{"JACK", "ALSA"}; };
+      catalog.audioDevices = [](const std::string&) { return std::vector<AudioDeviceInfo>{}; };
+      catalog.midiInputs = [](const std::string&) { return std::vector<std::string>{}; };
+      catalog.midiOutputs = [](const std::string&) { return std::vector<std::string>{}; };
+      RunPreferencesDialog(system, nullptr, AppSettings{}, catalog, [&applied](const AppSettings&) {
+        ++applied;
+        return std::string();
+      });
+    } else {
+      RunAboutDialog(system, nullptr, {"Tarragon"});
+    }
+    EXPECT_GE(ticks, 1) << c.name;
+    EXPECT_EQ(!cancelled, c.closes) << c.name;
+    EXPECT_EQ(applied, c.applied) << c.name;
+  }
 }
 
 // A window manager keeps a dialog above the window it belongs to and centres it there: About and
