@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "framework/app/app_controls.h"
 #include "framework/graphics/editor_window.h"
@@ -25,6 +26,10 @@ constexpr const char* kNoPort = "(none)";
 int IndexOf(const std::vector<std::string>& items, const std::string& text, int fallback) {
   const auto it = std::find(items.begin(), items.end(), text);
   return it == items.end() ? fallback : static_cast<int>(it - items.begin());
+}
+
+std::string ServerSetItem(int value) {
+  return std::to_string(value) + " (set by the server)";
 }
 
 std::vector<std::string> ChannelItems() {
@@ -130,11 +135,6 @@ public:
         AddChoice(g, "MIDI output channel", y, [this](int i) { mSettings.midi.outputChannel = i; });
     mButtonsTop = y + 10.f;
 
-    std::vector<std::string> buffers;
-    for (const int size : kBufferSizes) {
-      buffers.push_back(std::to_string(size));
-    }
-    mBufferSize->SetItems(buffers, IndexOf(buffers, std::to_string(mSettings.audio.bufferSize), 3));
     mMidiInChannel->SetItems(ChannelItems(), mSettings.midi.inputChannel);
     mMidiOutChannel->SetItems(ChannelItems(), mSettings.midi.outputChannel);
     const std::vector<std::string> drivers = mCatalog.driverTypes();
@@ -171,6 +171,10 @@ private:
   void RefreshDriver() {
     const std::string& driver = mSettings.audio.driverType;
     mDevices = mCatalog.audioDevices(driver);
+    mServer = mCatalog.serverFormat ? mCatalog.serverFormat(driver) : std::nullopt;
+    // A server that sets the buffer size for every client is shown as it runs; the saved size stays for
+    // the driver types that use it.
+    Show(*mBufferSize, BufferSizeChoice(mSettings.audio.bufferSize, mServer));
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
     for (const AudioDeviceInfo& d : mDevices) {
@@ -225,25 +229,22 @@ private:
     fill(*mInputChannels, mInputFirst, in ? in->inputChannels : 0, true, mSettings.audio.inputChannel);
     fill(*mOutputChannels, mOutputFirst, out ? out->outputChannels : 0, false, mSettings.audio.outputChannel);
 
-    std::vector<std::string> rates;
-    if (out != nullptr) {
-      for (const int rate : out->sampleRates) {
-        rates.push_back(std::to_string(rate));
-      }
+    const FormatChoice rates = SampleRateChoice(out, mSettings.audio, mServer);
+    Show(*mSampleRate, rates);
+    if (rates.choosable) {
+      mSettings.audio.sampleRate = std::stoi(mSampleRate->GetSelectedText());
     }
-    if (rates.empty()) {
-      rates = {"44100", "48000", "88200", "96000"};
-    }
-    const std::vector<AudioDeviceInfo> only =
-        out ? std::vector<AudioDeviceInfo>{*out} : std::vector<AudioDeviceInfo>{};
-    const int rate = out ? ChooseAudio(only, mSettings.audio).sampleRate : mSettings.audio.sampleRate;
-    mSampleRate->SetItems(rates, IndexOf(rates, std::to_string(rate), 0));
-    mSettings.audio.sampleRate = std::stoi(mSampleRate->GetSelectedText());
+  }
+
+  static void Show(IAppChoiceControl& control, const FormatChoice& choice) {
+    control.SetItems(choice.items, choice.selected);
+    control.SetDisabled(!choice.choosable);
   }
 
   AppSettings mSettings;
   const DeviceCatalog& mCatalog;
   std::vector<AudioDeviceInfo> mDevices;
+  std::optional<ServerFormat> mServer; // the driver's server sets the rate and buffer size
   std::vector<int> mInputFirst;
   std::vector<int> mOutputFirst;
   IAppChoiceControl* mDriver = nullptr;
@@ -274,6 +275,37 @@ std::vector<std::string> ChannelPairItems(int channels, bool allowMono, std::vec
     firstChannels.push_back(channels);
   }
   return items;
+}
+
+FormatChoice BufferSizeChoice(int saved, const std::optional<ServerFormat>& server) {
+  if (server) {
+    return {{ServerSetItem(server->bufferSize)}, 0, false};
+  }
+  std::vector<std::string> sizes;
+  for (const int size : kBufferSizes) {
+    sizes.push_back(std::to_string(size));
+  }
+  const int selected = IndexOf(sizes, std::to_string(saved), 3);
+  return {std::move(sizes), selected, true};
+}
+
+FormatChoice SampleRateChoice(const AudioDeviceInfo* output, const AudioSettings& saved,
+                              const std::optional<ServerFormat>& server) {
+  if (server) {
+    return {{ServerSetItem(server->sampleRate)}, 0, false};
+  }
+  std::vector<std::string> rates;
+  if (output != nullptr) {
+    for (const int rate : output->sampleRates) {
+      rates.push_back(std::to_string(rate));
+    }
+  }
+  if (rates.empty()) {
+    rates = {"44100", "48000", "88200", "96000"};
+  }
+  const int rate = output ? ChooseAudio({*output}, saved).sampleRate : saved.sampleRate;
+  const int selected = IndexOf(rates, std::to_string(rate), 0);
+  return {std::move(rates), selected, true};
 }
 
 void RunPreferencesDialog(platform::WindowSystem& system, const platform::TopLevel* owner,

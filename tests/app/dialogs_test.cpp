@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,43 @@ TEST(Dialogs, EscapeCancelsAndReturnMeansOk) {
     EXPECT_GE(ticks, 1) << c.name;
     EXPECT_EQ(!cancelled, c.closes) << c.name;
     EXPECT_EQ(applied, c.applied) << c.name;
+  }
+}
+
+// Where the server sets the rate and buffer size for every client (JACK), the Preferences show what it
+// runs at, not saved values it does not use, and offer no choice; elsewhere they offer the choices.
+TEST(Dialogs, RateAndBufferSizeShowWhatTheServerRunsAt) {
+  AudioDeviceInfo output;
+  output.name = "system";
+  output.outputChannels = 2;
+  output.sampleRates = {44100, 48000};
+  AudioSettings saved;
+  saved.bufferSize = 512;
+  saved.sampleRate = 44100;
+  const struct {
+    const char* name;
+    std::optional<ServerFormat> server;
+    FormatChoice buffer;
+    FormatChoice rate;
+  } cases[] = {
+      {"a server at 128 frames and 48 kHz",
+       ServerFormat{48000, 128},
+       {{"128 (set by the server)"}, 0, false},
+       {{"48000 (set by the server)"}, 0, false}},
+      {"no server",
+       std::nullopt,
+       {{"64", "128", "256", "512", "1024", "2048"}, 3, true},
+       {{"44100", "48000"}, 0, true}},
+  };
+  for (const auto& c : cases) {
+    const FormatChoice buffer = BufferSizeChoice(saved.bufferSize, c.server);
+    const FormatChoice rate = SampleRateChoice(&output, saved, c.server);
+    EXPECT_EQ(buffer.items, c.buffer.items) << c.name;
+    EXPECT_EQ(buffer.selected, c.buffer.selected) << c.name;
+    EXPECT_EQ(buffer.choosable, c.buffer.choosable) << c.name;
+    EXPECT_EQ(rate.items, c.rate.items) << c.name;
+    EXPECT_EQ(rate.selected, c.rate.selected) << c.name;
+    EXPECT_EQ(rate.choosable, c.rate.choosable) << c.name;
   }
 }
 
