@@ -175,6 +175,7 @@ TEST_F(PresetPrompts, ANameTypedWithoutTheExtensionGetsItAndReplacingAFileIsAske
     ASSERT_EQ(messages.size(), c.asked ? 1u : 0u) << c.label;
     if (c.asked) {
       EXPECT_EQ(messages[0].kind, platform::MessageRequest::Kind::Question) << c.label;
+      EXPECT_EQ(messages[0].title, "Save preset") << c.label;
       EXPECT_NE(messages[0].text.find(PresetFolder() + "/" + c.existing), std::string::npos)
           << c.label << ": " << messages[0].text;
     }
@@ -279,6 +280,7 @@ TEST_F(PresetPrompts, AFailedSaveSaysWhyAndLeavesTheFormerFile) {
     c.restore();
     ASSERT_EQ(messages.size(), 1u) << c.label;
     EXPECT_EQ(messages[0].kind, platform::MessageRequest::Kind::Error) << c.label;
+    EXPECT_EQ(messages[0].title, "Save preset") << c.label;
     EXPECT_EQ(messages[0].text, "The preset could not be saved as " + target + ": " + c.reason + ".")
         << c.label;
     EXPECT_EQ(Bytes("Bass.trpreset"), old) << c.label;
