@@ -110,6 +110,13 @@ TEST_F(SettingsFileTest, ALinkToARegularFileIsReadAndSavedThroughWhileOtherLinks
          fs::create_symlink(kept, name);
        },
        false, false, true},
+      {"a link to a device", [&] { fs::create_symlink("/dev/zero", name); }, false, false},
+      {"a link to a file too large to be settings",
+       [&] {
+         std::ofstream(kept) << FormatSettings(Unusual()) << std::string(kMaxSettingsBytes, ';');
+         fs::create_symlink(kept, name);
+       },
+       false, true},
       {"a dangling link", [&] { fs::create_symlink(kept, name); }, false, false},
   };
   for (const auto& c : cases) {
