@@ -510,6 +510,8 @@ public:
 
   void HoldKeyboardFocus(bool hold) override;
   bool HasKeyboardFocus() const override;
+  // Whether the X keyboard focus is on this window now, asked of the server.
+  bool HoldsXFocus() const;
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
   ::Window FocusReturnTarget() const;
@@ -764,11 +766,17 @@ void X11Window::HandleXEmbed(const XClientMessageEvent& message) {
     break;
   case kXEmbedFocusOut:
     mXEmbedFocused = false;
-    LoseFocus();
+    if (!HoldsXFocus()) {
+      LoseFocus();
+    }
     break;
   case kXEmbedWindowDeactivate:
-    // The embedder's window lost the focus to another program's.
-    LoseFocus();
+    // The embedder's window lost the X focus. Some embedders say so for every move of it, also the one into
+    // this window that an open field or menu made: no loss while the focus is still here. Asked when the
+    // message is handled, so a move on to another program's window meanwhile is one.
+    if (!HoldsXFocus()) {
+      LoseFocus();
+    }
     break;
   case kXEmbedWindowActivate:
   default:
@@ -832,14 +840,18 @@ void X11Window::HoldKeyboardFocus(bool hold) {
   return viewable(parent) ? parent : PointerRoot;
 }
 
+bool X11Window::HoldsXFocus() const {
+  ::Window current = 0;
+  int revert = 0;
+  XGetInputFocus(mSystem.mNative->display, &current, &revert);
+  return current == mId;
+}
+
 bool X11Window::HasKeyboardFocus() const {
   if (!mId || !mOptions.parent) {
     return true;
   }
-  ::Window current = 0;
-  int revert = 0;
-  XGetInputFocus(mSystem.mNative->display, &current, &revert);
-  return current == mId || mXEmbedFocused;
+  return HoldsXFocus() || mXEmbedFocused;
 }
 
 X11System::X11System() : mNative(std::make_unique<Native>()), mLoop(std::make_unique<X11Loop>(*this)) {}
