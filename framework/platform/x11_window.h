@@ -51,6 +51,8 @@ public:
 
   void HoldKeyboardFocus(bool hold) override;
   bool HasKeyboardFocus() const override;
+  // Whether the X keyboard focus is on this window now, asked of the server.
+  bool HoldsXFocus() const;
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
   ::Window FocusReturnTarget() const;

@@ -53,11 +53,17 @@ void X11Window::HandleXEmbed(const XClientMessageEvent& message) {
     break;
   case kXEmbedFocusOut:
     mXEmbedFocused = false;
-    LoseFocus();
+    if (!HoldsXFocus()) {
+      LoseFocus();
+    }
     break;
   case kXEmbedWindowDeactivate:
-    // The embedder's window lost the focus to another program's.
-    LoseFocus();
+    // The embedder's window lost the X focus. Some embedders say so for every move of it, also the one into
+    // this window that an open field or menu made: no loss while the focus is still here. Asked when the
+    // message is handled, so a move on to another program's window meanwhile is one.
+    if (!HoldsXFocus()) {
+      LoseFocus();
+    }
     break;
   case kXEmbedWindowActivate:
   default:
@@ -121,14 +127,18 @@ void X11Window::HoldKeyboardFocus(bool hold) {
   return viewable(parent) ? parent : PointerRoot;
 }
 
+bool X11Window::HoldsXFocus() const {
+  ::Window current = 0;
+  int revert = 0;
+  XGetInputFocus(XDisplay(), &current, &revert);
+  return current == mId;
+}
+
 bool X11Window::HasKeyboardFocus() const {
   if (!mId || !mOptions.parent) {
     return true;
   }
-  ::Window current = 0;
-  int revert = 0;
-  XGetInputFocus(XDisplay(), &current, &revert);
-  return current == mId || mXEmbedFocused;
+  return HoldsXFocus() || mXEmbedFocused;
 }
 
 } // namespace platform

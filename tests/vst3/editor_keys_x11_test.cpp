@@ -1,7 +1,6 @@
 // Keys for the Tarragon editor inside a host: the keys a host hands over through IPlugView::onKeyDown, and
-// an XEmbed embedder that finds the editor's window, hands it the focus and forwards what is typed. The
-// "Enter value..." field of the CUTOFF knob (its context menu's first item) is the editor's use of keys.
-// Needs an X server (run under xvfb-run).
+// an XEmbed embedder that finds the editor's window, hands it the focus and forwards what is typed. Needs
+// an X server (run under xvfb-run).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "embedded_editor.h"
 #include "framework/vst3/abi/iplugview.h"
 #include "framework/vst3/abi/keycodes.h"
 #include "polled_host_loop.h"
@@ -35,83 +35,6 @@ void Check(bool ok, const std::string& what) {
     std::fprintf(stderr, "FAILED: %s\n", what.c_str());
     ++failures;
   }
-}
-
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
-constexpr ParamID kCutoffId = 1;
-// The CUTOFF knob, in window pixels (the host's window sits at the screen's origin).
-constexpr int kKnobX = 124;
-constexpr int kKnobY = 160;
-
-// CUTOFF's normalized value for a frequency: exponential from 20 Hz to 20 kHz.
-double CutoffNormalized(double hertz) {
-  return std::log(hertz / 20.0) / std::log(1000.0);
-}
-
-// One editor view attached to a window of the host's, with the host's objects around it.
-struct EmbeddedEditor {
-  EmbeddedEditor(IPluginFactory& factory, Display* hostDisplay, Window parent) : display(hostDisplay) {
-    Instance instance(factory, reinterpret_cast<const char*>(kClassId));
-    instance.controller->setComponentHandler(&handler);
-    view = instance.controller->createView("editor");
-    view->setFrame(&frame);
-    attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
-    loop.RunFor(std::chrono::milliseconds(400));
-  }
-  ~EmbeddedEditor() {
-    view->removed();
-    view->setFrame(nullptr);
-    view->release();
-  }
-  EmbeddedEditor(const EmbeddedEditor&) = delete;
-  EmbeddedEditor& operator=(const EmbeddedEditor&) = delete;
-
-  tresult KeyDown(char16 key, int16 code, int16 mods = 0) {
-    const tresult r = view->onKeyDown(key, code, mods);
-    view->onKeyUp(key, code, mods);
-    loop.RunFor(std::chrono::milliseconds(30));
-    return r;
-  }
-  // Types text through onKeyDown as a host hands over printable keys: the character, no key code.
-  bool Type(const std::u16string& text) {
-    bool allUsed = true;
-    for (char16 c : text) {
-      allUsed = KeyDown(c, 0) == kResultTrue && allUsed;
-    }
-    return allUsed;
-  }
-  void Click(int button, int x, int y) {
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
-    XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
-    XFlush(display);
-    loop.RunFor(std::chrono::milliseconds(120));
-  }
-  // The CUTOFF knob's context menu, opened by a right click.
-  void OpenKnobMenu() { Click(3, kKnobX, kKnobY); }
-  [[nodiscard]] double LastCutoffEdit() const {
-    for (auto it = handler.edits.rbegin(); it != handler.edits.rend(); ++it) {
-      if (it->first == kCutoffId) {
-        return it->second;
-      }
-    }
-    return -1.0;
-  }
-
-  Display* display;
-  ComponentHandler handler;
-  PolledLoop loop;
-  LoopFrame frame{loop};
-  IPlugView* view = nullptr;
-  bool attached = false;
-};
-
-Window FocusedWindow(Display* display) {
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  return focus;
 }
 
 // The keys a host hands over: with a field or menu open the editor uses them all; with nothing open the
@@ -444,8 +367,17 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   editor.OpenKnobMenu();
   Check(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) == 1,
         "once handed the focus the editor does not ask again");
+  // Another program's window takes the focus, and the embedder's window, deactivated, says so.
+  const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(display, other);
+  XSync(display, False);
+  editor.loop.RunFor(std::chrono::milliseconds(30));
+  XSetInputFocus(display, other, RevertToParent, CurrentTime);
+  XSync(display, False);
   embedder.Send(XEmbedEmbedder::kWindowDeactivate);
   editor.loop.RunFor(std::chrono::milliseconds(60));
+  XDestroyWindow(display, other);
+  XSync(display, False);
   Check(FirstChild(display, embedder.parent()) == child, "the editor stays embedded");
   Check(editor.KeyDown(0, KEY_DOWN) == kResultFalse, "the embedder's window deactivated closed the menu");
 }
