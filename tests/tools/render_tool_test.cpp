@@ -340,6 +340,13 @@ TEST(RenderTool, ALongFileRendersToTheBytesOfTheWholeFileHeldAtOnce) {
     const auto difference = std::mismatch(tool.begin(), tool.end(), whole.begin());
     EXPECT_TRUE(difference.first == tool.end())
         << "the renders differ at byte " << (difference.first - tool.begin());
+
+    // A file rendered onto itself: it is read while the render is written, and replaced once whole.
+    const std::string inPlacePath = TempPath("long_in_place.wav");
+    ASSERT_TRUE(WriteWav(inPlacePath, audio));
+    const RunResult inPlace = RunTool(inPlacePath + " " + inPlacePath + settings);
+    ASSERT_EQ(inPlace.exitCode, 0) << inPlace.output;
+    EXPECT_TRUE(FileBytes(inPlacePath) == whole) << "a file rendered onto itself differs from its render";
   }
 }
 

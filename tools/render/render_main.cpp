@@ -7,7 +7,10 @@
 #include "tools/render/chunked_sound_file.h"
 #include "tools/render/render_args.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,13 +60,54 @@ std::vector<NoteChange> NoteChanges(const std::vector<render::NoteEvent>& notes,
   return changes;
 }
 
-// A file cut short would pass for a whole render: none is left instead. Returns the exit status.
-int DiscardOutput(SoundFile& output, const std::string& path) {
-  sf_close(output.handle);
-  output.handle = nullptr;
-  std::remove(path.c_str());
-  return 2;
-}
+// The render is written beside the output and takes its name only once whole: a file cut short would pass
+// for a whole render, a failed render must not destroy a file that was there, and the input may be the
+// output itself (read while the render is written).
+class PendingOutput {
+public:
+  explicit PendingOutput(std::string path) : mPath(std::move(path)), mTemporary(mPath + ".XXXXXX") {}
+  ~PendingOutput() {
+    if (mFile.handle != nullptr) {
+      sf_close(mFile.handle);
+    }
+    if (mCreated) {
+      std::remove(mTemporary.c_str());
+    }
+  }
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+
+  // Makes the file beside the output, in `info`'s format; null when it cannot be made.
+  SNDFILE* Open(SF_INFO info) {
+    const int fd = mkstemp(mTemporary.data());
+    if (fd < 0) {
+      return nullptr;
+    }
+    mCreated = true;
+    // As a file created by name would be: mkstemp makes it readable by its owner alone.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    mFile.handle = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    return mFile.handle;
+  }
+  // Gives the whole render the output's name; false when that fails (the render is then removed).
+  [[nodiscard]] bool Keep() {
+    sf_close(mFile.handle);
+    mFile.handle = nullptr;
+    if (std::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
+      return false;
+    }
+    mCreated = false;
+    return true;
+  }
+
+private:
+  std::string mPath;
+  std::string mTemporary;
+  bool mCreated = false;
+  SoundFile mFile;
+};
 
 enum class RenderStatus { Done, InputEndedEarly, WriteFailed };
 
@@ -145,29 +190,33 @@ int main(int argc, char** argv) {
   outInfo.samplerate = inInfo.samplerate;
   outInfo.channels = inInfo.channels;
   outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SoundFile output;
-  output.handle = sf_open(request.outputPath.c_str(), SFM_WRITE, &outInfo);
-  if (output.handle == nullptr) {
+  PendingOutput output(request.outputPath);
+  SNDFILE* const outputFile = output.Open(outInfo);
+  if (outputFile == nullptr) {
     std::fprintf(stderr, "tarragon-render: cannot write '%s': %s\n", request.outputPath.c_str(),
                  sf_strerror(nullptr));
     return 2;
   }
   // libsndfile's PEAK chunk carries the time of writing, which would make two renders of the same input
   // differ; the peaks it holds are not worth that.
-  sf_command(output.handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  sf_command(outputFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
   render::ChunkedInput in(input.handle, inInfo.channels);
-  render::ChunkedOutput out(output.handle, inInfo.channels);
+  render::ChunkedOutput out(outputFile, inInfo.channels);
   switch (Render(*engine, inInfo.frames, in, out, inInfo.channels == 2,
                  NoteChanges(request.notes, rateHz, durationSeconds))) {
   case RenderStatus::Done:
     break;
   case RenderStatus::InputEndedEarly:
     std::fprintf(stderr, "tarragon-render: '%s' ended early\n", request.inputPath.c_str());
-    return DiscardOutput(output, request.outputPath);
+    return 2;
   case RenderStatus::WriteFailed:
     std::fprintf(stderr, "tarragon-render: writing '%s' failed\n", request.outputPath.c_str());
-    return DiscardOutput(output, request.outputPath);
+    return 2;
+  }
+  if (!output.Keep()) {
+    std::fprintf(stderr, "tarragon-render: writing '%s' failed\n", request.outputPath.c_str());
+    return 2;
   }
   return 0;
 }
