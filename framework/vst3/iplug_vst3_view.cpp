@@ -14,6 +14,7 @@
 
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/igraphics.h"
+#include "framework/platform/keyboard.h"
 #include "framework/platform/window.h"
 #include "framework/platform/x11_system.h"
 #include "framework/vst3/iplug_vst3.h"
@@ -292,7 +293,8 @@ tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers) noe
   try {
     used = SendPastKeyFilter(*press);
     // The press may have closed the editor (a choice that ends in a prompt the host's window went with).
-    if (const std::optional<platform::Event> typed = vst3::TypedCharOf(*press); typed && window != nullptr) {
+    if (const std::optional<platform::Event> typed = platform::TypedChar(*press);
+        typed && window != nullptr) {
       used = SendPastKeyFilter(*typed) || used;
     }
     keys.HostPressHandled(press->vk, used, now);
