@@ -282,7 +282,7 @@ tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers) noe
   if (window == nullptr || !press) {
     return kResultFalse;
   }
-  if (!window->KeyboardStillOurs()) {
+  if (window->CloseOverlaysIfKeyboardLeft()) {
     return kResultFalse; // the open field or menu was left for the host's window, and is closed now
   }
   const auto now = vst3::KeyPressLedger::Clock::now();
