@@ -20,6 +20,7 @@
 #include "framework/vst3/abi/iplugview.h"
 #include "framework/vst3/abi/keycodes.h"
 #include "polled_host_loop.h"
+#include "products/vst3/class_id.h"
 #include "test_host.h"
 #include "x11_children.h"
 #include "xembed_embedder.h"
@@ -37,8 +38,6 @@ void Check(bool ok, const std::string& what) {
   }
 }
 
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
 constexpr ParamID kCutoffId = 1;
 // The CUTOFF knob, in window pixels (the host's window sits at the screen's origin).
 constexpr int kKnobX = 124;
@@ -52,7 +51,7 @@ double CutoffNormalized(double hertz) {
 // One editor view attached to a window of the host's, with the host's objects around it.
 struct EmbeddedEditor {
   EmbeddedEditor(IPluginFactory& factory, Display* hostDisplay, Window parent) : display(hostDisplay) {
-    Instance instance(factory, reinterpret_cast<const char*>(kClassId));
+    Instance instance(factory, kTarragonClassId.bytes);
     instance.controller->setComponentHandler(&handler);
     view = instance.controller->createView("editor");
     view->setFrame(&frame);

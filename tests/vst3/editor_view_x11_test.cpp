@@ -25,6 +25,7 @@
 
 #include "framework/vst3/abi/iplugview.h"
 #include "polled_host_loop.h"
+#include "products/vst3/class_id.h"
 #include "test_host.h"
 #include "x11_children.h"
 
@@ -67,12 +68,9 @@ void PressKey(Display* display, PolledLoop& loop, KeySym key) {
   loop.RunFor(std::chrono::milliseconds(100));
 }
 
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
-
 // A new instance's editor view; the view alone keeps the instance alive.
 IPlugView* CreateEditorView(IPluginFactory& factory, ComponentHandler& handler) {
-  Instance instance(factory, reinterpret_cast<const char*>(kClassId));
+  Instance instance(factory, kTarragonClassId.bytes);
   instance.controller->setComponentHandler(&handler);
   return instance.controller->createView("editor");
 }
@@ -174,7 +172,7 @@ void HostValueWhileIdle(IPluginFactory& factory, Display* display) {
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
   XMapWindow(display, parent);
   XSync(display, False);
-  Instance instance(factory, reinterpret_cast<const char*>(kClassId));
+  Instance instance(factory, kTarragonClassId.bytes);
   ComponentHandler handler;
   instance.controller->setComponentHandler(&handler);
   IPlugView* view = instance.controller->createView("editor");
