@@ -19,7 +19,7 @@
 
 #include "framework/vst3/abi/iplugview.h"
 #include "framework/vst3/abi/keycodes.h"
-#include "polled_host_loop.h"
+#include "host_loop.h"
 #include "products/vst3/class_id.h"
 #include "test_host.h"
 #include "x11_children.h"
@@ -54,7 +54,7 @@ struct EmbeddedEditor {
     Instance instance(factory, kTarragonClassId.bytes);
     instance.controller->setComponentHandler(&handler);
     view = instance.controller->createView("editor");
-    view->setFrame(&frame);
+    view->setFrame(&loop);
     attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
     loop.RunFor(std::chrono::milliseconds(400));
   }
@@ -100,8 +100,7 @@ struct EmbeddedEditor {
 
   Display* display;
   ComponentHandler handler;
-  PolledLoop loop;
-  LoopFrame frame{loop};
+  HostLoop loop;
   IPlugView* view = nullptr;
   bool attached = false;
 };

@@ -1,5 +1,5 @@
 // The Tarragon editor view embedded the way a Linux host embeds it: a parent X11 window of the host's,
-// a frame offering a polled run loop, attached() and removed(); the pointer (through the XTest extension)
+// a frame offering its run loop, attached() and removed(); the pointer (through the XTest extension)
 // drags a knob and presses COMPACT, as a user would. A host's value reaches the sleeping editor's screen.
 // Then the host's window is destroyed while the editor waits for a file chooser. Needs an X server (run under
 // xvfb-run).
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "framework/vst3/abi/iplugview.h"
-#include "polled_host_loop.h"
+#include "host_loop.h"
 #include "products/vst3/class_id.h"
 #include "test_host.h"
 #include "x11_children.h"
@@ -44,7 +44,7 @@ void Check(bool ok, const char* what) {
 
 // A left-button press at one point, moved to another in steps and released there; the host's loop runs
 // between the events so the editor sees each one as it comes.
-void Drag(Display* display, PolledLoop& loop, int fromX, int fromY, int toX, int toY) {
+void Drag(Display* display, HostLoop& loop, int fromX, int fromY, int toX, int toY) {
   XTestFakeMotionEvent(display, -1, fromX, fromY, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XFlush(display);
@@ -60,7 +60,7 @@ void Drag(Display* display, PolledLoop& loop, int fromX, int fromY, int toX, int
   loop.RunFor(std::chrono::milliseconds(120));
 }
 
-void PressKey(Display* display, PolledLoop& loop, KeySym key) {
+void PressKey(Display* display, HostLoop& loop, KeySym key) {
   const KeyCode code = XKeysymToKeycode(display, key);
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
@@ -112,9 +112,8 @@ void HostWindowDestroyedDuringAPrompt(IPluginFactory& factory, Display* display)
 
   ComponentHandler handler;
   IPlugView* view = CreateEditorView(factory, handler);
-  PolledLoop loop;
-  LoopFrame frame(loop);
-  view->setFrame(&frame);
+  HostLoop loop;
+  view->setFrame(&loop);
   Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk,
         "attached to a window of another connection");
   loop.RunFor(std::chrono::milliseconds(500));
@@ -176,9 +175,8 @@ void HostValueWhileIdle(IPluginFactory& factory, Display* display) {
   ComponentHandler handler;
   instance.controller->setComponentHandler(&handler);
   IPlugView* view = instance.controller->createView("editor");
-  PolledLoop loop;
-  LoopFrame frame(loop);
-  view->setFrame(&frame);
+  HostLoop loop;
+  view->setFrame(&loop);
   Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk, "attached again");
   loop.RunFor(std::chrono::milliseconds(500));
   Check(loop.timers.empty(), "the editor sleeps before the host's value");
@@ -224,9 +222,8 @@ int main() {
   if (view == nullptr) {
     return 1;
   }
-  PolledLoop loop;
-  LoopFrame frame(loop);
-  view->setFrame(&frame);
+  HostLoop loop;
+  view->setFrame(&loop);
   Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk, "attached");
   Check(loop.fds.size() == 2 && loop.timers.size() == 1,
         "the editor registers its connection, the plug-in's idle wake-up and a timer for its first frames");
@@ -275,8 +272,8 @@ int main() {
 
     // COMPACT shrinks the editor: the view asks the host to follow, and the sizes agree afterwards.
     Drag(display, loop, 654, 27, 654, 27);
-    Check(!frame.requests.empty() && frame.requests.back().right - frame.requests.back().left == 460 &&
-              frame.requests.back().bottom - frame.requests.back().top == 652,
+    Check(!loop.requests.empty() && loop.requests.back().right - loop.requests.back().left == 460 &&
+              loop.requests.back().bottom - loop.requests.back().top == 652,
           "COMPACT asks the host for 460 x 652");
     ViewRect reported{};
     view->getSize(&reported);
