@@ -5,6 +5,7 @@
 
 #include "framework/platform/event.h"
 #include "framework/platform/keyboard.h"
+#include "framework/platform/x11_atoms.h"
 
 #include <optional>
 
@@ -12,11 +13,6 @@
 typedef union _XEvent XEvent;
 
 namespace platform {
-
-// Facts of the display the translation needs, looked up once by the backend.
-struct X11Atoms {
-  unsigned long wmDeleteWindow = 0; // the window manager's close request (WM_DELETE_WINDOW)
-};
 
 // One X event as the layer's event; nothing when the layer has no use for it (a wheel notch's release, a
 // client message other than the close request, events of other kinds). A destroyed window closes. `keysym` is

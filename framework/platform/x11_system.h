@@ -1,4 +1,4 @@
-// The X11 backend (Xlib, used only in x11_system.cpp and x11_events.cpp): windows that present the cairo
+// The X11 backend (Xlib, used only in the x11_* files of this folder): windows that present the cairo
 // frames; the dispatch of X events, translated into the layer's events by x11_events.h, with exposes merged
 // and one flush of the requests per dispatch; the keyboard state kept current; and three ways to run: the
 // standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop (AttachToExternalLoop:

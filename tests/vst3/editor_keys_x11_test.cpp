@@ -1,7 +1,7 @@
 // Keys for the Tarragon editor inside a host: the keys a host hands over through IPlugView::onKeyDown, and
-// an XEmbed embedder that finds the editor's window, hands it the focus and forwards what is typed. The
-// "Enter value..." field of the CUTOFF knob (its context menu's first item) is the editor's use of keys.
-// Needs an X server (run under xvfb-run).
+// an XEmbed embedder that finds the editor's window, hands it the focus and forwards what is typed. Needs
+// an X server (run under xvfb-run).
+// GoogleTest before Xlib, whose macros (None) would rename GoogleTest's own.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -15,14 +15,14 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bundle_x11_test.h"
+#include "embedded_editor.h"
 #include "framework/vst3/abi/iplugview.h"
 #include "framework/vst3/abi/keycodes.h"
 #include "host_loop.h"
-#include "products/vst3/class_id.h"
 #include "test_host.h"
 #include "x11_children.h"
 #include "xembed_embedder.h"
@@ -30,80 +30,6 @@
 using namespace vst3test;
 
 namespace {
-
-constexpr ParamID kCutoffId = 1;
-// The CUTOFF knob, in window pixels (the host's window sits at the screen's origin).
-constexpr int kKnobX = 124;
-constexpr int kKnobY = 160;
-
-// CUTOFF's normalized value for a frequency: exponential from 20 Hz to 20 kHz.
-double CutoffNormalized(double hertz) {
-  return std::log(hertz / 20.0) / std::log(1000.0);
-}
-
-// One editor view attached to a window of the host's, with the host's objects around it.
-struct EmbeddedEditor {
-  EmbeddedEditor(IPluginFactory& factory, Display* hostDisplay, Window parent) : display(hostDisplay) {
-    Instance instance(factory, kTarragonClassId.bytes);
-    instance.controller->setComponentHandler(&handler);
-    view = instance.controller->createView("editor");
-    view->setFrame(&loop);
-    attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
-    loop.RunFor(std::chrono::milliseconds(400));
-  }
-  ~EmbeddedEditor() {
-    view->removed();
-    view->setFrame(nullptr);
-    view->release();
-  }
-  EmbeddedEditor(const EmbeddedEditor&) = delete;
-  EmbeddedEditor& operator=(const EmbeddedEditor&) = delete;
-
-  tresult KeyDown(char16 key, int16 code, int16 mods = 0) {
-    const tresult r = view->onKeyDown(key, code, mods);
-    view->onKeyUp(key, code, mods);
-    loop.RunFor(std::chrono::milliseconds(30));
-    return r;
-  }
-  // Types text through onKeyDown as a host hands over printable keys: the character, no key code.
-  bool Type(const std::u16string& text) {
-    bool allUsed = true;
-    for (char16 c : text) {
-      allUsed = KeyDown(c, 0) == kResultTrue && allUsed;
-    }
-    return allUsed;
-  }
-  void Click(int button, int x, int y) {
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
-    XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
-    XFlush(display);
-    loop.RunFor(std::chrono::milliseconds(120));
-  }
-  // The CUTOFF knob's context menu, opened by a right click.
-  void OpenKnobMenu() { Click(3, kKnobX, kKnobY); }
-  [[nodiscard]] double LastCutoffEdit() const {
-    for (auto it = handler.edits.rbegin(); it != handler.edits.rend(); ++it) {
-      if (it->first == kCutoffId) {
-        return it->second;
-      }
-    }
-    return -1.0;
-  }
-
-  Display* display;
-  ComponentHandler handler;
-  HostLoop loop;
-  IPlugView* view = nullptr;
-  bool attached = false;
-};
-
-Window FocusedWindow(Display* display) {
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  return focus;
-}
 
 // The keys a host hands over: with a field or menu open the editor uses them all; with nothing open the
 // keys it has no use for stay the host's.
@@ -444,39 +370,23 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   EXPECT_TRUE(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) ==
               1)
       << "once handed the focus the editor does not ask again";
+  // Another program's window takes the focus, and the embedder's window, deactivated, says so.
+  const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(display, other);
+  XSync(display, False);
+  editor.loop.RunFor(std::chrono::milliseconds(30));
+  XSetInputFocus(display, other, RevertToParent, CurrentTime);
+  XSync(display, False);
   embedder.Send(XEmbedEmbedder::kWindowDeactivate);
   editor.loop.RunFor(std::chrono::milliseconds(60));
+  XDestroyWindow(display, other);
+  XSync(display, False);
   EXPECT_TRUE(FirstChild(display, embedder.parent()) == child) << "the editor stays embedded";
   EXPECT_TRUE(editor.KeyDown(0, KEY_DOWN) == kResultFalse)
       << "the embedder's window deactivated closed the menu";
 }
 
-// The bundle stays loaded for every check, as a host keeps it.
-class EditorKeys : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    display = XOpenDisplay(nullptr);
-    module = std::make_unique<Module>(TARRAGON_BUNDLE_SO);
-    factory = module->factory();
-  }
-  static void TearDownTestSuite() {
-    if (factory != nullptr) {
-      factory->release();
-    }
-    if (display != nullptr) {
-      XCloseDisplay(display);
-    }
-    module.reset();
-  }
-  void SetUp() override {
-    ASSERT_NE(display, nullptr) << "no X display";
-    ASSERT_NE(factory, nullptr) << "factory";
-  }
-
-  static inline Display* display = nullptr;
-  static inline std::unique_ptr<Module> module;
-  static inline IPluginFactory* factory = nullptr;
-};
+class EditorKeys : public BundleX11Test {};
 
 TEST_F(EditorKeys, HostKeysReachTheEditor) {
   HostKeysReachTheEditor(*factory, display);

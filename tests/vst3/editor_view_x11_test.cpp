@@ -3,6 +3,7 @@
 // drags a knob and presses COMPACT, as a user would. A host's value reaches the sleeping editor's screen.
 // Then the host's window is destroyed while the editor waits for a file chooser. Needs an X server (run under
 // xvfb-run).
+// GoogleTest before Xlib, whose macros (None) would rename GoogleTest's own.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -20,11 +21,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bundle_x11_test.h"
 #include "framework/vst3/abi/iplugview.h"
 #include "host_loop.h"
 #include "products/vst3/class_id.h"
@@ -193,32 +194,12 @@ void HostValueWhileIdle(IPluginFactory& factory, Display* display) {
   XSync(display, False);
 }
 
-// The bundle stays loaded for every check, as a host keeps it.
-class EditorView : public ::testing::Test {
+class EditorView : public BundleX11Test {
 protected:
   static void SetUpTestSuite() {
     XInitThreads(); // the host's second connection is used from a thread of its own
-    display = XOpenDisplay(nullptr);
-    module = std::make_unique<Module>(TARRAGON_BUNDLE_SO);
-    factory = module->factory();
+    BundleX11Test::SetUpTestSuite();
   }
-  static void TearDownTestSuite() {
-    if (factory != nullptr) {
-      factory->release();
-    }
-    if (display != nullptr) {
-      XCloseDisplay(display);
-    }
-    module.reset();
-  }
-  void SetUp() override {
-    ASSERT_NE(display, nullptr) << "no X display";
-    ASSERT_NE(factory, nullptr) << "factory";
-  }
-
-  static inline Display* display = nullptr;
-  static inline std::unique_ptr<Module> module;
-  static inline IPluginFactory* factory = nullptr;
 };
 
 TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBehind) {

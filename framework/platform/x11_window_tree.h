@@ -1,0 +1,19 @@
+// Reading another client's part of the X window tree: children, properties, the top-level window that
+// holds a window. Only the X11 backend includes this. UI thread only.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <vector>
+
+namespace platform {
+
+// The children of `parent`, bottom first; empty when it is gone.
+[[nodiscard]] std::vector<::Window> Children(Display* d, ::Window parent);
+[[nodiscard]] bool HasProperty(Display* d, ::Window window, Atom property);
+// The process id a window names in _NET_WM_PID (`netWmPid`), or -1.
+[[nodiscard]] long WindowPid(Display* d, ::Window window, Atom netWmPid);
+// The outermost window holding `window` that a window manager manages (it carries `wmState`); without one,
+// the child of the root that holds it; 0 when the window is gone.
+[[nodiscard]] ::Window ManagedTopLevel(Display* d, ::Window window, Atom wmState);
+
+} // namespace platform
