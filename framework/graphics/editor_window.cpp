@@ -205,7 +205,8 @@ bool EditorWindow::HandleEvent(const platform::Event& e) {
     mGraphics.InjectWheel(x, y, mod, e.wheelDy);
     return true;
   case platform::EventType::KeyDown:
-    return mGraphics.InjectKey(IKeyPress(e.utf8.c_str(), e.vk, shift, ctrl, alt));
+    return mGraphics.InjectKey(IKeyPress(e.utf8.c_str(), e.vk, shift, ctrl, alt)) ||
+           (mOptions.onUnusedKey && mOptions.onUnusedKey(e.vk));
   case platform::EventType::Char:
     return mGraphics.InjectChar(e.utf8);
   case platform::EventType::TouchCancel:

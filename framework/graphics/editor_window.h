@@ -32,6 +32,9 @@ public:
     // Runs after the window followed IGraphics::Resize, with the new size in physical pixels (a host's
     // frame is asked to follow here).
     std::function<void(int, int)> onResize;
+    // Runs with the virtual key code of a key press that neither an open menu or text field nor the
+    // control under the pointer used (a dialog's Escape and Return); returns whether it used the key.
+    std::function<bool(int vk)> onUnusedKey;
   };
 
   // Creates and realises the window (hidden) and asks for a first frame; null when the backend fails.

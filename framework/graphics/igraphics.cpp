@@ -425,7 +425,8 @@ void IGraphics::CloseTextEntry(bool commit) {
 }
 
 void IGraphics::PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
-                              const std::string& extension, FileDialogCompletion completion) {
+                              const std::string& extension, FileDialogCompletion completion,
+                              const std::string& title, platform::ChooserUnavailable unavailable) {
   if (!mWindow) {
     if (completion) {
       completion({});
@@ -438,9 +439,10 @@ void IGraphics::PromptForFile(EFileAction action, const std::string& folder, con
   request.folder = folder;
   request.defaultName = defaultName;
   request.extension = extension;
+  request.title = title;
   request.attachTo = mWindow->TopLevelHandle();
-  KeepPromptAbove(
-      platform::StartFilePrompt(mWindow->Loop(), mWindow, request, std::move(completion), mFileChooser));
+  KeepPromptAbove(platform::StartFilePrompt(mWindow->Loop(), mWindow, request, std::move(completion),
+                                            mFileChooser, std::move(unavailable)));
 }
 
 void IGraphics::ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type,

@@ -198,10 +198,13 @@ public:
   // once; the loop keeps serving events and timers, the editor paints but takes no input, and the
   // automation driver can cancel it. `completion` gets the chosen path, or "" when cancelled or when no
   // chooser could start (then before this returns, as without a window). It never runs when the editor's
-  // window closes first: the chooser is ended and nothing of the editor is touched.
+  // window closes first: the chooser is ended and nothing of the editor is touched. `title` says what the
+  // chooser is for ("Save preset"; empty: "Save" or "Open"). When the chooser program cannot start,
+  // `unavailable` (when given) runs in place of `completion`, with the program's name.
   using FileDialogCompletion = std::function<void(const std::string& path)>;
   void PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
-                     const std::string& extension, FileDialogCompletion completion);
+                     const std::string& extension, FileDialogCompletion completion,
+                     const std::string& title = {}, platform::ChooserUnavailable unavailable = nullptr);
   void SetFileChooser(platform::ChooserCommand command) { mFileChooser = std::move(command); }
   // A modal message window of the layer, started like PromptForFile: OK shows a message
   // (EMsgBoxResult::OK once closed), YesNo asks a question. `completion` gets Cancelled when nothing could

@@ -18,6 +18,7 @@ struct FilePromptRequest {
   std::string folder;          // where the chooser starts
   std::string defaultName;     // suggested file name when saving
   std::string extension;       // without the dot, e.g. "trpreset"
+  std::string title;           // what the chooser is for, as its window's title says ("Save preset")
   std::uintptr_t attachTo = 0; // the native top-level window the chooser stays above, 0 for none
 };
 
@@ -31,10 +32,16 @@ std::vector<std::string> ZenityCommand(const FilePromptRequest& request);
 // not start.
 using FileChosen = std::function<void(const std::string& path)>;
 
+// The chooser could not be started; `program` is the one that was run (the command's first word), ""
+// when there was no command.
+using ChooserUnavailable = std::function<void(const std::string& program)>;
+
 // Starts the chooser and returns; `chosen` runs as ModalProcess::Start says (never when the owner window
-// closes first). UI thread.
+// closes first). When the chooser cannot start, `unavailable` runs in its place when it is given. UI
+// thread.
 std::shared_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
                                               const FilePromptRequest& request, FileChosen chosen,
-                                              const ChooserCommand& command = ZenityCommand);
+                                              const ChooserCommand& command = ZenityCommand,
+                                              ChooserUnavailable unavailable = nullptr);
 
 } // namespace platform
