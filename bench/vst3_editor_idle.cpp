@@ -23,13 +23,11 @@
 
 #include "engine/params.h"
 #include "framework/vst3/abi/iplugview.h"
+#include "products/vst3/class_id.h"
 
 namespace {
 
 using namespace vst3test;
-
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
 
 constexpr auto kHostPushInterval = std::chrono::milliseconds(20);
 
@@ -102,7 +100,7 @@ int main(int argc, char** argv) {
   {
     HostApplication host; // offers no run loop: the view's frame does, as in Ardour
     ComponentHandler handler;
-    Instance instance(*factory, reinterpret_cast<const char*>(kClassId));
+    Instance instance(*factory, kTarragonClassId.bytes);
     instance.component->initialize(&host);
     instance.controller->setComponentHandler(&handler);
     ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};

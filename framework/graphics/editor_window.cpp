@@ -105,15 +105,15 @@ void EditorWindow::FollowKeyboardWant() {
   }
 }
 
-bool EditorWindow::KeyboardStillOurs() {
+bool EditorWindow::CloseOverlaysIfKeyboardLeft() {
   // Decided here, at the next key, rather than when the focus moves: a click inside the editor may make a
   // window manager move the focus to the host's window first, and the click then takes it back.
   if (!mHoldsKeyboard || mWindow->HasKeyboardFocus()) {
-    return true;
+    return false;
   }
   mGraphics.DismissKeyboardOverlays();
   FollowKeyboardWant();
-  return false;
+  return true;
 }
 
 void EditorWindow::OnFrameTimer() {

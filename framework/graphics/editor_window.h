@@ -53,9 +53,9 @@ public:
   // True while the frame timer runs (false: asleep until a frame is asked for or a deadline passes).
   bool FramesRunning() const { return mFrameTimer != 0; }
   // For a key handed over by a host: when an open field or menu took the keyboard focus and the focus has
-  // since gone to another window (the user clicked into the host), closes them and returns false; the key
-  // is then the host's. True otherwise.
-  bool KeyboardStillOurs();
+  // since gone to another window (the user clicked into the host), closes them and returns true; the key
+  // is then the host's. False, closing nothing, otherwise.
+  bool CloseOverlaysIfKeyboardLeft();
 
 private:
   EditorWindow(IGraphics& graphics, platform::WindowSystem& system, Options options);

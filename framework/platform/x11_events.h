@@ -21,10 +21,6 @@ namespace platform {
 [[nodiscard]] std::optional<Event> TranslateEvent(const XEvent& xe, const X11Atoms& atoms,
                                                   unsigned long keysym = 0);
 
-// The Char event that follows a KeyDown with text and without Ctrl or Alt, like a character message after
-// a key press: typed text for text fields. Nothing for other events.
-[[nodiscard]] std::optional<Event> TypedChar(const Event& keyDown);
-
 // The virtual key of an X keysym (0: none); printable Latin-1 keysyms as VirtualKeyForChar maps them.
 [[nodiscard]] int VirtualKeyForKeysym(unsigned long keysym);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/vst3/abi/iplugview.h"
+#include "products/vst3/class_id.h"
 #include "test_host.h"
 
 // After gtest: Xlib's macros (None, Bool, ...) clash with its names.
@@ -29,8 +30,6 @@ namespace {
 using namespace vst3test;
 using namespace std::chrono_literals;
 
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
 constexpr ParamID kCutoffId = 1;
 
 // The host's own timer: counts its ticks and those that came from inside another handler of the loop
@@ -111,7 +110,7 @@ protected:
     factory = module->factory();
     ASSERT_NE(factory, nullptr);
     {
-      Instance instance(*factory, reinterpret_cast<const char*>(kClassId));
+      Instance instance(*factory, kTarragonClassId.bytes);
       instance.controller->setComponentHandler(&handler);
       view = instance.controller->createView("editor");
     }

@@ -3,6 +3,9 @@
 // WINDOW_ACTIVATE or WINDOW_DEACTIVATE, no keys are forwarded and no window manager runs. The menus and
 // the value field stay open and take what the user clicks and types; when another program's window takes
 // the focus, what is open closes. Needs an X server (run under xvfb-run).
+// GoogleTest before Xlib, whose macros (None) would rename GoogleTest's own.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -10,10 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 
+#include "bundle_x11_test.h"
 #include "embedded_editor.h"
 #include "framework/vst3/abi/keycodes.h"
 #include "test_host.h"
@@ -23,15 +26,6 @@
 using namespace vst3test;
 
 namespace {
-
-int failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++failures;
-  }
-}
 
 constexpr ParamID kFlavorId = 0;
 // Where the user clicks, in window pixels: the flavor selector and its list's fifth row (LIQUID, the
@@ -94,34 +88,35 @@ void MenusStayOpenAndTakeInput(IPluginFactory& factory, Display* display) {
       s.embedder.Focus();
     }
     s.editor.loop.RunFor(kSettle);
-    Check(s.editor.attached && s.embedder.embedded, "the host embedded the editor" + where);
+    EXPECT_TRUE(s.editor.attached && s.embedder.embedded) << "the host embedded the editor" + where;
     const Window focusBefore = FocusedWindow(display);
 
     s.Click(1, kSelectorX, kSelectorY);
-    Check(s.HoldsKeys(), "the flavor list stays open" + where);
+    EXPECT_TRUE(s.HoldsKeys()) << "the flavor list stays open" + where;
     s.Click(1, kFifthFlavorX, kFifthFlavorY);
-    Check(std::abs(s.editor.LastEdit(kFlavorId) - 0.4) < 1e-6,
-          "a click on the list's fifth row chooses LIQUID" + where + " (last edit " +
-              std::to_string(s.editor.LastEdit(kFlavorId)) + ")");
+    EXPECT_TRUE(std::abs(s.editor.LastEdit(kFlavorId) - 0.4) < 1e-6)
+        << "a click on the list's fifth row chooses LIQUID" + where + " (last edit " +
+               std::to_string(s.editor.LastEdit(kFlavorId)) + ")";
 
     s.Click(1, kPresetNameX, kPresetNameY);
-    Check(s.HoldsKeys(), "the preset menu stays open" + where);
+    EXPECT_TRUE(s.HoldsKeys()) << "the preset menu stays open" + where;
     const auto editsBefore = s.editor.handler.edits.size();
     s.Click(1, kSecondPresetX, kSecondPresetY);
-    Check(s.editor.handler.edits.size() > editsBefore, "a click on the second preset loads it" + where);
-    Check(!s.HoldsKeys(), "the chosen preset closed the menu" + where);
+    EXPECT_TRUE(s.editor.handler.edits.size() > editsBefore)
+        << "a click on the second preset loads it" + where;
+    EXPECT_TRUE(!s.HoldsKeys()) << "the chosen preset closed the menu" + where;
 
     s.editor.OpenKnobMenu();
     s.editor.loop.RunFor(kSettle);
-    Check(s.HoldsKeys(), "the knob's context menu stays open" + where);
+    EXPECT_TRUE(s.HoldsKeys()) << "the knob's context menu stays open" + where;
     s.Click(1, kEnterValueX, kEnterValueY);
-    Check(s.HoldsKeys(), "\"Enter value...\" opens the field, and it stays open" + where);
+    EXPECT_TRUE(s.HoldsKeys()) << "\"Enter value...\" opens the field, and it stays open" + where;
     s.Type({XK_BackSpace, XK_4, XK_0, XK_0, XK_Return});
-    Check(std::abs(s.editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3,
-          "digits typed and Return commit 400 Hz" + where + " (last edit " +
-              std::to_string(s.editor.LastCutoffEdit()) + ")");
+    EXPECT_TRUE(std::abs(s.editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3)
+        << "digits typed and Return commit 400 Hz" + where + " (last edit " +
+               std::to_string(s.editor.LastCutoffEdit()) + ")";
     s.editor.loop.RunFor(kSettle);
-    Check(FocusedWindow(display) == focusBefore, "the committed field gave the focus back" + where);
+    EXPECT_TRUE(FocusedWindow(display) == focusBefore) << "the committed field gave the focus back" + where;
   }
 }
 
@@ -144,42 +139,33 @@ void AnotherProgramTakingTheFocusClosesThem(IPluginFactory& factory, Display* di
     if (field) {
       s.Click(1, kEnterValueX, kEnterValueY);
     }
-    Check(s.HoldsKeys(), "the " + what + " is open");
+    EXPECT_TRUE(s.HoldsKeys()) << "the " + what + " is open";
     const auto edits = s.editor.handler.edits.size();
     const auto deactivations =
         std::count(s.embedder.sent.begin(), s.embedder.sent.end(), XEmbedEmbedder::kWindowDeactivate);
     XSetInputFocus(other, otherWindow, RevertToParent, CurrentTime);
     XSync(other, False);
     s.editor.loop.RunFor(kSettle);
-    Check(std::count(s.embedder.sent.begin(), s.embedder.sent.end(), XEmbedEmbedder::kWindowDeactivate) >
-              deactivations,
-          "the host deactivated its window as the " + what + "'s focus left");
-    Check(FocusedWindow(display) == otherWindow, "the other program keeps the focus the " + what + " lost");
-    Check(s.editor.KeyDown(0, KEY_DOWN) == kResultFalse, "the " + what + " closed");
-    Check(s.editor.handler.edits.size() == edits, "the " + what + " closed changing nothing");
+    EXPECT_TRUE(std::count(s.embedder.sent.begin(), s.embedder.sent.end(),
+                           XEmbedEmbedder::kWindowDeactivate) > deactivations)
+        << "the host deactivated its window as the " + what + "'s focus left";
+    EXPECT_TRUE(FocusedWindow(display) == otherWindow)
+        << "the other program keeps the focus the " + what + " lost";
+    EXPECT_TRUE(s.editor.KeyDown(0, KEY_DOWN) == kResultFalse) << "the " + what + " closed";
+    EXPECT_TRUE(s.editor.handler.edits.size() == edits) << "the " + what + " closed changing nothing";
   }
   XDestroyWindow(other, otherWindow);
   XCloseDisplay(other);
 }
 
-} // namespace
+class EditorXEmbed : public BundleX11Test {};
 
-int main() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fprintf(stderr, "no X display\n");
-    return 1;
-  }
-  Module module(TARRAGON_BUNDLE_SO);
-  IPluginFactory* factory = module.factory();
-  Check(factory != nullptr, "factory");
-  if (factory == nullptr) {
-    return 1;
-  }
+TEST_F(EditorXEmbed, MenusStayOpenAndTakeInput) {
   MenusStayOpenAndTakeInput(*factory, display);
-  AnotherProgramTakingTheFocusClosesThem(*factory, display);
-  factory->release();
-  XCloseDisplay(display);
-  std::fprintf(stderr, "%d failure(s)\n", failures);
-  return failures == 0 ? 0 : 1;
 }
+
+TEST_F(EditorXEmbed, AnotherProgramTakingTheFocusClosesThem) {
+  AnotherProgramTakingTheFocusClosesThem(*factory, display);
+}
+
+} // namespace

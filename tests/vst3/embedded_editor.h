@@ -1,7 +1,7 @@
 // The Tarragon editor view attached to a window of a host's, with the host's objects around it (a handler
-// that notes every edit, a run loop served by hand, a frame), for the checks that drive the editor in a
-// host's X11 window with real clicks and keys. The "Enter value..." field of the CUTOFF knob (its context
-// menu's first item) is the editor's use of keys.
+// that notes every edit, the host's run loop, which is also the view's frame), for the checks that drive the
+// editor in a host's X11 window with real clicks and keys. The "Enter value..." field of the CUTOFF knob
+// (its context menu's first item) is the editor's use of keys.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,13 +14,12 @@
 #include <utility>
 
 #include "framework/vst3/abi/iplugview.h"
-#include "polled_host_loop.h"
+#include "host_loop.h"
+#include "products/vst3/class_id.h"
 #include "test_host.h"
 
 namespace vst3test {
 
-inline constexpr unsigned char kTarragonClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                                       'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
 inline constexpr ParamID kCutoffId = 1;
 // The CUTOFF knob, in window pixels (the host's window sits at the screen's origin).
 inline constexpr int kKnobX = 124;
@@ -45,10 +44,10 @@ struct EmbeddedEditor {
                  std::function<void()> betweenTurns = {})
       : display(hostDisplay) {
     loop.betweenTurns = std::move(betweenTurns);
-    Instance instance(factory, reinterpret_cast<const char*>(kTarragonClassId));
+    Instance instance(factory, kTarragonClassId.bytes);
     instance.controller->setComponentHandler(&handler);
     view = instance.controller->createView("editor");
-    view->setFrame(&frame);
+    view->setFrame(&loop);
     attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
     loop.RunFor(std::chrono::milliseconds(400));
   }
@@ -96,8 +95,7 @@ struct EmbeddedEditor {
 
   Display* display;
   ComponentHandler handler;
-  PolledLoop loop;
-  LoopFrame frame{loop};
+  HostLoop loop;
   IPlugView* view = nullptr;
   bool attached = false;
 };
