@@ -105,10 +105,13 @@ private:
   void ArmHostTimer();
   void StopHostTimer();
   bool AnyPosted() const;
+  // A window of another program's that holds one of ours (see X11Window::WatchHolder) was unmapped.
+  void HolderHidden(unsigned long holder);
 
   std::unique_ptr<Native> mNative;
   std::unique_ptr<X11Loop> mLoop;
   std::map<unsigned long, X11Window*> mWindows;
+  std::multimap<unsigned long, X11Window*> mHolders; // another program's top-level windows and ours they hold
   ExternalLoop* mExternal = nullptr;
   std::vector<int> mHostFds;       // the loop's watched descriptors that the host watches for us
   bool mHostMissesWatches = false; // the host refused one: its ticks look at the watches instead

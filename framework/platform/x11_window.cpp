@@ -13,6 +13,7 @@ namespace platform {
 
 X11Window::~X11Window() {
   StopAdopting();
+  StopWatchingHolder();
   Display* d = XDisplay();
   mShm.Release(d);
   if (mGc) {
@@ -26,6 +27,7 @@ X11Window::~X11Window() {
 }
 
 void X11Window::Forget() {
+  StopWatchingHolder();
   mSystem.mWindows.erase(mId);
   mId = 0;
   mGone = true;
@@ -78,6 +80,9 @@ void X11Window::Show() {
   }
   if (mOptions.kind == WindowKind::Dialog) {
     PlaceOverOwner();
+  }
+  if (mInForeignWindow) {
+    WatchHolder();
   }
   XMapWindow(XDisplay(), mId);
   mSystem.RequestsSent();

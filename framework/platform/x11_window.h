@@ -51,6 +51,9 @@ public:
 
   void HoldKeyboardFocus(bool hold) override;
   bool HasKeyboardFocus() const override;
+  // The top-level window of another program's that holds this one was unmapped: unless it is shown again
+  // at once or a window manager only minimised it, whatever this window owns is cancelled.
+  void HolderHidden();
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
   ::Window FocusReturnTarget() const;
@@ -70,6 +73,14 @@ private:
   long EventMask(bool holdingFocus) const;
   // The keyboard focus went elsewhere for good: an open field or menu closes.
   void LoseFocus();
+
+  // A host may close the window that holds the editor by only hiding it, and tell the plug-in nothing: an
+  // embedded window listens for that window's unmapping (another client's window: events of its structure
+  // may be asked for by anyone).
+  void WatchHolder();
+  void StopWatchingHolder();
+  void CheckHolderHidden();
+  static constexpr std::chrono::milliseconds kHolderSettle{200};
 
   // A program's window shows within moments of its start; one that shows none in this time is left be.
   static constexpr std::chrono::milliseconds kAdoptInterval{50};
@@ -100,6 +111,7 @@ private:
   SharedImage mShm;
   bool mGone = false;
   bool mInForeignWindow = false;                // embedded in a window of another program's (not one of ours)
+  ::Window mHolder = 0;                         // the top-level window of another program's that holds us
   ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
   bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
@@ -109,6 +121,7 @@ private:
   std::function<bool()> mAdoptRunning; // whether the prompt whose program is looked for is still open
   int mAdoptLooks = 0;
   TimerId mAdoptTimer = 0;
+  TimerId mHolderCheck = 0; // a look at the holder after it was unmapped
 };
 
 } // namespace platform

@@ -51,6 +51,24 @@ long WindowPid(Display* d, ::Window window, Atom netWmPid) {
   return pid;
 }
 
+long WindowManagerState(Display* d, ::Window window, Atom wmState) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  long state = -1;
+  if (XGetWindowProperty(d, window, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) ==
+          Success &&
+      type == wmState && format == 32 && items >= 1 && data != nullptr) {
+    state = *reinterpret_cast<const long*>(data);
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return state;
+}
+
 ::Window ManagedTopLevel(Display* d, ::Window window, Atom wmState) {
   ::Window current = window;
   ::Window topmost = 0;

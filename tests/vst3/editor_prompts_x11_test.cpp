@@ -190,6 +190,26 @@ protected:
 
   static bool Gone(int pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
 
+  // The host's window leaves the screen as a window manager sees it: minimised (WM_STATE iconic) or
+  // hidden by the host (a plug-in window's close button in most hosts only hides it).
+  void HideHostWindow(bool minimised) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long state[2] = {minimised ? 3 : 0, 0};
+    XChangeProperty(display, topLevel, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+    XUnmapWindow(display, topLevel);
+    XFlush(display);
+  }
+  void ShowHostWindow() {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long normalState[2] = {1, 0};
+    XChangeProperty(display, topLevel, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(normalState), 2);
+    XMapWindow(display, topLevel);
+    XFlush(display);
+    Serve(200ms);
+  }
+
   Display* display = nullptr;
   Window wmFrame = 0;
   Window topLevel = 0;
@@ -241,6 +261,27 @@ TEST_F(EditorPrompts, TheChooserIsAttachedToTheHostsTopLevelWindow) {
   }
   EXPECT_NE(std::find(lines.begin(), lines.end(), "--attach=" + std::to_string(topLevel)), lines.end())
       << "arguments: " << ::testing::PrintToString(lines);
+}
+
+// Closing a plug-in window in a host such as Ardour only hides the window that holds the editor; the plug-in
+// is not told. A chooser left open would wait for a window that is not there, and come back below the host.
+TEST_F(EditorPrompts, HidingTheHostsWindowEndsTheChooserAndTheEditorTakesInputWhenShownAgain) {
+  const int pid = OpenChooser();
+  ASSERT_GT(pid, 0) << "the chooser ran";
+
+  HideHostWindow(/*minimised=*/true);
+  Serve(300ms);
+  EXPECT_EQ(kill(pid, 0), 0)
+      << "a minimised window keeps its chooser, which a window manager minimises with it";
+  ShowHostWindow();
+
+  HideHostWindow(/*minimised=*/false);
+  EXPECT_TRUE(loop.serve([pid] { return Gone(pid); }, 5s)) << "hiding the host's window ends the chooser";
+  EXPECT_FALSE(Answered());
+
+  ShowHostWindow();
+  Drag(124, 160, 124, 100);
+  EXPECT_EQ(CutoffGestures(), 1) << "the editor takes input again once its window is shown";
 }
 
 TEST_F(EditorPrompts, RemovingTheViewWhileTheChooserIsOpenEndsItAndLeavesTheHostNothing) {
