@@ -87,8 +87,8 @@ private:
   static constexpr int kMaxAdoptLooks = 200;
   void LookForProcessWindows();
   void StopAdopting();
-  // The top-level windows of the process (children of the root, or of a window manager's frames there)
-  // that stay above no window yet are made transient for ours: a window manager keeps them above it.
+  // The top-level windows of the process (wherever a window manager put them) that stay above no window yet
+  // are made transient for ours: a window manager keeps them above it.
   // True once the process shows a window.
   bool MakeProcessWindowsTransient();
 
