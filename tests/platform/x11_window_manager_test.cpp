@@ -1,0 +1,116 @@
+// The X11 backend's top-level windows under a real window manager (icewm, which puts a client two window
+// levels inside its frame): a prompt's program's window is kept above ours. Run by under_window_manager.sh on
+// an X server (xvfb-run).
+#include "framework/platform/x11_system.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// Last: Xlib's macros clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class UnderWindowManager : public ::testing::Test {
+protected:
+  void SetUp() override {
+    system = platform::X11System::Open();
+    look = XOpenDisplay(nullptr);
+    ASSERT_TRUE(system != nullptr && look != nullptr) << "needs an X server";
+    platform::WindowOptions options;
+    options.width = 200;
+    options.height = 150;
+    options.kind = platform::WindowKind::Main;
+    options.title = "owner";
+    window = system->CreateWindow(options);
+    ASSERT_TRUE(window->Realize());
+    window->Show();
+    const Atom wmState = XInternAtom(look, "WM_STATE", False);
+    ASSERT_TRUE(Serve([&] { return HasProperty(Id(), wmState); }, 5s)) << "the window manager manages ours";
+    Serve([] { return false; }, 300ms);
+  }
+
+  void TearDown() override {
+    window.reset();
+    if (look != nullptr) {
+      XCloseDisplay(look);
+    }
+  }
+
+  ::Window Id() const { return static_cast<::Window>(window->NativeHandle()); }
+
+  bool Serve(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return false;
+      }
+      system->ProcessPending(20ms);
+    }
+    return true;
+  }
+
+  bool HasProperty(::Window w, Atom property) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(look, w, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                          &items, &after, &data) == Success &&
+                       type != None;
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return found;
+  }
+
+  std::unique_ptr<platform::X11System> system;
+  Display* look = nullptr;
+  std::unique_ptr<platform::Window> window;
+};
+
+TEST_F(UnderWindowManager, AProgramsWindowTwoLevelsInsideAFrameIsKeptAboveOurs) {
+  int ready[2] = {-1, -1};
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t program = fork();
+  if (program == 0) {
+    Display* d = XOpenDisplay(nullptr);
+    const long self = getpid();
+    const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 120, 80, 0, 0, 0);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&self), 1);
+    XMapWindow(d, w);
+    XSync(d, False);
+    (void)!write(ready[1], &w, sizeof w);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(program, 0);
+  ::Window programWindow = 0;
+  ASSERT_EQ(read(ready[0], &programWindow, sizeof programWindow), static_cast<ssize_t>(sizeof programWindow));
+  window->KeepWindowsOfProcessAbove(program, [] { return true; });
+  const auto transientFor = [&] {
+    ::Window above = 0;
+    return XGetTransientForHint(look, programWindow, &above) ? above : 0;
+  };
+  Serve([&] { return transientFor() != 0; }, 5s);
+  EXPECT_EQ(transientFor(), Id());
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+} // namespace
