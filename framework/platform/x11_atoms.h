@@ -23,6 +23,7 @@ struct X11Atoms {
   unsigned long netWmWindowTypeDialog = 0;
   unsigned long netWmState = 0;
   unsigned long netWmStateModal = 0;
+  unsigned long netWmStateFullscreen = 0;
   unsigned long netClientList = 0; // the windows a window manager manages, published on the root
 };
 

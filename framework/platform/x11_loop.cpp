@@ -56,6 +56,10 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
       window.HandleXEmbed(xe.xclient);
       continue;
     }
+    if (xe.type == PropertyNotify && xe.xproperty.atom == mNative->atoms.netWmState) {
+      window.WindowManagerStateChanged();
+      continue;
+    }
     if (xe.type == DestroyNotify) {
       // Not by us (we stop listening before we destroy a window): the window is gone as if closed. What
       // it owns ends first (a prompt's chooser), then its owner hears the Close it translates to.

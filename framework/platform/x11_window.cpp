@@ -236,6 +236,48 @@ void X11Window::StoreSizeHints() {
   XFree(hints);
 }
 
+void X11Window::WindowManagerStateChanged() {
+  if (!mId || mOptions.parent) {
+    return;
+  }
+  Display* d = XDisplay();
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool fullscreen = false;
+  if (XGetWindowProperty(d, mId, Atoms().netWmState, 0, 64, False, XA_ATOM, &type, &format, &items, &after,
+                         &data) == Success &&
+      type == XA_ATOM && format == 32 && data != nullptr) {
+    const auto* states = reinterpret_cast<const long*>(data);
+    fullscreen =
+        std::find(states, states + items, static_cast<long>(Atoms().netWmStateFullscreen)) != states + items;
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  if (fullscreen) {
+    LeaveFullscreen();
+  }
+}
+
+void X11Window::LeaveFullscreen() {
+  Display* d = XDisplay();
+  constexpr long kRemove = 0;
+  constexpr long kFromApplication = 1;
+  XEvent leave{};
+  leave.xclient.type = ClientMessage;
+  leave.xclient.window = mId;
+  leave.xclient.message_type = Atoms().netWmState;
+  leave.xclient.format = 32;
+  leave.xclient.data.l[0] = kRemove;
+  leave.xclient.data.l[1] = static_cast<long>(Atoms().netWmStateFullscreen);
+  leave.xclient.data.l[3] = kFromApplication;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &leave);
+  mSystem.RequestsSent();
+}
+
 void X11Window::StoreWindowManagerFacts() {
   Display* d = XDisplay();
   std::string instance = mSystem.ProgramName();

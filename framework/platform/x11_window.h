@@ -54,6 +54,8 @@ public:
   // The top-level window of another program's that holds this one was unmapped: unless it is shown again
   // at once or a window manager only minimised it, whatever this window owns is cancelled.
   void HolderHidden();
+  // A window manager changed the top-level window's state (_NET_WM_STATE).
+  void WindowManagerStateChanged();
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
   ::Window FocusReturnTarget() const;
@@ -98,6 +100,9 @@ private:
   // window manager: the smallest and largest sizes published are that size, so that maximising or dragging
   // an edge cannot show black beyond the frame. The position goes with them once the program chose it.
   void StoreSizeHints();
+  // Fullscreen ignores the size hints and would show the frame in a corner of a black screen: a window
+  // put there (a window manager's key binding, a rule) asks to leave it at once.
+  void LeaveFullscreen();
   // What a window manager, a taskbar or a session tool reads to know the window: the program's class,
   // the process and machine it runs on, that it takes keyboard focus, and whether it is a dialog.
   void StoreWindowManagerFacts();

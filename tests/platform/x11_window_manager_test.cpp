@@ -1,10 +1,11 @@
 // The X11 backend's top-level windows under a real window manager (icewm, which puts a client two window
-// levels inside its frame): a prompt's program's window is kept above ours. Run by under_window_manager.sh on
-// an X server (xvfb-run).
+// levels inside its frame): a prompt's program's window is kept above ours, and a window asked into
+// fullscreen keeps its one size. Run by under_window_manager.sh on an X server (xvfb-run).
 #include "framework/platform/x11_system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -76,6 +77,25 @@ protected:
     return found;
   }
 
+  std::vector<Atom> NetWmState() const {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(look, Id(), XInternAtom(look, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &items, &after, &data) == Success &&
+        type == XA_ATOM && data != nullptr) {
+      const auto* values = reinterpret_cast<const Atom*>(data);
+      atoms.assign(values, values + items);
+    }
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return atoms;
+  }
+
   std::unique_ptr<platform::X11System> system;
   Display* look = nullptr;
   std::unique_ptr<platform::Window> window;
@@ -111,6 +131,34 @@ TEST_F(UnderWindowManager, AProgramsWindowTwoLevelsInsideAFrameIsKeptAboveOurs) 
   waitpid(program, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
+}
+
+// What icewm's Alt+F11 does: the window manager is asked to put the focused window in fullscreen.
+TEST_F(UnderWindowManager, AWindowAskedIntoFullscreenLeavesItAndKeepsItsSize) {
+  const Atom netWmState = XInternAtom(look, "_NET_WM_STATE", False);
+  const Atom fullscreen = XInternAtom(look, "_NET_WM_STATE_FULLSCREEN", False);
+  XEvent ask{};
+  ask.xclient.type = ClientMessage;
+  ask.xclient.window = Id();
+  ask.xclient.message_type = netWmState;
+  ask.xclient.format = 32;
+  ask.xclient.data.l[0] = 1; // add
+  ask.xclient.data.l[1] = static_cast<long>(fullscreen);
+  ask.xclient.data.l[3] = 2; // from a pager, as a window manager's own key binding is
+  XSendEvent(look, DefaultRootWindow(look), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+  XFlush(look);
+  const auto isFullscreen = [&] {
+    const std::vector<Atom> state = NetWmState();
+    return std::find(state.begin(), state.end(), fullscreen) != state.end();
+  };
+  Serve(isFullscreen, 1s);
+  Serve([&] { return !isFullscreen(); }, 2s);
+  Serve([] { return false; }, 300ms);
+  EXPECT_FALSE(isFullscreen());
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(look, Id(), &attributes));
+  EXPECT_EQ(attributes.width, 200);
+  EXPECT_EQ(attributes.height, 150);
 }
 
 } // namespace
