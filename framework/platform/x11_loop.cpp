@@ -46,8 +46,9 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
     XNextEvent(d, &xe);
     const auto it = mWindows.find(xe.xany.window);
     if (it == mWindows.end()) {
-      if (xe.type == UnmapNotify) {
-        HolderHidden(xe.xunmap.event);
+      if (xe.type == UnmapNotify ||
+          (xe.type == PropertyNotify && xe.xproperty.atom == mNative->atoms.wmState)) {
+        HolderChanged(xe.xany.window);
       }
       continue;
     }

@@ -105,8 +105,9 @@ private:
   void ArmHostTimer();
   void StopHostTimer();
   bool AnyPosted() const;
-  // A window of another program's that holds one of ours (see X11Window::WatchHolder) was unmapped.
-  void HolderHidden(unsigned long holder);
+  // A window of another program's that holds one of ours (see X11Window::WatchHolder) was unmapped or
+  // changed its state.
+  void HolderChanged(unsigned long holder);
 
   std::unique_ptr<Native> mNative;
   std::unique_ptr<X11Loop> mLoop;

@@ -51,9 +51,10 @@ public:
 
   void HoldKeyboardFocus(bool hold) override;
   bool HasKeyboardFocus() const override;
-  // The top-level window of another program's that holds this one was unmapped: unless it is shown again
-  // at once or a window manager only minimised it, whatever this window owns is cancelled.
-  void HolderHidden();
+  // The top-level window of another program's that holds this one was unmapped, or a window manager changed
+  // its state: once its program has withdrawn it (hidden it, not a window manager), whatever this window
+  // owns is cancelled.
+  void HolderChanged();
   // A window manager changed the top-level window's state (_NET_WM_STATE).
   void WindowManagerStateChanged();
   // An XEmbed message from the embedder of an embedded window.
@@ -77,11 +78,11 @@ private:
   void LoseFocus();
 
   // A host may close the window that holds the editor by only hiding it, and tell the plug-in nothing: an
-  // embedded window listens for that window's unmapping (another client's window: events of its structure
-  // may be asked for by anyone).
+  // embedded window listens for that window's unmapping and state (another client's window: its events may
+  // be asked for by any client, each for itself).
   void WatchHolder();
   void StopWatchingHolder();
-  void CheckHolderHidden();
+  void CheckHolderWithdrawn();
   static constexpr std::chrono::milliseconds kHolderSettle{200};
 
   // A program's window shows within moments of its start; one that shows none in this time is left be.

@@ -19,7 +19,7 @@ void X11Window::WatchHolder() {
     return;
   }
   // Our connection's own selection on that window: the host's stays as it is.
-  XSelectInput(d, holder, StructureNotifyMask);
+  XSelectInput(d, holder, StructureNotifyMask | PropertyChangeMask);
   mHolder = holder;
   mSystem.mHolders.emplace(holder, this);
   mSystem.RequestsSent();
@@ -47,15 +47,16 @@ void X11Window::StopWatchingHolder() {
   mHolder = 0;
 }
 
-void X11Window::HolderHidden() {
-  // Looked at a moment later: a window manager marks a window it minimises in the same moment as it
-  // unmaps it, and one that takes a shown window in (a window manager starting) unmaps and maps it again.
+void X11Window::HolderChanged() {
+  // Looked at a moment later: a window manager updates the state of a window it unmaps, or that its client
+  // withdrew, right after the unmapping, and one that takes a shown window in (a window manager starting)
+  // unmaps and maps it again.
   if (mHolderCheck == 0) {
-    mHolderCheck = mSystem.Loop().AddTimer(kHolderSettle, [this] { CheckHolderHidden(); });
+    mHolderCheck = mSystem.Loop().AddTimer(kHolderSettle, [this] { CheckHolderWithdrawn(); });
   }
 }
 
-void X11Window::CheckHolderHidden() {
+void X11Window::CheckHolderWithdrawn() {
   mSystem.Loop().RemoveTimer(mHolderCheck);
   mHolderCheck = 0;
   Display* d = XDisplay();
@@ -63,15 +64,17 @@ void X11Window::CheckHolderHidden() {
   if (mHolder == 0 || !XGetWindowAttributes(d, mHolder, &attributes) || attributes.map_state != IsUnmapped) {
     return;
   }
-  // A minimised window comes back with what it owns: a window manager minimises a prompt's transient
-  // window with it.
-  if (WindowManagerState(d, mHolder, Atoms().wmState) == IconicState) {
+  // A window manager that hides a window it manages (minimised, on another workspace) keeps it normal or
+  // iconic, and a prompt's window goes and comes back with it. A window its program hid is withdrawn: no
+  // longer marked at all, or marked withdrawn; without a window manager it was never marked.
+  const long state = WindowManagerState(d, mHolder, Atoms().wmState);
+  if (state == NormalState || state == IconicState) {
     return;
   }
   WindowRegistry::Instance().NotifyOwnerHidden(this);
 }
 
-void X11System::HolderHidden(unsigned long holder) {
+void X11System::HolderChanged(unsigned long holder) {
   // Copy: a window cancelled may close others, or itself.
   std::vector<X11Window*> held;
   for (auto [it, end] = mHolders.equal_range(holder); it != end; ++it) {
@@ -80,7 +83,7 @@ void X11System::HolderHidden(unsigned long holder) {
   for (X11Window* window : held) {
     const auto [first, end] = mHolders.equal_range(holder);
     if (std::any_of(first, end, [window](const auto& entry) { return entry.second == window; })) {
-      window->HolderHidden();
+      window->HolderChanged();
     }
   }
 }

@@ -1,6 +1,8 @@
 // The X11 backend's top-level windows under a real window manager (icewm, which puts a client two window
-// levels inside its frame): a prompt's program's window is kept above ours, and a window asked into
-// fullscreen keeps its one size. Run by under_window_manager.sh on an X server (xvfb-run).
+// levels inside its frame): a prompt's program's window is kept above ours, a prompt of a window embedded in
+// a host's window ends when the host hides that window (not when the window manager does), and a window asked
+// into fullscreen keeps its one size. Run by under_window_manager.sh on an X server (xvfb-run).
+#include "framework/platform/modal_process.h"
 #include "framework/platform/x11_system.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,59 @@ TEST_F(UnderWindowManager, AProgramsWindowTwoLevelsInsideAFrameIsKeptAboveOurs) 
   waitpid(program, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
+}
+
+// A host that closes its plug-in window by hiding it (withdrawing it) ends the editor's prompt; the window
+// manager hiding it on another workspace does not.
+TEST_F(UnderWindowManager,
+       APromptEndsWhenTheHostHidesTheWindowHoldingItsOwnerNotWhenItShowsAnotherWorkspace) {
+  const ::Window host = XCreateSimpleWindow(look, DefaultRootWindow(look), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(look, host);
+  XFlush(look);
+  const Atom wmState = XInternAtom(look, "WM_STATE", False);
+  ASSERT_TRUE(Serve([&] { return HasProperty(host, wmState); }, 5s))
+      << "the window manager manages the host's";
+  platform::WindowOptions options;
+  options.width = 200;
+  options.height = 150;
+  options.parent = host;
+  const std::unique_ptr<platform::Window> editor = system->CreateWindow(options);
+  ASSERT_TRUE(editor->Realize());
+  editor->Show();
+  Serve([] { return false; }, 200ms);
+  bool ended = false;
+  bool completed = true;
+  const auto prompt = platform::ModalProcess::Start(system->Loop(), editor.get(), "Open", {"sleep", "30"},
+                                                    [&](const platform::ModalProcessResult& result) {
+                                                      ended = true;
+                                                      completed = result.completed;
+                                                    });
+  ASSERT_TRUE(prompt != nullptr && !prompt->Finished());
+
+  const auto showWorkspace = [&](long number) {
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = DefaultRootWindow(look);
+    ask.xclient.message_type = XInternAtom(look, "_NET_CURRENT_DESKTOP", False);
+    ask.xclient.format = 32;
+    ask.xclient.data.l[0] = number;
+    XSendEvent(look, DefaultRootWindow(look), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+    XFlush(look);
+    Serve([] { return false; }, 600ms);
+  };
+  showWorkspace(1);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(look, host, &attributes));
+  EXPECT_EQ(attributes.map_state, IsUnmapped) << "the window manager unmaps the windows of other workspaces";
+  EXPECT_FALSE(ended) << "the prompt stays while another workspace shows";
+  showWorkspace(0);
+
+  XWithdrawWindow(look, host, DefaultScreen(look));
+  XFlush(look);
+  EXPECT_TRUE(Serve([&] { return ended; }, 3s)) << "hiding the host's window ends the prompt";
+  EXPECT_FALSE(completed);
+  XDestroyWindow(look, host);
+  XFlush(look);
 }
 
 // What icewm's Alt+F11 does: the window manager is asked to put the focused window in fullscreen.

@@ -190,13 +190,15 @@ protected:
 
   static bool Gone(int pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
 
-  // The host's window leaves the screen as a window manager sees it: minimised (WM_STATE iconic) or
-  // hidden by the host (a plug-in window's close button in most hosts only hides it).
-  void HideHostWindow(bool minimised) {
+  // The host's window leaves the screen, with the state a window manager gives it then (WM_STATE): iconic
+  // when minimised, still normal when the window manager only shows another workspace, withdrawn when the
+  // host hid the window (a plug-in window's close button in most hosts only hides it).
+  enum WindowManagerState : long { kWithdrawn = 0, kNormal = 1, kIconic = 3 };
+  void HideHostWindow(WindowManagerState state) {
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
-    const long state[2] = {minimised ? 3 : 0, 0};
+    const long value[2] = {state, 0};
     XChangeProperty(display, topLevel, wmState, wmState, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(state), 2);
+                    reinterpret_cast<const unsigned char*>(value), 2);
     XUnmapWindow(display, topLevel);
     XFlush(display);
   }
@@ -269,13 +271,19 @@ TEST_F(EditorPrompts, HidingTheHostsWindowEndsTheChooserAndTheEditorTakesInputWh
   const int pid = OpenChooser();
   ASSERT_GT(pid, 0) << "the chooser ran";
 
-  HideHostWindow(/*minimised=*/true);
-  Serve(300ms);
-  EXPECT_EQ(kill(pid, 0), 0)
-      << "a minimised window keeps its chooser, which a window manager minimises with it";
-  ShowHostWindow();
+  const struct {
+    WindowManagerState state;
+    const char* what;
+  } keeping[] = {{kIconic, "a minimised window keeps its chooser, which a window manager minimises with it"},
+                 {kNormal, "a window on another workspace keeps its chooser"}};
+  for (const auto& away : keeping) {
+    HideHostWindow(away.state);
+    Serve(500ms);
+    EXPECT_EQ(kill(pid, 0), 0) << away.what;
+    ShowHostWindow();
+  }
 
-  HideHostWindow(/*minimised=*/false);
+  HideHostWindow(kWithdrawn);
   EXPECT_TRUE(loop.serve([pid] { return Gone(pid); }, 5s)) << "hiding the host's window ends the chooser";
   EXPECT_FALSE(Answered());
 
