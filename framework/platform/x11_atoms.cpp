@@ -39,6 +39,8 @@ constexpr auto kAtomRows = AtomTable({
     {"_NET_WM_WINDOW_TYPE_DIALOG", &X11Atoms::netWmWindowTypeDialog},
     {"_NET_WM_STATE", &X11Atoms::netWmState},
     {"_NET_WM_STATE_MODAL", &X11Atoms::netWmStateModal},
+    {"_NET_WM_STATE_FULLSCREEN", &X11Atoms::netWmStateFullscreen},
+    {"_NET_CLIENT_LIST", &X11Atoms::netClientList},
 });
 
 // A row copied in place of another would leave one member at 0 with the count still right.

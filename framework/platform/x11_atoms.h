@@ -23,6 +23,8 @@ struct X11Atoms {
   unsigned long netWmWindowTypeDialog = 0;
   unsigned long netWmState = 0;
   unsigned long netWmStateModal = 0;
+  unsigned long netWmStateFullscreen = 0;
+  unsigned long netClientList = 0; // the windows a window manager manages, published on the root
 };
 
 // The atoms of `display`, created where the server does not know them yet. UI thread.

@@ -46,11 +46,19 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
     XNextEvent(d, &xe);
     const auto it = mWindows.find(xe.xany.window);
     if (it == mWindows.end()) {
+      if (xe.type == UnmapNotify ||
+          (xe.type == PropertyNotify && xe.xproperty.atom == mNative->atoms.wmState)) {
+        HolderChanged(xe.xany.window);
+      }
       continue;
     }
     X11Window& window = *it->second;
     if (xe.type == ClientMessage && xe.xclient.message_type == mNative->atoms.xembed) {
       window.HandleXEmbed(xe.xclient);
+      continue;
+    }
+    if (xe.type == PropertyNotify && xe.xproperty.atom == mNative->atoms.netWmState) {
+      window.WindowManagerStateChanged();
       continue;
     }
     if (xe.type == DestroyNotify) {

@@ -56,11 +56,8 @@ bool X11Window::MakeProcessWindowsTransient() {
       XSetTransientForHint(d, w, owner);
     }
   };
-  for (const ::Window top : Children(d, DefaultRootWindow(d))) {
-    adopt(top);
-    for (const ::Window inner : Children(d, top)) {
-      adopt(inner);
-    }
+  for (const ::Window client : ClientWindows(d, Atoms().netClientList, Atoms().wmState)) {
+    adopt(client);
   }
   mSystem.RequestsSent();
   return found;

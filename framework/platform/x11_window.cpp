@@ -13,6 +13,7 @@ namespace platform {
 
 X11Window::~X11Window() {
   StopAdopting();
+  StopWatchingHolder();
   Display* d = XDisplay();
   mShm.Release(d);
   if (mGc) {
@@ -26,6 +27,7 @@ X11Window::~X11Window() {
 }
 
 void X11Window::Forget() {
+  StopWatchingHolder();
   mSystem.mWindows.erase(mId);
   mId = 0;
   mGone = true;
@@ -78,6 +80,9 @@ void X11Window::Show() {
   }
   if (mOptions.kind == WindowKind::Dialog) {
     PlaceOverOwner();
+  }
+  if (mInForeignWindow) {
+    WatchHolder();
   }
   XMapWindow(XDisplay(), mId);
   mSystem.RequestsSent();
@@ -229,6 +234,48 @@ void X11Window::StoreSizeHints() {
   hints->min_height = hints->max_height = std::max(1, mOptions.height);
   XSetWMNormalHints(XDisplay(), mId, hints);
   XFree(hints);
+}
+
+void X11Window::WindowManagerStateChanged() {
+  if (!mId || mOptions.parent) {
+    return;
+  }
+  Display* d = XDisplay();
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool fullscreen = false;
+  if (XGetWindowProperty(d, mId, Atoms().netWmState, 0, 64, False, XA_ATOM, &type, &format, &items, &after,
+                         &data) == Success &&
+      type == XA_ATOM && format == 32 && data != nullptr) {
+    const auto* states = reinterpret_cast<const long*>(data);
+    fullscreen =
+        std::find(states, states + items, static_cast<long>(Atoms().netWmStateFullscreen)) != states + items;
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  if (fullscreen) {
+    LeaveFullscreen();
+  }
+}
+
+void X11Window::LeaveFullscreen() {
+  Display* d = XDisplay();
+  constexpr long kRemove = 0;
+  constexpr long kFromApplication = 1;
+  XEvent leave{};
+  leave.xclient.type = ClientMessage;
+  leave.xclient.window = mId;
+  leave.xclient.message_type = Atoms().netWmState;
+  leave.xclient.format = 32;
+  leave.xclient.data.l[0] = kRemove;
+  leave.xclient.data.l[1] = static_cast<long>(Atoms().netWmStateFullscreen);
+  leave.xclient.data.l[3] = kFromApplication;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &leave);
+  mSystem.RequestsSent();
 }
 
 void X11Window::StoreWindowManagerFacts() {

@@ -1,7 +1,8 @@
-// A window of the X11 backend: a top-level window that tells a window manager its one size, the program's
-// class and process, and whether it is a dialog (a dialog is transient and modal for its owner and opens
-// centred over it), or a window embedded in another program's window (an XEmbed client, which holds the
-// keyboard focus only while it needs keys). Only the X11 backend includes this. UI thread only.
+// A window of the X11 backend: a top-level window that tells a window manager its one size (and leaves
+// fullscreen, which would ignore it), the program's class and process, and whether it is a dialog (a dialog
+// is transient and modal for its owner and opens centred over it), or a window embedded in another program's
+// window (an XEmbed client, which holds the keyboard focus only while it needs keys, and whose prompts end
+// when that program hides its top-level window). Only the X11 backend includes this. UI thread only.
 #pragma once
 
 #include "framework/platform/window.h"
@@ -53,6 +54,12 @@ public:
   bool HasKeyboardFocus() const override;
   // Whether the X keyboard focus is on this window now, asked of the server.
   bool HoldsXFocus() const;
+  // The top-level window of another program's that holds this one was unmapped, or a window manager changed
+  // its state: once its program has withdrawn it (hidden it, not a window manager), whatever this window
+  // owns is cancelled.
+  void HolderChanged();
+  // A window manager changed the top-level window's state (_NET_WM_STATE).
+  void WindowManagerStateChanged();
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
   ::Window FocusReturnTarget() const;
@@ -73,13 +80,21 @@ private:
   // The keyboard focus went elsewhere for good: an open field or menu closes.
   void LoseFocus();
 
+  // A host may close the window that holds the editor by only hiding it, and tell the plug-in nothing: an
+  // embedded window listens for that window's unmapping and state (another client's window: its events may
+  // be asked for by any client, each for itself).
+  void WatchHolder();
+  void StopWatchingHolder();
+  void CheckHolderWithdrawn();
+  static constexpr std::chrono::milliseconds kHolderSettle{200};
+
   // A program's window shows within moments of its start; one that shows none in this time is left be.
   static constexpr std::chrono::milliseconds kAdoptInterval{50};
   static constexpr int kMaxAdoptLooks = 200;
   void LookForProcessWindows();
   void StopAdopting();
-  // The top-level windows of the process (children of the root, or of a window manager's frames there)
-  // that stay above no window yet are made transient for ours: a window manager keeps them above it.
+  // The top-level windows of the process (wherever a window manager put them) that stay above no window yet
+  // are made transient for ours: a window manager keeps them above it.
   // True once the process shows a window.
   bool MakeProcessWindowsTransient();
 
@@ -89,6 +104,9 @@ private:
   // window manager: the smallest and largest sizes published are that size, so that maximising or dragging
   // an edge cannot show black beyond the frame. The position goes with them once the program chose it.
   void StoreSizeHints();
+  // Fullscreen ignores the size hints and would show the frame in a corner of a black screen: a window
+  // put there (a window manager's key binding, a rule) asks to leave it at once.
+  void LeaveFullscreen();
   // What a window manager, a taskbar or a session tool reads to know the window: the program's class,
   // the process and machine it runs on, that it takes keyboard focus, and whether it is a dialog.
   void StoreWindowManagerFacts();
@@ -102,6 +120,7 @@ private:
   SharedImage mShm;
   bool mGone = false;
   bool mInForeignWindow = false;                // embedded in a window of another program's (not one of ours)
+  ::Window mHolder = 0;                         // the top-level window of another program's that holds us
   ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
   bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
@@ -111,6 +130,7 @@ private:
   std::function<bool()> mAdoptRunning; // whether the prompt whose program is looked for is still open
   int mAdoptLooks = 0;
   TimerId mAdoptTimer = 0;
+  TimerId mHolderCheck = 0; // a look at the holder after it was unmapped
 };
 
 } // namespace platform

@@ -16,8 +16,10 @@ constexpr unsigned long kXEmbedMapped = 1 << 0;
 } // namespace
 
 long X11Window::EventMask(bool holdingFocus) const {
+  // A top-level window hears of the state a window manager gives it (see LeaveFullscreen).
   const long always = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                      EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+                      EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
+                      (mOptions.parent == 0 ? PropertyChangeMask : NoEventMask);
   return !mInForeignWindow || holdingFocus ? always | KeyPressMask | KeyReleaseMask : always;
 }
 

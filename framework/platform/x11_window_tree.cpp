@@ -1,6 +1,7 @@
 #include "framework/platform/x11_window_tree.h"
 
 #include <X11/Xatom.h>
+#include <cstddef>
 
 namespace platform {
 
@@ -49,6 +50,80 @@ long WindowPid(Display* d, ::Window window, Atom netWmPid) {
     XFree(data);
   }
   return pid;
+}
+
+long WindowManagerState(Display* d, ::Window window, Atom wmState) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  long state = -1;
+  if (XGetWindowProperty(d, window, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) ==
+          Success &&
+      type == wmState && format == 32 && items >= 1 && data != nullptr) {
+    state = *reinterpret_cast<const long*>(data);
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return state;
+}
+
+namespace {
+
+std::vector<::Window> PublishedClients(Display* d, ::Window root, Atom netClientList) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<::Window> clients;
+  if (XGetWindowProperty(d, root, netClientList, 0, 1 << 16, False, XA_WINDOW, &type, &format, &items, &after,
+                         &data) == Success &&
+      type == XA_WINDOW && format == 32 && data != nullptr) {
+    const auto* ids = reinterpret_cast<const long*>(data);
+    clients.assign(ids, ids + items);
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return clients;
+}
+
+// A window manager's frames are a few windows each; the bound keeps a strange tree from costing much.
+constexpr std::size_t kMaxWindowsWalked = 4096;
+
+void CollectMarkedClients(Display* d, ::Window parent, Atom wmState, std::size_t& walked,
+                          std::vector<::Window>& clients) {
+  for (const ::Window child : Children(d, parent)) {
+    if (++walked > kMaxWindowsWalked) {
+      return;
+    }
+    if (HasProperty(d, child, wmState)) {
+      clients.push_back(child); // a client's own subwindows are not top-level windows
+    } else {
+      CollectMarkedClients(d, child, wmState, walked, clients);
+    }
+  }
+}
+
+} // namespace
+
+std::vector<::Window> ClientWindows(Display* d, Atom netClientList, Atom wmState) {
+  const ::Window root = DefaultRootWindow(d);
+  std::vector<::Window> clients = PublishedClients(d, root, netClientList);
+  if (!clients.empty()) {
+    return clients;
+  }
+  std::size_t walked = 0;
+  for (const ::Window top : Children(d, root)) {
+    clients.push_back(top);
+    if (!HasProperty(d, top, wmState)) {
+      CollectMarkedClients(d, top, wmState, walked, clients);
+    }
+  }
+  return clients;
 }
 
 ::Window ManagedTopLevel(Display* d, ::Window window, Atom wmState) {
