@@ -40,7 +40,7 @@ protected:
     ASSERT_TRUE(window->Realize());
     window->Show();
     const Atom wmState = XInternAtom(look, "WM_STATE", False);
-    ASSERT_TRUE(Serve([&] { return HasProperty(Id(), wmState); }, 5s)) << "the window manager manages ours";
+    ASSERT_TRUE(Serve([&] { return HasProperty(Id(), wmState); }, 20s)) << "the window manager manages ours";
     Serve([] { return false; }, 300ms);
   }
 
@@ -127,7 +127,7 @@ TEST_F(UnderWindowManager, AProgramsWindowTwoLevelsInsideAFrameIsKeptAboveOurs) 
     ::Window above = 0;
     return XGetTransientForHint(look, programWindow, &above) ? above : 0;
   };
-  Serve([&] { return transientFor() != 0; }, 5s);
+  Serve([&] { return transientFor() != 0; }, 20s);
   EXPECT_EQ(transientFor(), Id());
   kill(program, SIGKILL);
   waitpid(program, nullptr, 0);
@@ -143,7 +143,7 @@ TEST_F(UnderWindowManager,
   XMapWindow(look, host);
   XFlush(look);
   const Atom wmState = XInternAtom(look, "WM_STATE", False);
-  ASSERT_TRUE(Serve([&] { return HasProperty(host, wmState); }, 5s))
+  ASSERT_TRUE(Serve([&] { return HasProperty(host, wmState); }, 20s))
       << "the window manager manages the host's";
   platform::WindowOptions options;
   options.width = 200;
@@ -171,18 +171,23 @@ TEST_F(UnderWindowManager,
     ask.xclient.data.l[0] = number;
     XSendEvent(look, DefaultRootWindow(look), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
     XFlush(look);
-    Serve([] { return false; }, 600ms);
+  };
+  const auto hostMapState = [&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(look, host, &attributes) ? attributes.map_state : -1;
   };
   showWorkspace(1);
-  XWindowAttributes attributes{};
-  ASSERT_TRUE(XGetWindowAttributes(look, host, &attributes));
-  EXPECT_EQ(attributes.map_state, IsUnmapped) << "the window manager unmaps the windows of other workspaces";
+  ASSERT_TRUE(Serve([&] { return hostMapState() == IsUnmapped; }, 20s))
+      << "the window manager unmaps the windows of other workspaces";
+  // Longer than the editor waits before it takes an unmapped holder for a hidden one.
+  Serve([] { return false; }, 600ms);
   EXPECT_FALSE(ended) << "the prompt stays while another workspace shows";
   showWorkspace(0);
+  ASSERT_TRUE(Serve([&] { return hostMapState() == IsViewable; }, 20s)) << "the first workspace shows again";
 
   XWithdrawWindow(look, host, DefaultScreen(look));
   XFlush(look);
-  EXPECT_TRUE(Serve([&] { return ended; }, 3s)) << "hiding the host's window ends the prompt";
+  EXPECT_TRUE(Serve([&] { return ended; }, 20s)) << "hiding the host's window ends the prompt";
   EXPECT_FALSE(completed);
   XDestroyWindow(look, host);
   XFlush(look);
@@ -192,6 +197,7 @@ TEST_F(UnderWindowManager,
 TEST_F(UnderWindowManager, AWindowAskedIntoFullscreenLeavesItAndKeepsItsSize) {
   const Atom netWmState = XInternAtom(look, "_NET_WM_STATE", False);
   const Atom fullscreen = XInternAtom(look, "_NET_WM_STATE_FULLSCREEN", False);
+  XSelectInput(look, Id(), StructureNotifyMask);
   XEvent ask{};
   ask.xclient.type = ClientMessage;
   ask.xclient.window = Id();
@@ -206,14 +212,31 @@ TEST_F(UnderWindowManager, AWindowAskedIntoFullscreenLeavesItAndKeepsItsSize) {
     const std::vector<Atom> state = NetWmState();
     return std::find(state.begin(), state.end(), fullscreen) != state.end();
   };
-  Serve(isFullscreen, 1s);
-  Serve([&] { return !isFullscreen(); }, 2s);
+  // The window manager's answer is awaited, not a time: it put the window in fullscreen once it sized it to
+  // the screen or marked the state.
+  bool wentFullscreen = false;
+  const auto watchSizes = [&] {
+    while (XPending(look) > 0) {
+      XEvent e{};
+      XNextEvent(look, &e);
+      if (e.type == ConfigureNotify && e.xconfigure.window == Id() && e.xconfigure.width != 200) {
+        wentFullscreen = true;
+      }
+    }
+    wentFullscreen = wentFullscreen || isFullscreen();
+    return wentFullscreen;
+  };
+  const auto size = [&] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(look, Id(), &attributes);
+    return std::make_pair(attributes.width, attributes.height);
+  };
+  ASSERT_TRUE(Serve(watchSizes, 20s)) << "the window manager put the window in fullscreen";
+  EXPECT_TRUE(Serve([&] { return !isFullscreen() && size() == std::make_pair(200, 150); }, 20s))
+      << "the window left fullscreen and has its one size again";
   Serve([] { return false; }, 300ms);
   EXPECT_FALSE(isFullscreen());
-  XWindowAttributes attributes{};
-  ASSERT_TRUE(XGetWindowAttributes(look, Id(), &attributes));
-  EXPECT_EQ(attributes.width, 200);
-  EXPECT_EQ(attributes.height, 150);
+  EXPECT_EQ(size(), std::make_pair(200, 150));
 }
 
 } // namespace
