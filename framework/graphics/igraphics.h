@@ -110,7 +110,8 @@ public:
   void ForAllControls(const std::function<void(IControl&)>& fn);
   void ForControlInGroup(const char* group, const std::function<void(IControl&)>& fn);
   void SetAllControlsDirty();
-  // A value from the plug-in for every control bound to the parameter (ApplyHostValue).
+  // A value from the plug-in for every control bound to the parameter (ApplyHostValue); asks for a frame
+  // only when it differs from the value pushed before for that parameter. UI thread.
   void PushParamToControls(int paramIdx, double normalized);
   // IEditorView: the same, called by the plug-in.
   void ApplyParamValueToControls(int paramIdx, double normalized) override {
@@ -199,10 +200,13 @@ public:
   // automation driver can cancel it. `completion` gets the chosen path, or "" when cancelled or when no
   // chooser could start, later from the loop (at once only without a window). The editor holds the
   // prompt: the completion never runs when the editor or its window goes first; the chooser is ended and
-  // nothing of the editor is touched.
+  // nothing of the editor is touched. `title` says what the chooser is for ("Save preset"; empty: "Save"
+  // or "Open"). When the chooser program cannot start, `unavailable` (when given) runs in place of
+  // `completion`, with the program's name.
   using FileDialogCompletion = std::function<void(const std::string& path)>;
   void PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
-                     const std::string& extension, FileDialogCompletion completion);
+                     const std::string& extension, FileDialogCompletion completion,
+                     const std::string& title = {}, platform::ChooserUnavailable unavailable = nullptr);
   void SetFileChooser(platform::ChooserCommand command) { mFileChooser = std::move(command); }
   // A modal message window of the layer, started like PromptForFile: OK shows a message
   // (EMsgBoxResult::OK once closed), YesNo asks a question. `completion` gets Cancelled when nothing could
@@ -291,6 +295,9 @@ private:
     RequestFrame();
   }
   void InvalidateEverything();
+  // Records the value pushed for the parameter; true when it differs from the one pushed before (or is
+  // the first).
+  bool PushedValueChanged(int paramIdx, double normalized);
 
   struct Capture {
     IControl* control = nullptr;
@@ -308,6 +315,7 @@ private:
   std::function<void(int, int)> mResizeListener;
   Clock mClock;
   std::function<void()> mFrameRequest;
+  std::vector<double> mPushedValues; // by parameter index; NaN until one is pushed
 
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unique_ptr<FontLibrary> mFonts;

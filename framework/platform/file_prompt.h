@@ -18,6 +18,7 @@ struct FilePromptRequest {
   std::string folder;          // where the chooser starts
   std::string defaultName;     // suggested file name when saving
   std::string extension;       // without the dot, e.g. "trpreset"
+  std::string title;           // what the chooser is for, as its window's title says ("Save preset")
   std::uintptr_t attachTo = 0; // the native top-level window the chooser stays above, 0 for none
 };
 
@@ -31,11 +32,16 @@ std::vector<std::string> ZenityCommand(const FilePromptRequest& request);
 // or "" when cancelled, failed or the chooser could not start.
 using FileChosen = std::function<void(const std::string& path)>;
 
+// The chooser could not be started; `program` is the one that could not: the command's first word, or
+// the runner prompts start their programs with when it is missing beside the module; "" when there was no
+// command.
+using ChooserUnavailable = std::function<void(const std::string& program)>;
+
 // Starts the chooser and returns it; `chosen` runs as ModalProcess::Start says (later from the loop; never
-// when the prompt or its owner window goes first). UI thread.
-[[nodiscard]] std::unique_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
-                                                            const FilePromptRequest& request,
-                                                            FileChosen chosen,
-                                                            const ChooserCommand& command = ZenityCommand);
+// when the prompt or its owner window goes first). When the chooser cannot start, `unavailable` runs in
+// its place when it is given. UI thread.
+[[nodiscard]] std::unique_ptr<ModalProcess>
+StartFilePrompt(RunLoop& loop, const TopLevel* owner, const FilePromptRequest& request, FileChosen chosen,
+                const ChooserCommand& command = ZenityCommand, ChooserUnavailable unavailable = nullptr);
 
 } // namespace platform

@@ -95,8 +95,8 @@ bool TryReap(int pidFd) {
   return (r == 0 && info.si_pid != 0) || (r < 0 && errno != EINTR);
 }
 
-// Runners of prompts destroyed before their runner had exited: reaped at a later start or end of a
-// prompt, so that destroying a prompt waits for nothing and leaves no zombie for long.
+// Runners of ended prompts: a runner exits only once its prompt has ended, and is reaped at a later start,
+// end or destruction of a prompt, so that nothing waits for it and it stays a zombie only briefly.
 std::mutex gUnreapedLock;
 std::vector<int> gUnreaped;
 
@@ -144,6 +144,10 @@ std::unique_ptr<ModalProcess> ModalProcess::Start(RunLoop& loop, const TopLevel*
   ReapEndedRunners();
   std::unique_ptr<ModalProcess> prompt(new ModalProcess(loop, owner, std::move(title), std::move(done)));
   prompt->mResult.program = args.empty() ? std::string() : args.front();
+  // Listed until its end has been told, also when it cannot start: whoever waits for the prompts of a
+  // window to go sees the answer first.
+  WindowRegistry::Instance().Add(prompt.get());
+  WindowRegistry::Instance().BeginModal(prompt.get(), &loop);
   if (!prompt->Spawn(args)) {
     // Told like any other end: from the loop, once the caller holds the prompt.
     ModalProcess* self = prompt.get();
@@ -151,10 +155,7 @@ std::unique_ptr<ModalProcess> ModalProcess::Start(RunLoop& loop, const TopLevel*
       self->mLoop.RemoveTimer(std::exchange(self->mFailureTimer, 0));
       self->Finish();
     });
-    return prompt;
   }
-  WindowRegistry::Instance().Add(prompt.get());
-  WindowRegistry::Instance().BeginModal(prompt.get(), &loop);
   return prompt;
 }
 
@@ -231,20 +232,18 @@ bool ModalProcess::Spawn(const std::vector<std::string>& args) {
       mOutput, [this] { OnOutput(); }, true);
   mReportWatch = mLoop.WatchFd(
       mReports, [this] { OnReport(); }, true);
-  if (mRunner >= 0) {
-    mRunnerWatch = mLoop.WatchFd(mRunner, [this] { OnRunnerExit(); });
-  }
   return true;
 }
 
 ModalProcess::~ModalProcess() {
   Close();
+  WindowRegistry::Instance().Remove(this);
   EndProgram();
   LeaveLoop();
 }
 
 void ModalProcess::LeaveLoop() {
-  for (WatchId* watch : {&mOutputWatch, &mReportWatch, &mRunnerWatch}) {
+  for (WatchId* watch : {&mOutputWatch, &mReportWatch}) {
     if (*watch != 0) {
       mLoop.UnwatchFd(std::exchange(*watch, 0));
     }
@@ -336,13 +335,6 @@ void ModalProcess::OnReport() {
   }
 }
 
-void ModalProcess::OnRunnerExit() {
-  if (TryReap(mRunner)) {
-    mLoop.UnwatchFd(std::exchange(mRunnerWatch, 0));
-    CloseFd(mRunner);
-  }
-}
-
 void ModalProcess::EndProgram() {
   // The runner ends the program's group and exits; its exit is reaped from the loop. The byte reaches it
   // even where a child the host forked meanwhile holds a copy of the pipe open.
@@ -361,7 +353,6 @@ void ModalProcess::Close() {
   }
   mClosing = true;
   WindowRegistry::Instance().EndModal(this);
-  WindowRegistry::Instance().Remove(this);
 }
 
 void ModalProcess::Finish() {
@@ -370,14 +361,10 @@ void ModalProcess::Finish() {
   }
   mFinished = true;
   Close();
+  WindowRegistry::Instance().Remove(this);
   EndProgram();
-  for (WatchId* watch : {&mOutputWatch, &mReportWatch}) {
-    if (*watch != 0) {
-      mLoop.UnwatchFd(std::exchange(*watch, 0));
-    }
-  }
-  CloseFd(mOutput);
-  CloseFd(mReports);
+  // Once ended, the prompt leaves the loop: whoever holds it may keep it past the loop's end.
+  LeaveLoop();
   const ModalProcessResult result = std::move(mResult);
   if (const Completion done = std::exchange(mDone, nullptr)) {
     done(result);
@@ -402,6 +389,7 @@ void ModalProcess::OwnerClosing() {
   mCancelled = true;
   mFinished = true;
   Close();
+  WindowRegistry::Instance().Remove(this);
   EndProgram();
   LeaveLoop();
 }

@@ -82,11 +82,10 @@ private:
   bool Spawn(const std::vector<std::string>& args);
   void OnOutput();
   void OnReport();
-  void OnRunnerExit();
   void ReadAvailable();
   void EndProgram();
   void Close();
-  // Stops watching and timing on the loop and leaves the runner to be reaped later.
+  // Stops watching and timing on the loop, closes what it read and leaves the runner to be reaped later.
   void LeaveLoop();
   // Reports the result and runs the completion; the completion may destroy the prompt, so nothing of it
   // is touched after.
@@ -103,10 +102,9 @@ private:
   int mOutput = -1;  // the program's standard output
   int mReports = -1; // what the runner reports
   int mControl = -1; // closing it ends the program
-  int mRunner = -1;  // the runner's process descriptor, until it is reaped
+  int mRunner = -1;  // the runner's process descriptor, until the prompt ends
   WatchId mOutputWatch = 0;
   WatchId mReportWatch = 0;
-  WatchId mRunnerWatch = 0;
   TimerId mFailureTimer = 0;
   std::string mReportBytes;
   bool mCancelled = false;

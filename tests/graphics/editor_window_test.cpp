@@ -215,6 +215,62 @@ TEST_F(FilePrompts, ReturnsTheChoosersAnswerWithoutItsTrailingNewlineAndBuildsIt
   EXPECT_EQ(Prompt(EFileAction::Open, "/tmp", ""), "");
 }
 
+// The chooser's and the message windows' titles say what they are for, and a chooser that cannot start
+// is told to the caller by name instead of looking like a cancelled one.
+TEST_F(FilePrompts, PromptWindowsAreTitledByTheirPurposeAndAMissingChooserIsNamed) {
+  platform::FilePromptRequest load;
+  load.title = "Load preset";
+  load.folder = "/p";
+  load.extension = "trpreset";
+  platform::FilePromptRequest save = load;
+  save.title = "Save preset";
+  save.mode = platform::FilePromptRequest::Mode::Save;
+  save.defaultName = "A.trpreset";
+  EXPECT_EQ(platform::ZenityCommand(load),
+            (std::vector<std::string>{"zenity", "--file-selection", "--title=Load preset", "--filename=/p/",
+                                      "--file-filter=*.trpreset"}));
+  EXPECT_EQ(platform::ZenityCommand(save),
+            (std::vector<std::string>{"zenity", "--file-selection", "--title=Save preset", "--save",
+                                      "--confirm-overwrite", "--filename=/p/A.trpreset",
+                                      "--file-filter=*.trpreset"}));
+  platform::MessageRequest question;
+  question.kind = platform::MessageRequest::Kind::Question;
+  question.title = "Save preset";
+  question.text = "Replace it?";
+  EXPECT_EQ(platform::ZenityMessageCommand(question),
+            (std::vector<std::string>{"zenity", "--question", "--no-markup", "--title=Save preset",
+                                      "--text=Replace it?"}));
+
+  // The open prompt carries its title where the window manager and the automation driver see it.
+  std::vector<std::string> seenTitles;
+  std::vector<std::string> missing;
+  int answers = 0;
+  const auto ask = [&](const std::string& title) {
+    g.PromptForFile(
+        EFileAction::Open, "/tmp", "", "trpreset", [&answers](const std::string&) { ++answers; }, title,
+        [&missing](const std::string& program) { missing.push_back(program); });
+    for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
+      if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
+        seenTitles.push_back(w->Title());
+        w->Cancel();
+      }
+    }
+    (void)sys.Loop().RunModal([&] { return !PromptOpen(); });
+  };
+  UseChooser({"sleep", "30"});
+  ask("Load preset");
+  ask("");
+  EXPECT_EQ(seenTitles, (std::vector<std::string>{"Load preset", "Open"}));
+  EXPECT_EQ(answers, 2);
+  EXPECT_TRUE(missing.empty());
+
+  UseChooser({"tarragon-no-such-chooser", "--file-selection"});
+  ask("Load preset");
+  (void)sys.Loop().RunModal([&] { return !missing.empty(); });
+  EXPECT_EQ(missing, std::vector<std::string>{"tarragon-no-such-chooser"});
+  EXPECT_EQ(answers, 2) << "the missing chooser is not also reported as cancelled";
+}
+
 TEST_F(FilePrompts, ThePromptReturnsAtOnceAndTheDriverCanCancelIt) {
   UseChooser({"sleep", "30"});
   std::optional<std::string> answer;

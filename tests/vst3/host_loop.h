@@ -1,5 +1,7 @@
-// The run loop of a Linux VST3 host, for the benchmarks that load the bundle: registered descriptors
-// watched with poll, timers firing at their registered intervals, every wake-up of the loop counted.
+// The run loop of a Linux VST3 host, and the frame that offers it, for the checks and benchmarks that load
+// the bundle and embed the editor in an X11 window of their own: registered descriptors watched with poll,
+// timers firing at their registered intervals, every wake-up of the loop counted, and the view's size
+// requests followed the way hosts do (the host's window takes the size, then onSize) and kept.
 #pragma once
 
 #include "framework/vst3/abi/iplugview.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace vst3test {
@@ -17,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 class HostLoop final : public Linux::IRunLoop, public IPlugFrame {
 public:
+  // While betweenTurns is set the loop turns at least this often, to do it.
+  static constexpr std::chrono::milliseconds kBetweenTurnsEvery{5};
+
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
     if (Linux::IRunLoop::iid.matches(interfaceId)) {
       *obj = static_cast<Linux::IRunLoop*>(this);
@@ -27,7 +33,10 @@ public:
   }
   uint32 addRef() noexcept override { return 1; }
   uint32 release() noexcept override { return 1; }
-  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override { return view->onSize(rect); }
+  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override {
+    requests.push_back(*rect);
+    return view->onSize(rect);
+  }
 
   tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) noexcept override {
     fds.push_back({handler, fd});
@@ -47,10 +56,12 @@ public:
     return kResultOk;
   }
 
+  // Each turn sleeps until a descriptor is readable or a timer is due, calls those handlers, then does
+  // whatever else the host does between turns (its own X events, an embedder's messages).
   void RunFor(std::chrono::milliseconds span) {
     const Clock::time_point end = Clock::now() + span;
     for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
-      Clock::time_point wakeAt = end;
+      Clock::time_point wakeAt = betweenTurns ? std::min(end, now + kBetweenTurnsEvery) : end;
       for (const Timer& timer : timers) {
         wakeAt = std::min(wakeAt, timer.next);
       }
@@ -81,6 +92,9 @@ public:
           timer.handler->onTimer();
         }
       }
+      if (betweenTurns) {
+        betweenTurns();
+      }
     }
   }
 
@@ -95,6 +109,8 @@ public:
   };
   std::vector<Fd> fds;
   std::vector<Timer> timers;
+  std::vector<ViewRect> requests; // every size the view asked for, oldest first
+  std::function<void()> betweenTurns;
   long long wakeUps = 0;
   long long timerTicks = 0;
   long long descriptorCalls = 0;
