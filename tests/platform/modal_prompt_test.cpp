@@ -444,37 +444,54 @@ TEST_F(ModalPrompt, CancellingEndsWhatTheChooserStarted) {
 TEST_F(ModalPrompt, TheChooserEndsWhenTheProcessThatStartedItDies) {
   // Orphans come to this process, which can then see how the chooser ended.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const pid_t starter = fork();
-  ASSERT_GE(starter, 0);
-  if (starter == 0) {
-    HeadlessSystem childSystem;
-    WindowOptions options;
-    auto editor = childSystem.CreateWindow(options);
-    (void)editor->Realize();
-    // Like WaitingChooser, but silent: writing to the pipe of a dead starter would end it by SIGPIPE. Left
-    // alone, it notes that it reached its own end after about 3 s.
-    const std::vector<std::string> silentChooser{
-        "sh", "-c",
-        "echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; i=0; while [ "
-        "$i -lt 300 ]; do sleep 0.01; i=$((i+1)); done; touch \"$0.own-end\"",
-        (folder / "pid").string()};
-    const auto prompt = ModalProcess::Start(childSystem.Loop(), editor.get(), "Open", silentChooser, {});
-    (void)childSystem.Loop().RunModal([] { return false; });
-    _exit(0);
-  }
-  for (int i = 0; i < 500 && !std::filesystem::exists(folder / "pid"); ++i) {
-    usleep(10'000);
-  }
-  const int chooser = ChooserPid();
-  kill(starter, SIGKILL);
-  int status = 0;
-  EXPECT_EQ(waitpid(starter, &status, 0), starter);
-  ASSERT_GT(chooser, 0) << "the chooser ran";
-  EXPECT_TRUE(Ends(chooser));
-  EXPECT_FALSE(std::filesystem::exists(folder / "pid.own-end")) << "ended with the starter, not by itself";
-  // Whatever stood between the starter and the chooser came to this process: it is reaped here.
-  for (int look = 0; look < 500 && waitpid(-1, &status, WNOHANG) >= 0; ++look) {
-    usleep(10'000);
+  for (const bool fromPassingThread : {false, true}) {
+    const char* startedBy =
+        fromPassingThread ? "started by a thread that has ended" : "started by the UI thread";
+    std::filesystem::remove(folder / "pid");
+    const pid_t starter = fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+      HeadlessSystem childSystem;
+      WindowOptions options;
+      auto editor = childSystem.CreateWindow(options);
+      (void)editor->Realize();
+      // Like WaitingChooser, but silent: writing to the pipe of a dead starter would end it by SIGPIPE.
+      // Left alone, it notes that it reached its own end after about 3 s.
+      const std::vector<std::string> silentChooser{
+          "sh", "-c",
+          "echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; i=0; while [ "
+          "$i -lt 300 ]; do sleep 0.01; i=$((i+1)); done; touch \"$0.own-end\"",
+          (folder / "pid").string()};
+      decltype(ModalProcess::Start(childSystem.Loop(), nullptr, {}, {}, {})) prompt;
+      const auto start = [&] {
+        prompt = ModalProcess::Start(childSystem.Loop(), editor.get(), "Open", silentChooser, {});
+      };
+      if (fromPassingThread) {
+        std::thread(start).join();
+      } else {
+        start();
+      }
+      (void)childSystem.Loop().RunModal([] { return false; });
+      _exit(0);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::exists(folder / "pid"); ++i) {
+      usleep(10'000);
+    }
+    const int chooser = ChooserPid();
+    usleep(100'000);
+    EXPECT_TRUE(chooser > 0 && Runs(chooser))
+        << startedBy << ": the chooser stays open while its starter lives";
+    kill(starter, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(starter, &status, 0), starter);
+    ASSERT_GT(chooser, 0) << startedBy << ": the chooser ran";
+    EXPECT_TRUE(Ends(chooser)) << startedBy;
+    EXPECT_FALSE(std::filesystem::exists(folder / "pid.own-end"))
+        << startedBy << ": ended with the starter, not by itself";
+    // Whatever stood between the starter and the chooser came to this process: it is reaped here.
+    for (int look = 0; look < 500 && waitpid(-1, &status, WNOHANG) >= 0; ++look) {
+      usleep(10'000);
+    }
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
