@@ -7,13 +7,13 @@
 // completion, always later from the loop; no loop runs inside the caller. Meanwhile the prompt is the
 // innermost modal prompt of its loop (the loop's other windows take no input but still paint; windows of
 // other loops, another instance's editor, go on as before) and it is listed as a dialog window of its
-// owner, so the automation driver can find and cancel it. The caller owns the prompt and destroys it
-// before the loop: destroying it, or destroying its owner window, ends the program and drops the
-// completion unrun. The program also ends
-// when the host process dies, whichever of its threads started it. The host sends no signal itself and
-// waits for its runner only through a process descriptor, so a host that reaps every child (SIGCHLD
-// ignored, or a handler calling waitpid(-1)) loses nothing and no freed process id is ever used. UI
-// thread only.
+// owner, so the automation driver can find and cancel it. The caller owns the prompt: destroying it, or
+// destroying its owner window, ends the program and drops the completion unrun. An open prompt goes
+// before its loop; one that has ended, or whose owner window has closed, no longer touches the loop. The
+// program also ends when the host process dies, whichever of its threads started it. The host sends no
+// signal itself and waits for its runner only through a process descriptor, so a host that reaps every
+// child (SIGCHLD ignored, or a handler calling waitpid(-1)) loses nothing and no freed process id is
+// ever used. UI thread only.
 #pragma once
 
 #include "framework/platform/run_loop.h"

@@ -289,7 +289,7 @@ TEST_F(ModalPrompt, OnlyTheInnermostModalWindowAndWhatItOwnsTakeInput) {
   }
 }
 
-TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserByItsPidAndReportsNoChoice) {
+TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserAndReportsNoChoice) {
   auto editor = MakeWindow(WindowKind::Editor);
   int pid = 0;
   bool promptKeepsTheGoneWindow = false;
