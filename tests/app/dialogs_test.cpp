@@ -88,7 +88,8 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
         dialog = w;
       }
     }
-    if (dialog == nullptr) {
+    // A press while the message about the last one is still open would reach nothing.
+    if (dialog == nullptr || !platform::WindowRegistry::Instance().AcceptsInput(dialog)) {
       return;
     }
     if (next >= std::size(presses)) {
