@@ -3,11 +3,9 @@
 #include "framework/app/preferences_dialog.h"
 #include "framework/platform/headless.h"
 #include "framework/platform/key_codes.h"
-#include "framework/platform/modal_process.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,13 +88,8 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
         dialog = w;
       }
     }
-    // The message about settings not kept is a prompt of the dialog: the dialog takes presses again once
-    // its answer has come from the loop.
-    const auto& open = platform::WindowRegistry::Instance().List();
-    const bool messageOpen = std::any_of(open.begin(), open.end(), [](const platform::TopLevel* t) {
-      return dynamic_cast<const platform::ModalProcess*>(t) != nullptr && t->IsVisible();
-    });
-    if (dialog == nullptr || messageOpen) {
+    // A press while the message about the last one is still open would reach nothing.
+    if (dialog == nullptr || !platform::WindowRegistry::Instance().AcceptsInput(dialog)) {
       return;
     }
     if (next >= std::size(presses)) {
