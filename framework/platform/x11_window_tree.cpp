@@ -34,61 +34,48 @@ bool HasProperty(Display* d, ::Window window, Atom property) {
   return status == Success && type != None;
 }
 
-long WindowPid(Display* d, ::Window window, Atom netWmPid) {
-  Atom type = None;
+namespace {
+
+// The 32-bit items of `window`'s `property` when it has `type` (at most `maxItems`); empty otherwise.
+std::vector<long> ReadItems(Display* d, ::Window window, Atom property, Atom type, long maxItems) {
+  Atom actualType = None;
   int format = 0;
   unsigned long items = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  long pid = -1;
-  if (XGetWindowProperty(d, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+  std::vector<long> values;
+  if (XGetWindowProperty(d, window, property, 0, maxItems, False, type, &actualType, &format, &items, &after,
                          &data) == Success &&
-      type == XA_CARDINAL && format == 32 && items == 1 && data != nullptr) {
-    pid = *reinterpret_cast<const long*>(data);
+      actualType == type && format == 32 && data != nullptr) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* first = reinterpret_cast<const long*>(data);
+    values.assign(first, first + items);
   }
   if (data != nullptr) {
     XFree(data);
   }
-  return pid;
+  return values;
+}
+
+long FirstItem(const std::vector<long>& items) {
+  return items.empty() ? -1 : items.front();
+}
+
+} // namespace
+
+long WindowPid(Display* d, ::Window window, Atom netWmPid) {
+  return FirstItem(ReadItems(d, window, netWmPid, XA_CARDINAL, 1));
 }
 
 long WindowManagerState(Display* d, ::Window window, Atom wmState) {
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  long state = -1;
-  if (XGetWindowProperty(d, window, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) ==
-          Success &&
-      type == wmState && format == 32 && items >= 1 && data != nullptr) {
-    state = *reinterpret_cast<const long*>(data);
-  }
-  if (data != nullptr) {
-    XFree(data);
-  }
-  return state;
+  return FirstItem(ReadItems(d, window, wmState, wmState, 2));
 }
 
 namespace {
 
 std::vector<::Window> PublishedClients(Display* d, ::Window root, Atom netClientList) {
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  std::vector<::Window> clients;
-  if (XGetWindowProperty(d, root, netClientList, 0, 1 << 16, False, XA_WINDOW, &type, &format, &items, &after,
-                         &data) == Success &&
-      type == XA_WINDOW && format == 32 && data != nullptr) {
-    const auto* ids = reinterpret_cast<const long*>(data);
-    clients.assign(ids, ids + items);
-  }
-  if (data != nullptr) {
-    XFree(data);
-  }
-  return clients;
+  const std::vector<long> ids = ReadItems(d, root, netClientList, XA_WINDOW, 1 << 16);
+  return std::vector<::Window>(ids.begin(), ids.end());
 }
 
 // A window manager's frames are a few windows each; the bound keeps a strange tree from costing much.
