@@ -243,7 +243,7 @@ ModalProcess::~ModalProcess() {
 }
 
 void ModalProcess::LeaveLoop() {
-  for (WatchId* watch : {&mOutputWatch, &mReportWatch}) {
+  for (WatchId* watch : {&mOutputWatch, &mReportWatch, &mRunnerWatch}) {
     if (*watch != 0) {
       mLoop.UnwatchFd(std::exchange(*watch, 0));
     }
@@ -329,8 +329,25 @@ void ModalProcess::OnReport() {
     mResult.completed = mPid > 0 && !mCancelled;
     ended = true;
   }
-  if (ended) {
-    ReadAvailable(); // what the program wrote just before it ended
+  if (!ended) {
+    return;
+  }
+  ReadAvailable(); // what the program wrote just before it ended
+  if (mRunner >= 0 && !runnerGone) {
+    // Told, the runner exits at once (its program has gone): the prompt ends once it is reaped, so that
+    // no ended runner stays behind as a zombie until some later prompt.
+    mLoop.UnwatchFd(std::exchange(mReportWatch, 0));
+    EndProgram();
+    mRunnerWatch = mLoop.WatchFd(
+        mRunner, [this] { OnRunnerExit(); }, true);
+    return;
+  }
+  Finish();
+}
+
+void ModalProcess::OnRunnerExit() {
+  if (TryReap(mRunner)) {
+    CloseFd(mRunner);
     Finish();
   }
 }

@@ -82,6 +82,8 @@ private:
   bool Spawn(const std::vector<std::string>& args);
   void OnOutput();
   void OnReport();
+  // The runner's process descriptor is readable: it has exited.
+  void OnRunnerExit();
   void ReadAvailable();
   void EndProgram();
   void Close();
@@ -105,6 +107,7 @@ private:
   int mRunner = -1;  // the runner's process descriptor, until the prompt ends
   WatchId mOutputWatch = 0;
   WatchId mReportWatch = 0;
+  WatchId mRunnerWatch = 0; // once the program has ended, until the runner is reaped
   TimerId mFailureTimer = 0;
   std::string mReportBytes;
   bool mCancelled = false;

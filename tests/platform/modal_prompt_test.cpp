@@ -439,6 +439,44 @@ TEST_F(ModalPrompt, CancellingEndsWhatTheChooserStarted) {
   }
 }
 
+// Once a prompt has told its end, none of the processes it made is left behind, not even as a zombie
+// waiting for a later prompt to reap it: a host's process list shows nothing of an answered chooser.
+TEST_F(ModalPrompt, AnEndedPromptLeavesNoProcessBehind) {
+  auto editor = MakeWindow(WindowKind::Editor);
+  for (const bool cancelled : {false, true}) {
+    const char* how = cancelled ? "cancelled" : "answered";
+    std::filesystem::remove(folder / "pid");
+    std::filesystem::remove(folder / "release");
+    const std::set<int> before = ChildrenOfThisProcess();
+    std::optional<ModalProcessResult> result;
+    const auto prompt = ModalProcess::Start(sys.Loop(), editor.get(), "Open", WaitingChooser(),
+                                            [&result](const ModalProcessResult& r) { result = r; });
+    ASSERT_TRUE(prompt);
+    const TimerId look = sys.Loop().AddTimer(5ms, [] {}); // the loop looks for the chooser's pid this often
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return ChooserPid() > 0 || result; })) << how;
+    if (cancelled) {
+      prompt->Cancel();
+    } else {
+      Release();
+    }
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return result.has_value(); })) << how;
+    // A few more turns of the loop, as a host idles after the answer.
+    bool idled = false;
+    const TimerId idle = sys.Loop().AddTimer(200ms, [&idled] { idled = true; });
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return idled; }));
+    sys.Loop().RemoveTimer(idle);
+    sys.Loop().RemoveTimer(look);
+    ASSERT_TRUE(result) << how;
+    EXPECT_EQ(result->completed, !cancelled) << how;
+    std::set<int> left = ChildrenOfThisProcess();
+    for (const int pid : before) {
+      left.erase(pid);
+    }
+    EXPECT_TRUE(left.empty()) << how << ": " << left.size() << " process(es) of the prompt left, the first "
+                              << (left.empty() ? 0 : *left.begin());
+  }
+}
+
 // A program that the prompt started cannot answer anyone once the process that started it is gone (a host
 // killed while the chooser was open): it ends with that process instead of staying on screen.
 TEST_F(ModalPrompt, TheChooserEndsWhenTheProcessThatStartedItDies) {
