@@ -21,8 +21,8 @@ start_app() {
   APP_PID=$!
   PIDS="$PIDS $APP_PID"
   wait_for 300 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
-  wait_for 150 xdotool search --name '^Tarragon$' || fail "the main window did not appear ($1)"
-  sleep 0.5
+  wait_audio_running "$1"
+  wait_for 300 xdotool search --name '^Tarragon$' || fail "the main window did not appear ($1)"
 }
 
 destroy_main_window() {
