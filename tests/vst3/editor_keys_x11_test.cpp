@@ -57,7 +57,8 @@ struct EmbeddedEditor {
     view = instance.controller->createView("editor");
     view->setFrame(&frame);
     attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
-    loop.RunFor(std::chrono::milliseconds(400));
+    // The editor's first frames are shown once it leaves the host no timer.
+    loop.RunUntil([this] { return loop.timers.empty(); }, kPatience);
   }
   ~EmbeddedEditor() {
     view->removed();
@@ -85,9 +86,24 @@ struct EmbeddedEditor {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
     XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
-    XFlush(display);
-    loop.RunFor(std::chrono::milliseconds(120));
+    Settle(std::chrono::milliseconds(120));
   }
+  // Returns once the editor has taken in what reached the X server before the call, from this connection
+  // and from `other`'s: a few round trips on each (the server passes input and messages on a turn of its
+  // own loop after taking them in), then the host's loop turns at least `span` and until the editor's
+  // descriptors hold nothing unread.
+  void Settle(std::chrono::milliseconds span, Display* other = nullptr) {
+    for (int i = 0; i < 3; ++i) {
+      XSync(display, False);
+      if (other != nullptr) {
+        XSync(other, False);
+      }
+    }
+    loop.RunFor(span);
+    loop.RunUntil([this] { return loop.Drained(); }, kPatience);
+  }
+  // Turns the host's loop until `done()` holds, for what the editor does in answer to X input.
+  bool Await(const std::function<bool()>& done) { return loop.RunUntil(done, kPatience); }
   // The CUTOFF knob's context menu, opened by a right click.
   void OpenKnobMenu() { Click(3, kKnobX, kKnobY); }
   [[nodiscard]] double LastCutoffEdit() const {
@@ -125,8 +141,7 @@ void HostKeysReachTheEditor(IPluginFactory& factory, Display* display) {
     Check(editor.attached, "attached");
     // The pointer rests off the knobs, over the editor's background.
     XTestFakeMotionEvent(display, -1, 450, 600, CurrentTime);
-    XFlush(display);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
+    editor.Settle(std::chrono::milliseconds(60));
 
     struct Unused {
       char16 key;
@@ -207,7 +222,8 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
     editor.KeyDown(0, KEY_RETURN);
-    Check(FocusedWindow(display) == child, "the open field holds the keyboard focus in the editor's window");
+    Check(editor.Await([&] { return FocusedWindow(display) == child; }),
+          "the open field holds the keyboard focus in the editor's window");
 
     // '3' handed over and the same press sent to the editor's window, then "00" handed over alone.
     const KeyCode three = XKeysymToKeycode(display, XK_3);
@@ -222,17 +238,16 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     release.xkey.type = KeyRelease;
     Check(editor.view->onKeyDown(u'3', 0, 0) == kResultTrue, "the field uses 3");
     XSendEvent(display, child, False, NoEventMask, &press);
-    XFlush(display);
-    editor.loop.RunFor(std::chrono::milliseconds(40));
+    editor.Settle(std::chrono::milliseconds(40));
     editor.view->onKeyUp(u'3', 0, 0);
     XSendEvent(display, child, False, NoEventMask, &release);
-    XFlush(display);
-    editor.loop.RunFor(std::chrono::milliseconds(40));
+    editor.Settle(std::chrono::milliseconds(40));
     editor.Type(u"00");
     editor.KeyDown(0, KEY_RETURN);
     Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(300.0)) < 1e-3,
           "the 3 was typed once: 300 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
-    Check(FocusedWindow(display) == parent, "the closed field gave the focus back to the host's window");
+    Check(editor.Await([&] { return FocusedWindow(display) == parent; }),
+          "the closed field gave the focus back to the host's window");
 
     // Keys that reach the editor's window alone are typed too. A window manager moves the focus to the
     // window clicked in (here: the host's) before the click arrives; the open field takes it back.
@@ -241,13 +256,12 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     editor.KeyDown(0, KEY_RETURN);
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
     editor.Click(1, 120, 92);
-    Check(FocusedWindow(display) == child,
+    Check(editor.Await([&] { return FocusedWindow(display) == child; }),
           "a click in the editor while the field is open leaves it the focus");
     for (KeySym key : {XK_BackSpace, XK_6, XK_0, XK_0, XK_Return}) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-      XFlush(display);
-      editor.loop.RunFor(std::chrono::milliseconds(40));
+      editor.Settle(std::chrono::milliseconds(40));
     }
     Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(600.0)) < 1e-3,
           "keys typed into the focused editor commit 600 Hz (last edit " +
@@ -272,8 +286,7 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     const Window child = FirstChild(display, parent);
     const auto movePointer = [&](int x, int y) {
       XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-      XFlush(display);
-      editor.loop.RunFor(std::chrono::milliseconds(60));
+      editor.Settle(std::chrono::milliseconds(60));
     };
     const auto hostKeyEvents = [&] {
       XSync(display, False);
@@ -299,8 +312,10 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     hostKeyEvents();
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), True, CurrentTime);
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), False, CurrentTime);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
-    Check(hostKeyEvents() == 2, "Space typed over the editor reaches the host's focused window");
+    editor.Settle(std::chrono::milliseconds(60));
+    int hostKeys = 0;
+    editor.Await([&] { return (hostKeys += hostKeyEvents()) >= 2; });
+    Check(hostKeys == 2, "Space typed over the editor reaches the host's focused window");
 
     // A menu, then a field, left open for the host (it takes the focus back): the next key the host hands
     // over is the host's, and closes what was open.
@@ -314,7 +329,8 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
       for (int i = 0; i < left.returnsToOpen; ++i) {
         editor.KeyDown(0, KEY_RETURN);
       }
-      Check(FocusedWindow(display) == child, std::string("the open ") + left.what + " holds the focus");
+      Check(editor.Await([&] { return FocusedWindow(display) == child; }),
+            std::string("the open ") + left.what + " holds the focus");
       XSetInputFocus(display, parent, RevertToParent, CurrentTime);
       movePointer(895, 695);
       const auto edits = editor.handler.edits.size();
@@ -340,16 +356,15 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     // The window that had the focus is gone when the field closes: the focus goes to the host's window.
     const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
     XMapWindow(display, other);
-    XSync(display, False);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
+    editor.Settle(std::chrono::milliseconds(60));
     XSetInputFocus(display, other, RevertToParent, CurrentTime);
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
     editor.KeyDown(0, KEY_RETURN);
     XDestroyWindow(display, other);
-    XSync(display, False);
+    editor.Settle(std::chrono::milliseconds(0));
     editor.KeyDown(0, KEY_ESCAPE);
-    Check(FocusedWindow(display) == parent,
+    Check(editor.Await([&] { return FocusedWindow(display) == parent; }),
           "the field closed after the focus's window went gives the focus to the host's window");
   }
   XDestroyWindow(display, parent);
@@ -378,7 +393,7 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   embedder.Send(XEmbedEmbedder::kWindowActivate);
   embedder.Send(XEmbedEmbedder::kFocusIn, XEmbedEmbedder::kFocusCurrent);
   embedder.Focus();
-  editor.loop.RunFor(std::chrono::milliseconds(100));
+  editor.Settle(std::chrono::milliseconds(100), embedder.display());
   const Window child = embedder.FindClient();
 
   // What is typed at the embedder while the pointer is off the editor is forwarded to it: with nothing open
@@ -388,8 +403,9 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
     for (KeySym key : keys) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-      XFlush(display);
-      editor.loop.RunFor(std::chrono::milliseconds(60));
+      editor.Settle(std::chrono::milliseconds(60), embedder.display());
+      // What reaches the embedder's window is forwarded on one of the host's turns, then settles in turn.
+      editor.Settle(std::chrono::milliseconds(0), embedder.display());
     }
   };
   typeAtTheEmbedder({XK_Down, XK_Return, XK_5});
@@ -397,19 +413,19 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   Check(editor.handler.edits.empty(), "with nothing open forwarded keys change nothing");
   // The menu opens under the pointer and takes the X focus from the embedder: the rest comes straight.
   editor.OpenKnobMenu();
-  Check(FocusedWindow(display) == child, "the open menu holds the X focus");
+  Check(editor.Await([&] { return FocusedWindow(display) == child; }), "the open menu holds the X focus");
   typeAtTheEmbedder({XK_Down, XK_Return, XK_BackSpace, XK_4, XK_0, XK_0, XK_Return});
   Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3,
         "keys typed at the embedder commit 400 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
             ")");
-  Check(FocusedWindow(display) == embedder.parent(),
+  Check(editor.Await([&] { return FocusedWindow(display) == embedder.parent(); }),
         "the closed field gave the X focus back to the embedder");
   // A forwarded press reaches the field as a typed one does.
   editor.OpenKnobMenu();
   typeAtTheEmbedder({XK_Down, XK_Return});
   for (KeySym key : {XK_BackSpace, XK_9, XK_0, XK_0, XK_Return}) {
     embedder.Forward(key);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
+    editor.Settle(std::chrono::milliseconds(60), embedder.display());
   }
   Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(900.0)) < 1e-3,
         "forwarded keys commit 900 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
@@ -433,19 +449,22 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   // Without the focus, a menu that opens asks the embedder for it (which hands it over); Esc closes it.
   Check(embedder.received.empty(), "with the focus handed over the editor asked for nothing");
   embedder.Send(XEmbedEmbedder::kFocusOut);
+  editor.Settle(std::chrono::milliseconds(0), embedder.display());
   editor.OpenKnobMenu();
-  Check(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) == 1,
-        "an open menu asks the embedder for the focus");
+  const auto focusRequests = [&] {
+    return std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus);
+  };
+  editor.Await([&] { return focusRequests() >= 1; });
+  Check(focusRequests() == 1, "an open menu asks the embedder for the focus");
   XTestFakeMotionEvent(display, -1, 890, 690, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
-  XFlush(display);
-  editor.loop.RunFor(std::chrono::milliseconds(60));
+  editor.Settle(std::chrono::milliseconds(60), embedder.display());
   editor.OpenKnobMenu();
   Check(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) == 1,
         "once handed the focus the editor does not ask again");
   embedder.Send(XEmbedEmbedder::kWindowDeactivate);
-  editor.loop.RunFor(std::chrono::milliseconds(60));
+  editor.Settle(std::chrono::milliseconds(60), embedder.display());
   Check(FirstChild(display, embedder.parent()) == child, "the editor stays embedded");
   Check(editor.KeyDown(0, KEY_DOWN) == kResultFalse, "the embedder's window deactivated closed the menu");
 }

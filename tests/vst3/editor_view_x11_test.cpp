@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -119,20 +120,28 @@ void HostWindowDestroyedDuringAPrompt(IPluginFactory& factory, Display* display)
   view->setFrame(&frame);
   Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk,
         "attached to a window of another connection");
-  loop.RunFor(std::chrono::milliseconds(500));
+  loop.RunUntil([&] { return loop.timers.empty(); }, kPatience);
 
-  std::thread host([hostDisplay, parent, pidFile = chooser / "pid"] {
-    for (int i = 0; i < 1000 && !std::filesystem::exists(pidFile); ++i) {
+  std::atomic<bool> destroyed{false};
+  std::thread host([hostDisplay, parent, pidFile = chooser / "pid", &destroyed] {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!std::filesystem::exists(pidFile) && std::chrono::steady_clock::now() < end) {
       usleep(10'000);
     }
     XDestroyWindow(hostDisplay, parent);
     XSync(hostDisplay, False);
+    destroyed = true;
   });
   // A click on the preset name opens the menu; End and Return choose its last item, "Load preset...".
   Drag(display, loop, 230, 18, 230, 18);
   PressKey(display, loop, XK_End);
   PressKey(display, loop, XK_Return);
-  loop.RunFor(std::chrono::milliseconds(300));
+  // The editor learns of the window's end on a later turn of the host's loop, and ends the chooser then.
+  const auto chooserEnded = [&] {
+    const int pid = ReadPid(chooser / "pid");
+    return pid > 0 && kill(pid, 0) == -1 && errno == ESRCH;
+  };
+  loop.RunUntil([&] { return destroyed && chooserEnded(); }, kPatience);
   host.join();
 
   const int pid = ReadPid(chooser / "pid");
@@ -182,18 +191,19 @@ void HostValueWhileIdle(IPluginFactory& factory, Display* display) {
   LoopFrame frame(loop);
   view->setFrame(&frame);
   Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk, "attached again");
-  loop.RunFor(std::chrono::milliseconds(500));
-  Check(loop.timers.empty(), "the editor sleeps before the host's value");
+  // It sleeps once its first frames are shown.
+  Check(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience),
+        "the editor sleeps before the host's value");
   Window child = 0;
   ChildCount(display, parent, &child);
   // The CUTOFF knob.
   const std::vector<unsigned long> before = AreaPixels(display, child, 64, 100, 120, 120);
   constexpr ParamID kCutoffId = 1;
   Check(instance.controller->setParamNormalized(kCutoffId, 0.05) == kResultOk, "the host sets CUTOFF");
-  loop.RunFor(std::chrono::milliseconds(200));
-  Check(AreaPixels(display, child, 64, 100, 120, 120) != before, "the knob shows the host's value");
-  loop.RunFor(std::chrono::milliseconds(1500));
-  Check(loop.timers.empty(), "the editor sleeps again after the host's value");
+  Check(loop.RunUntil([&] { return AreaPixels(display, child, 64, 100, 120, 120) != before; }, kPatience),
+        "the knob shows the host's value");
+  Check(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience),
+        "the editor sleeps again after the host's value");
   Check(view->removed() == kResultOk, "removed");
   view->setFrame(nullptr);
   view->release();
@@ -232,9 +242,10 @@ int main() {
   Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk, "attached");
   Check(loop.fds.size() == 2 && loop.timers.size() == 1,
         "the editor registers its connection, the plug-in's idle wake-up and a timer for its first frames");
-  loop.RunFor(std::chrono::milliseconds(500));
-  // Nothing moves: the host's loop has no timer of ours to tick, only descriptors to watch.
-  Check(loop.timers.empty(), "an idle editor leaves the host no timer");
+  // Nothing moves once the first frames are shown: the host's loop has no timer of ours to tick, only
+  // descriptors to watch.
+  Check(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience),
+        "an idle editor leaves the host no timer");
 
   Window child = 0;
   Check(ChildCount(display, parent, &child) == 1, "one child window in the host's window");
@@ -266,6 +277,7 @@ int main() {
     Check(XTestQueryExtension(display, &xtestEvent, &xtestError, &xtestMajor, &xtestMinor) == True,
           "the X server offers XTest");
     Drag(display, loop, 124, 160, 124, 100);
+    loop.RunUntil([&] { return !handler.ends.empty(); }, kPatience);
     Check(std::count(handler.begins.begin(), handler.begins.end(), kCutoffId) == 1, "one beginEdit(CUTOFF)");
     Check(std::count(handler.ends.begin(), handler.ends.end(), kCutoffId) == 1, "one endEdit(CUTOFF)");
     const auto cutoffEdits = std::count_if(handler.edits.begin(), handler.edits.end(),
@@ -277,6 +289,7 @@ int main() {
 
     // COMPACT shrinks the editor: the view asks the host to follow, and the sizes agree afterwards.
     Drag(display, loop, 654, 27, 654, 27);
+    loop.RunUntil([&] { return !frame.requests.empty(); }, kPatience);
     Check(!frame.requests.empty() && frame.requests.back().right - frame.requests.back().left == 460 &&
               frame.requests.back().bottom - frame.requests.back().top == 652,
           "COMPACT asks the host for 460 x 652");
@@ -287,8 +300,8 @@ int main() {
     XSync(display, False);
     Check(WindowWidth(display, child) == 460, "the editor's window is 460 wide");
     // The knob's value readout hides 1.2 s after the drag; then nothing is left to wait for.
-    loop.RunFor(std::chrono::milliseconds(1500));
-    Check(loop.timers.empty(), "after the drag and the resize the editor leaves the host no timer");
+    Check(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience),
+          "after the drag and the resize the editor leaves the host no timer");
   }
 
   Check(view->removed() == kResultOk, "removed");

@@ -60,6 +60,28 @@ public:
     }
   }
 
+  // Turns the loop until `done()` holds or `limit` has passed; true when it held. The checks wait this
+  // way for what load delays (the X server passing input on, a child process starting), with a generous
+  // limit, instead of a fixed time that a busy machine outlasts.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) {
+        return false;
+      }
+      RunFor(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // True when no registered descriptor has anything unread.
+  [[nodiscard]] bool Drained() const {
+    return std::none_of(fds.begin(), fds.end(), [](const auto& entry) {
+      pollfd p{entry.second, POLLIN, 0};
+      return poll(&p, 1, 0) > 0;
+    });
+  }
+
   std::vector<std::pair<Linux::IEventHandler*, int>> fds;
   std::vector<Linux::ITimerHandler*> timers;
   std::function<void()> betweenTurns;
