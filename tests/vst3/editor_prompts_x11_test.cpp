@@ -72,6 +72,23 @@ public:
   RunLoop& loop;
 };
 
+// A connection held from the first test to the last: an X server that sees its last client go resets
+// itself, and a test that connects while it does is turned away.
+class HeldConnection final : public ::testing::Environment {
+public:
+  void SetUp() override { mDisplay = XOpenDisplay(nullptr); }
+  void TearDown() override {
+    if (mDisplay != nullptr) {
+      XCloseDisplay(mDisplay);
+    }
+  }
+
+private:
+  Display* mDisplay = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const kHeldConnection =
+    ::testing::AddGlobalTestEnvironment(new HeldConnection);
+
 class EditorPrompts : public ::testing::Test {
 protected:
   void SetUp() override {
