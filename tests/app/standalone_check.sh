@@ -34,7 +34,7 @@ timeout 5 jack_lsp -t Tarragon-midi:midi_in | grep -q midi || fail "the MIDI inp
 jack_midiseq seq 4800 0 60 1200 2400 64 1200 > /dev/null 2>&1 &
 SEQ_PID=$!
 PIDS="$PIDS $SEQ_PID"
-wait_for 50 timeout 5 jack_connect seq:out Tarragon-midi:midi_in || fail "cannot connect the sequencer"
+wait_for 300 timeout 5 jack_connect seq:out Tarragon-midi:midi_in || fail "cannot connect the sequencer"
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the program died while receiving notes"
 

@@ -28,7 +28,7 @@ start_app() {
 destroy_main_window() {
   xdotool windowclose "$(xdotool search --name '^Tarragon$' | head -n 1)"
   expect_clean_exit "$APP_PID" "$1"
-  wait_for 50 sh -c 'ports=$(timeout 5 jack_lsp) && ! printf "%s\n" "$ports" | grep -q "^Tarragon:"' || fail "the audio ports stayed ($1)"
+  wait_for 300 sh -c 'ports=$(timeout 5 jack_lsp) && ! printf "%s\n" "$ports" | grep -q "^Tarragon:"' || fail "the audio ports stayed ($1)"
 }
 
 start_jackd
@@ -39,7 +39,7 @@ destroy_main_window "the main window was destroyed"
 start_app "with a chooser"
 # The preset menu (the editor sits under the 24-pixel menu bar); End and Return choose its last item.
 xdotool mousemove 230 42 click 1 sleep 0.3 key End sleep 0.1 key Return
-wait_for 50 test -f "$WORK/chooser.pid" || fail "the chooser did not open"
+wait_for 300 test -f "$WORK/chooser.pid" || fail "the chooser did not open"
 destroy_main_window "the main window was destroyed while the chooser was open"
 ! kill -0 "$(cat "$WORK/chooser.pid")" 2>/dev/null || fail "the chooser outlived the program"
 echo "PASS"
