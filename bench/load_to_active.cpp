@@ -6,6 +6,7 @@
 // the process's CPU time (which a busy machine's preemption does not inflate); once cold, and once with the
 // shared libraries the bundle draws with already loaded, as they are in a host with a graphical interface.
 
+#include "products/vst3/class_id.h"
 #include "test_host.h"
 
 #include <spawn.h>
@@ -25,8 +26,6 @@ namespace {
 
 using namespace vst3test;
 
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
 constexpr int kStages = 5;
 constexpr std::array<const char*, kStages> kStageNames{"dlopen and module entry",
                                                        "factory, create, initialize", "setupProcessing",
@@ -78,7 +77,7 @@ bool LoadToActive(Times& times) {
   bool ok = false;
   {
     HostApplication host;
-    Instance instance(*factory, reinterpret_cast<const char*>(kClassId));
+    Instance instance(*factory, kTarragonClassId.bytes);
     if (instance.component != nullptr && instance.processor != nullptr &&
         instance.component->initialize(&host) == kResultOk) {
       clock.Lap(1);

@@ -3,7 +3,9 @@
 // host's run loop served the way a Linux host serves it (poll on the registered descriptors, repeating
 // timers at their registered intervals). After a settling pause, counts over a few seconds how often the
 // plug-in makes the host's UI thread wake up (timer ticks and descriptor callbacks), and the UI thread's
-// CPU time. Needs an X display (run under xvfb-run); bench/README.md gives the figures.
+// CPU time: once with nothing moving, once while the host sends CUTOFF's value unchanged 50 times a second
+// (automation played back with the transport stopped). Needs an X display (run under xvfb-run);
+// bench/README.md gives the figures.
 // Usage: tarragon-vst3-idle-bench [seconds, default 10] [path of the bundle's .so, default the built one]
 
 #include "host_loop.h"
@@ -19,19 +21,59 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/params.h"
 #include "framework/vst3/abi/iplugview.h"
+#include "products/vst3/class_id.h"
 
 namespace {
 
 using namespace vst3test;
 
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
+constexpr auto kHostPushInterval = std::chrono::milliseconds(20);
 
 double ThreadCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Serves the host loop for `seconds` and prints what the plug-in made it do. With a controller, the host
+// sends CUTOFF's current value back to it every 20 ms between turns of its loop; those wake-ups are the
+// host's own and are not counted.
+void Measure(HostLoop& loop, int seconds, const char* what, IEditController* pushTo) {
+  const long long wakeUps = loop.wakeUps;
+  const long long ticks = loop.timerTicks;
+  const long long calls = loop.descriptorCalls;
+  const long long registrations = loop.registrations;
+  long long pushes = 0;
+  const double cpu0 = ThreadCpuSeconds();
+  const Clock::time_point t0 = Clock::now();
+  if (pushTo == nullptr) {
+    loop.RunFor(std::chrono::seconds(seconds));
+  } else {
+    const Clock::time_point end = t0 + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+      constexpr auto kCutoff = static_cast<ParamID>(fe::kParamCutoff);
+      pushTo->setParamNormalized(kCutoff, pushTo->getParamNormalized(kCutoff));
+      ++pushes;
+      loop.RunFor(kHostPushInterval);
+    }
+  }
+  const double span = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpu = ThreadCpuSeconds() - cpu0;
+  std::printf("span                      %.1f s, editor open, %s\n", span, what);
+  if (pushTo != nullptr) {
+    std::printf("host pushes               %.1f per second\n", static_cast<double>(pushes) / span);
+  }
+  std::printf("host loop wake-ups        %.1f per second\n",
+              static_cast<double>(loop.wakeUps - wakeUps) / span);
+  std::printf("  timer ticks (frames)    %.1f per second\n",
+              static_cast<double>(loop.timerTicks - ticks) / span);
+  std::printf("  descriptor callbacks    %.1f per second\n",
+              static_cast<double>(loop.descriptorCalls - calls) / span);
+  std::printf("timer registrations       %lld in the span, %zu timers registered at the end\n",
+              loop.registrations - registrations, loop.timers.size());
+  std::printf("UI thread CPU             %.3f %% of a core\n", 100.0 * cpu / span);
 }
 
 } // namespace
@@ -58,7 +100,7 @@ int main(int argc, char** argv) {
   {
     HostApplication host; // offers no run loop: the view's frame does, as in Ardour
     ComponentHandler handler;
-    Instance instance(*factory, reinterpret_cast<const char*>(kClassId));
+    Instance instance(*factory, kTarragonClassId.bytes);
     instance.component->initialize(&host);
     instance.controller->setComponentHandler(&handler);
     ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
@@ -73,25 +115,9 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       loop.RunFor(std::chrono::milliseconds(2000)); // first frames, the next flavor's art decoded ahead
-      const long long wakeUps = loop.wakeUps;
-      const long long ticks = loop.timerTicks;
-      const long long calls = loop.descriptorCalls;
-      const long long registrations = loop.registrations;
-      const double cpu0 = ThreadCpuSeconds();
-      const Clock::time_point t0 = Clock::now();
-      loop.RunFor(std::chrono::seconds(seconds));
-      const double span = std::chrono::duration<double>(Clock::now() - t0).count();
-      const double cpu = ThreadCpuSeconds() - cpu0;
-      std::printf("span                      %.1f s, editor open, nothing moving\n", span);
-      std::printf("host loop wake-ups        %.1f per second\n",
-                  static_cast<double>(loop.wakeUps - wakeUps) / span);
-      std::printf("  timer ticks             %.1f per second\n",
-                  static_cast<double>(loop.timerTicks - ticks) / span);
-      std::printf("  descriptor callbacks    %.1f per second\n",
-                  static_cast<double>(loop.descriptorCalls - calls) / span);
-      std::printf("timer registrations       %lld while idle, %zu timers registered at the end\n",
-                  loop.registrations - registrations, loop.timers.size());
-      std::printf("UI thread CPU             %.3f %% of a core\n", 100.0 * cpu / span);
+      Measure(loop, seconds, "nothing moving", nullptr);
+      loop.RunFor(std::chrono::milliseconds(500));
+      Measure(loop, seconds, "the host sending CUTOFF unchanged", instance.controller);
       view->removed();
     }
     view->setFrame(nullptr);

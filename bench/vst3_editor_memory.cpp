@@ -7,6 +7,7 @@
 // [idle seconds, default 10] [path of the bundle's .so, default the built one]
 
 #include "host_loop.h"
+#include "products/vst3/class_id.h"
 #include "test_host.h"
 
 #include <X11/Xlib.h>
@@ -23,8 +24,6 @@ namespace {
 
 using namespace vst3test;
 
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
 constexpr ParamID kFlavorParam = 0;
 constexpr int kFlavors = 11;
 constexpr int kEditors = 10;
@@ -48,7 +47,7 @@ double LoadAverage() {
 // One instance with its editor attached to a window of the host's.
 struct Editor {
   Editor(IPluginFactory& factory, HostLoop& loop, Display* display)
-      : instance(factory, reinterpret_cast<const char*>(kClassId)) {
+      : instance(factory, kTarragonClassId.bytes) {
     instance.component->initialize(&host);
     instance.controller->setComponentHandler(&handler);
     ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};

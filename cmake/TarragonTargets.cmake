@@ -36,6 +36,8 @@ function(tarragon_add_unit_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
   add_dependencies(unit-tests ${name})
+  # Code under test may show prompts, which look for their runner beside the program.
+  tarragon_place_prompt_runner(${name})
   if(ARG_THREADS)
     # gtest_discover_tests cannot pass a list of labels through; the discovered names are labelled by a
     # file ctest reads after the discovery's own.

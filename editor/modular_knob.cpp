@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -44,8 +45,10 @@ iplug::IColor CaptionHalo(int flavor, const FlavorTheme& row) {
   }
 }
 
-// The printed scale (resources/knob_scale.h) in the editor's float maths; a sprite cell spans 2 r / 0.86 on
-// screen.
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// The printed scale (resources/knob_scale.h) in the editor's float maths.
+constexpr float kKnobRadiusInCell = static_cast<float>(res::kKnobRadius);
 constexpr float kTickInner = static_cast<float>(res::kKnobTickInner);
 constexpr float kLongTickOuter = static_cast<float>(res::kKnobLongTickOuter);
 constexpr float kShortTickOuter = static_cast<float>(res::kKnobShortTickOuter);
@@ -58,6 +61,22 @@ constexpr float kMarkClearance = 1.5f;
 // The halo copies stand 0.7 px off the text, and their antialiased edges half a pixel beyond.
 constexpr float kMarkHaloReach = 1.2f;
 constexpr int kMarkSearchSteps = 80;
+// Where the scale's marks stand before they are moved clear of the knob: the low and high marks beside the
+// knob's lower half, their centres out and down from the knob's centre by a share of its radius and a few
+// pixels; the middle mark above the knob.
+constexpr float kSideMarkOutRadii = 0.78f;
+constexpr float kSideMarkOutPx = 10.f;
+constexpr float kSideMarkDownRadii = 0.72f;
+constexpr float kSideMarkDownPx = 6.f;
+constexpr float kSideMarkHalfWidth = 17.f;
+constexpr float kSideMarkHalfHeight = 9.f;
+constexpr float kTopMarkHalfWidth = 32.f;
+constexpr float kTopMarkHeight = 18.f;
+
+// The width of the knob's sprite cell on screen.
+float CellSize(const KnobCircle& k) {
+  return k.radius / kKnobRadiusInCell;
+}
 
 } // namespace
 
@@ -336,13 +355,16 @@ void ModularKnob::PaintScaleMarks(iplug::IGraphics& g, const FlavorTheme& row, i
   const std::array<const char*, 3> marks{names.low, names.high, names.middle};
   const char* caption = KnobCaption(*plugin, p, label, flavor);
   if (placedMarks.flavor != flavor || placedMarks.caption != caption || placedMarks.area != mRECT) {
-    const float t = 0.78f * k.radius + 10.f;
-    const float y0 = k.cy + 0.72f * k.radius + 6.f;
+    const float out = kSideMarkOutRadii * k.radius + kSideMarkOutPx;
+    const float y0 = k.cy + kSideMarkDownRadii * k.radius + kSideMarkDownPx;
     const iplug::IRECT captionBox = CaptionInkBox(g, caption, Area(), k, big);
     const std::array<iplug::IRECT, 3> places{
-        iplug::IRECT{k.cx - t - 17.f, y0 - 9.f, k.cx - t + 17.f, y0 + 9.f},
-        iplug::IRECT{k.cx + t - 17.f, y0 - 9.f, k.cx + t + 17.f, y0 + 9.f},
-        iplug::IRECT{k.cx - 32.f, k.cy - k.radius - 18.f, k.cx + 32.f, k.cy - k.radius}};
+        iplug::IRECT{k.cx - out - kSideMarkHalfWidth, y0 - kSideMarkHalfHeight,
+                     k.cx - out + kSideMarkHalfWidth, y0 + kSideMarkHalfHeight},
+        iplug::IRECT{k.cx + out - kSideMarkHalfWidth, y0 - kSideMarkHalfHeight,
+                     k.cx + out + kSideMarkHalfWidth, y0 + kSideMarkHalfHeight},
+        iplug::IRECT{k.cx - kTopMarkHalfWidth, k.cy - k.radius - kTopMarkHeight, k.cx + kTopMarkHalfWidth,
+                     k.cy - k.radius}};
     for (std::size_t i = 0; i < marks.size(); ++i) {
       placedMarks.places[i] =
           marks[i] != nullptr ? PlaceScaleMark(g, marks[i], places[i], k, mRECT, captionBox) : places[i];
@@ -376,17 +398,17 @@ iplug::IRECT CaptionInkBox(iplug::IGraphics& g, const char* caption, const iplug
 }
 
 std::array<KnobTick, kKnobTicks> KnobTicks(const KnobCircle& k) {
-  const float cell = 2.f * k.radius / 0.86f;
+  const float cell = CellSize(k);
   std::array<KnobTick, kKnobTicks> ticks{};
   for (int i = 0; i < kKnobTicks; ++i) {
-    const bool long_ = res::KnobTickIsLong(i);
+    const bool longTick = res::KnobTickIsLong(i);
     const float a =
-        static_cast<float>(res::kKnobTickFirstDegrees + res::kKnobTickStepDegrees * i) * 3.14159265f / 180.f;
-    const float outer = long_ ? kLongTickOuter : kShortTickOuter;
+        static_cast<float>(res::kKnobTickFirstDegrees + res::kKnobTickStepDegrees * i) * kPi / 180.f;
+    const float outer = longTick ? kLongTickOuter : kShortTickOuter;
     ticks[static_cast<std::size_t>(i)] = {
         k.cx + kTickInner * cell * std::sin(a), k.cy - kTickInner * cell * std::cos(a),
         k.cx + outer * cell * std::sin(a), k.cy - outer * cell * std::cos(a),
-        0.5f * (long_ ? kLongTickWidth : kShortTickWidth) * cell};
+        0.5f * (longTick ? kLongTickWidth : kShortTickWidth) * cell};
   }
   return ticks;
 }
@@ -415,7 +437,7 @@ bool MarkClearOfKnob(const iplug::IRECT& box, const KnobCircle& k, float clearan
   if (fromCentre < k.radius + clearance) {
     return false;
   }
-  const float cell = 2.f * k.radius / 0.86f;
+  const float cell = CellSize(k);
   if (fromCentre >= (kLongTickOuter + 0.5f * kLongTickWidth) * cell + clearance) {
     return true; // beyond the longest tick's end
   }
@@ -442,7 +464,7 @@ iplug::IRECT PlaceScaleMark(iplug::IGraphics& g, const char* name, const iplug::
   // slides along the edge instead of being cut by it.
   const float outward = std::atan2(place.MH() - k.cy, place.MW() - k.cx);
   constexpr int kBearings = 32;
-  constexpr float kTurn = 2.f * 3.14159265f / kBearings;
+  constexpr float kTurn = 2.f * kPi / kBearings;
   for (int step = 0; step <= kMarkSearchSteps; ++step) {
     const float moved = 0.5f * static_cast<float>(step);
     for (int i = 0; i < (step == 0 ? 1 : kBearings); ++i) {
@@ -460,7 +482,7 @@ iplug::IRECT PlaceScaleMark(iplug::IGraphics& g, const char* name, const iplug::
 
 void ModularKnob::PaintBase(iplug::IGraphics& g, const iplug::IBitmap& base, int cell,
                             const KnobCircle& k) const {
-  const float size = 2.f * k.radius / 0.86f;
+  const float size = CellSize(k);
   const auto c = static_cast<float>(cell);
   g.PathTransformSave();
   g.PathTransformTranslate(k.cx - size / 2.f, k.cy - size / 2.f);
@@ -474,7 +496,7 @@ void ModularKnob::PaintTurnedCell(iplug::IGraphics& g, const iplug::IBitmap& she
   const int cell = sheet.W() / kSheetColumns;
   const float v = std::clamp(static_cast<float>(GetValue()), 0.f, 1.f);
   const int frame = static_cast<int>(std::round(v * kLastFrame));
-  const float size = 2.f * k.radius / 0.86f;
+  const float size = CellSize(k);
   const auto c = static_cast<float>(cell);
   g.PathTransformSave();
   g.PathTransformTranslate(k.cx - size / 2.f, k.cy - size / 2.f);

@@ -20,6 +20,7 @@ constexpr const char* kCurrentSettings = "Current settings";
 constexpr const char* kEditedPrefix = "Edited: ";
 constexpr const char* kEllipsis = "...";
 constexpr const char* kSavePresetTitle = "Save preset";
+constexpr const char* kLoadPresetTitle = "Load preset";
 
 // Any entry at all: a link, even a dangling one, would be replaced by the save too.
 bool EntryExists(const std::string& path) {
@@ -127,7 +128,10 @@ void PresetBar::SaveUserPresetDialog() {
   }
   g->PromptForFile(iplug::EFileAction::Save, folder, DefaultPresetFileName(PresetDisplayName()), "trpreset",
                    WhileAlive(std::function<void(const std::string&)>(
-                       [this](const std::string& chosen) { SaveAsChosen(chosen); })));
+                       [this](const std::string& chosen) { SaveAsChosen(chosen); })),
+                   kSavePresetTitle,
+                   WhileAlive(std::function<void(const std::string&)>(
+                       [this](const std::string& program) { ReportNoChooser(program); })));
 }
 
 void PresetBar::SaveAsChosen(const std::string& chosen) {
@@ -179,6 +183,19 @@ void PresetBar::ReportSaveFailure(const std::string& path, const std::string& re
   });
 }
 
+void PresetBar::ReportNoChooser(const std::string& program) {
+  // A chooser that cannot even start is no file problem: without a word the menu entry seems dead.
+  const std::string missing = program.empty() ? "no chooser program is set" : program + " is missing";
+  std::fprintf(stderr, "Tarragon: no file chooser could be started: %s.\n", missing.c_str());
+  iplug::IGraphics* g = GetUI();
+  if (g == nullptr) {
+    return;
+  }
+  notice = "No file chooser: " + missing;
+  noticeUntil = g->Now() + kNoticeDuration;
+  SetDirty(false);
+}
+
 void PresetBar::LoadUserPresetDialog() {
   iplug::IGraphics* g = GetUI();
   if (g == nullptr) {
@@ -189,7 +206,10 @@ void PresetBar::LoadUserPresetDialog() {
                      if (!path.empty()) {
                        LoadUserPresetFile(path);
                      }
-                   })));
+                   })),
+                   kLoadPresetTitle,
+                   WhileAlive(std::function<void(const std::string&)>(
+                       [this](const std::string& program) { ReportNoChooser(program); })));
 }
 
 void PresetBar::LoadUserPresetFile(const std::string& path) {
@@ -316,6 +336,10 @@ bool PresetBar::HandleKeyDown(float, float, const iplug::IKeyPress& key) {
 }
 
 bool PresetBar::NeedsRedraw() {
+  if (!notice.empty() && GetUI() != nullptr && GetUI()->Now() >= noticeUntil) {
+    notice.clear();
+    SetDirty(false);
+  }
   std::string text = PresetDisplayName();
   if (text != cachedText) {
     cachedText = std::move(text);
@@ -324,11 +348,21 @@ bool PresetBar::NeedsRedraw() {
   return IControl::NeedsRedraw();
 }
 
+std::chrono::steady_clock::time_point PresetBar::RedrawDeadline() const {
+  return notice.empty() ? std::chrono::steady_clock::time_point::max() : noticeUntil;
+}
+
 void PresetBar::Paint(iplug::IGraphics& g) {
   const FlavorTheme& theme = ThemeForFlavor(CurrentFlavor(*plugin));
   const iplug::IRECT& r = mRECT;
   g.FillRoundRect(WithAlpha(theme.background, 216), r, 6.f);
   g.DrawRoundRect(WithAlpha(theme.ink, 76), r, 6.f, nullptr, 1.f);
+  if (!notice.empty()) {
+    const iplug::IText noteStyle(12.f, WithAlpha(theme.ink, 216), "Jost-Regular");
+    const iplug::IRECT noteRect{r.L + 8.f, r.T, r.R - 8.f, r.B};
+    g.DrawText(noteStyle, FitText(g, noteStyle, notice, noteRect.W()).c_str(), noteRect);
+    return;
+  }
 
   const float cy = (r.T + r.B) / 2.f;
   for (const int d : {-1, +1}) {

@@ -10,6 +10,7 @@
 #include "framework/graphics/popup_menu.h"
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ public:
   void HandleMenuChoice(iplug::IPopupMenu* menu) override;
   void Paint(iplug::IGraphics& g) override;
   bool NeedsRedraw() override;
+  std::chrono::steady_clock::time_point RedrawDeadline() const override;
 
   // Recalls the previous (-1) or next (+1) factory preset, wrapping; preset 0 when none is current.
   void StepFactoryPreset(int direction);
@@ -67,6 +69,9 @@ public:
   [[nodiscard]] bool IsUserPresetActive() const { return userPresetActive; }
   [[nodiscard]] const std::string& ActiveUserPresetName() const { return activeUserPresetName; }
 
+  // How long a note stands in the bar's place.
+  static constexpr std::chrono::seconds kNoticeDuration{5};
+
 private:
   // The chooser's answer to "Save preset...": written, after a question when it would replace a file.
   void SaveAsChosen(const std::string& chosen);
@@ -75,6 +80,8 @@ private:
   void SendAllValuesToHost();
   void ReapplyFlavorView();
   void ReportSaveFailure(const std::string& path, const std::string& reason);
+  // No file chooser could be started: the bar says so for a while, and so does standard error.
+  void ReportNoChooser(const std::string& program);
   // Wraps a prompt's continuation so that it does nothing once this bar is gone (a layout rebuilt while
   // the prompt was open); the prompt itself never answers an editor whose window closed.
   template <typename... Args>
@@ -96,5 +103,7 @@ private:
   std::string activeUserPresetName;
   std::array<double, fe::kParamCount> userPresetSnapshot{};
   bool userPresetActive = false;
+  std::string notice; // shown instead of the bar's content until noticeUntil; empty: none
+  std::chrono::steady_clock::time_point noticeUntil{};
   std::shared_ptr<const int> lifetime = std::make_shared<const int>(0); // see WhileAlive
 };

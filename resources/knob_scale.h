@@ -5,6 +5,9 @@
 
 namespace res {
 
+// The knob's radius: the editor shows a knob of radius r in a sprite cell r / kKnobRadius wide.
+inline constexpr double kKnobRadius = 0.43;
+
 // 21 ticks 13.5 degrees apart over the knob's 270 degrees, from -135 degrees (straight up is 0): every
 // other one long, starting with the first, and all with round ends.
 inline constexpr int kKnobTickCount = 21;

@@ -16,8 +16,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev locales
   # real peers: audio server, X server, a VST3 host, audio and image analysis
   jackd2 xvfb xauth x11-utils x11-apps xdotool imagemagick sox ardour
-  # a window manager, for how the standalone program lives among other windows
-  openbox
+  # window managers, for how the program's windows live among other windows (icewm nests its clients
+  # two levels inside its frames)
+  openbox icewm
   # the desktop's file chooser behind the preset files' save and load prompts
   zenity
 )

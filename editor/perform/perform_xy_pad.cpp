@@ -354,8 +354,12 @@ void PerfXYPad::ShowReferenceMoved() {
     return;
   }
   const Home h = HomePoint();
+  const iplug::IRECT ring = RingBounds(h.ringX, h.ringY);
+  if (ring == paintedRing) {
+    return; // a value sent again, or one that leaves the ring where it stands: the same pixels
+  }
   SetDirtyPart(paintedRing);
-  SetDirtyPart(RingBounds(h.ringX, h.ringY));
+  SetDirtyPart(ring);
 }
 
 void PerfXYPad::Paint(iplug::IGraphics& g) {

@@ -25,8 +25,8 @@ public:
   bool NeedsRedraw() override;
   // True when the pad draws where this parameter (not one of its own) stands: the filter's cutoff and peak.
   bool ShowsParam(int paramIdx) const;
-  // The cutoff or peak it shows changed: redraws its home ring where it was and where it goes, not the
-  // whole pad. UI thread.
+  // The cutoff or peak it shows was set: when its home ring moves, redraws it where it was and where it
+  // goes, not the whole pad; nothing when it stays. UI thread.
   void ShowReferenceMoved();
 
   // The pointer position to PERF X and PERF Y, PERF XY on, a trail point. UI thread.

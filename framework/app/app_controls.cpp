@@ -12,6 +12,7 @@ constexpr IColor kFace{255, 236, 236, 232};
 constexpr IColor kFacePressed{255, 205, 212, 224};
 constexpr IColor kEdge{255, 120, 120, 120};
 constexpr IColor kInk{255, 20, 20, 20};
+constexpr IColor kDisabledInk{255, 110, 110, 110};
 constexpr float kTextSize = 13.f;
 
 } // namespace
@@ -56,7 +57,8 @@ void IAppChoiceControl::Paint(IGraphics& g) {
   g.FillRect(COLOR_WHITE, mRECT);
   g.DrawRect(kEdge, mRECT.GetInset(0.5f));
   const IRECT textArea = mRECT.GetPadded(6.f, 0.f, -20.f, 0.f);
-  g.DrawText(IText(kTextSize, kInk, nullptr, EAlign::Near), GetSelectedText().c_str(), textArea);
+  g.DrawText(IText(kTextSize, IsDisabled() ? kDisabledInk : kInk, nullptr, EAlign::Near),
+             GetSelectedText().c_str(), textArea);
   const float cx = mRECT.R - 10.f;
   const float cy = mRECT.MH();
   g.DrawLine(kInk, cx - 4.f, cy - 2.f, cx, cy + 2.f);

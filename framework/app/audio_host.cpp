@@ -116,6 +116,14 @@ std::vector<std::string> AudioHost::ListMidiOutputs(const std::string& driverTyp
   return ListPorts<RtMidiOut>(driverType, programName);
 }
 
+std::optional<ServerFormat> AudioHost::ServerFormatOf(const std::string& driverType,
+                                                      const std::string& programName) {
+  if (driverType != "JACK") {
+    return std::nullopt;
+  }
+  return ReadJackServerFormat(programName);
+}
+
 bool AudioHost::Start(const AppSettings& settings) {
   Stop();
   bool opened = false;

@@ -60,6 +60,11 @@ public:
                                                                const std::string& programName);
   [[nodiscard]] static std::vector<std::string> ListMidiOutputs(const std::string& driverType,
                                                                 const std::string& programName);
+  // The rate and buffer size the driver type's server imposes (JACK's, asked by a client named after the
+  // program); none for a driver type that takes them from the settings, or when its server is not
+  // running. UI thread.
+  [[nodiscard]] static std::optional<ServerFormat> ServerFormatOf(const std::string& driverType,
+                                                                  const std::string& programName);
 
   // Stops what runs, then opens audio and MIDI after the settings (with fallbacks), prepares the plug-in
   // with the stream's rate and block size and starts the stream; false when no audio output could be

@@ -24,6 +24,13 @@ struct AudioDeviceInfo {
   int preferredSampleRate = 0;
 };
 
+// The rate and buffer size a driver's server runs at, for a driver whose server sets them for every
+// client (JACK): there the settings' rate and buffer size are not used.
+struct ServerFormat {
+  int sampleRate = 0;
+  int bufferSize = 0; // frames
+};
+
 struct AudioChoice {
   int outputDevice = -1;      // index into the device list; -1: no usable output (nothing can be opened)
   int inputDevice = -1;       // -1: no input (the plug-in hears silence)

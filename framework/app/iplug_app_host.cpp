@@ -28,6 +28,9 @@ DeviceCatalog SystemCatalog(const std::string& programName) {
   catalog.midiOutputs = [programName](const std::string& driver) {
     return AudioHost::ListMidiOutputs(driver, programName);
   };
+  catalog.serverFormat = [programName](const std::string& driver) {
+    return AudioHost::ServerFormatOf(driver, programName);
+  };
   return catalog;
 }
 

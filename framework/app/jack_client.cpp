@@ -23,4 +23,15 @@ _jack_client* OpenJackClient(const std::string& name, int (*process)(unsigned in
   return client;
 }
 
+std::optional<ServerFormat> ReadJackServerFormat(const std::string& name) {
+  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+  if (client == nullptr) {
+    return std::nullopt;
+  }
+  const ServerFormat format{static_cast<int>(jack_get_sample_rate(client)),
+                            static_cast<int>(jack_get_buffer_size(client))};
+  jack_client_close(client);
+  return format;
+}
+
 } // namespace iplug

@@ -3,9 +3,12 @@
 // What the program's JACK clients (audio and MIDI input) share: opening one with its callbacks, and what
 // it remembers of its server shutting it down.
 
+#include "framework/app/device_choice.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -57,5 +60,9 @@ private:
 [[nodiscard]] _jack_client* OpenJackClient(const std::string& name,
                                            int (*process)(unsigned int frames, void* self), void* self,
                                            JackServerLoss& loss);
+
+// The rate and buffer size the running server uses, asked by a short-lived client of this name; none when
+// no server can be reached (none is started). UI thread.
+[[nodiscard]] std::optional<ServerFormat> ReadJackServerFormat(const std::string& name);
 
 } // namespace iplug

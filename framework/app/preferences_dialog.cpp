@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "framework/app/app_controls.h"
 #include "framework/graphics/editor_window.h"
@@ -27,6 +28,10 @@ int IndexOf(const std::vector<std::string>& items, const std::string& text, int 
   return it == items.end() ? fallback : static_cast<int>(it - items.begin());
 }
 
+std::string ServerSetItem(int value) {
+  return std::to_string(value) + " (set by the server)";
+}
+
 std::vector<std::string> ChannelItems() {
   std::vector<std::string> items = {"All"};
   for (int c = 1; c <= 16; ++c) {
@@ -38,7 +43,9 @@ std::vector<std::string> ChannelItems() {
 // Fills the window with a background and lets the layer's modal loop run until `done`.
 class DialogRun {
 public:
-  DialogRun(platform::WindowSystem& system, const platform::TopLevel* owner, int height, const char* title)
+  // Return runs `accept`, the dialog's OK (null: it closes the dialog); Escape closes it, as Cancel does.
+  DialogRun(platform::WindowSystem& system, const platform::TopLevel* owner, int height, const char* title,
+            std::function<void()> accept = nullptr)
       : mSystem(system), mGraphics(nullptr, kDialogWidth, height) {
     mGraphics.AttachControl(
         new ITextControl(IRECT{0.f, 0.f, static_cast<float>(kDialogWidth), static_cast<float>(height)}, "",
@@ -48,6 +55,16 @@ public:
     options.title = title;
     options.owner = owner;
     options.onClose = [this] { mDone = true; };
+    options.onUnusedKey = [this, accept = std::move(accept)](int key) {
+      if (key == vk::kReturn && accept) {
+        accept();
+      } else if (key == vk::kReturn || key == vk::kEscape) {
+        Close();
+      } else {
+        return false;
+      }
+      return true;
+    };
     mWindow = EditorWindow::Open(mGraphics, system, options);
   }
 
@@ -118,11 +135,6 @@ public:
         AddChoice(g, "MIDI output channel", y, [this](int i) { mSettings.midi.outputChannel = i; });
     mButtonsTop = y + 10.f;
 
-    std::vector<std::string> buffers;
-    for (const int size : kBufferSizes) {
-      buffers.push_back(std::to_string(size));
-    }
-    mBufferSize->SetItems(buffers, IndexOf(buffers, std::to_string(mSettings.audio.bufferSize), 3));
     mMidiInChannel->SetItems(ChannelItems(), mSettings.midi.inputChannel);
     mMidiOutChannel->SetItems(ChannelItems(), mSettings.midi.outputChannel);
     const std::vector<std::string> drivers = mCatalog.driverTypes();
@@ -159,6 +171,10 @@ private:
   void RefreshDriver() {
     const std::string& driver = mSettings.audio.driverType;
     mDevices = mCatalog.audioDevices(driver);
+    mServer = mCatalog.serverFormat ? mCatalog.serverFormat(driver) : std::nullopt;
+    // A server that sets the buffer size for every client is shown as it runs; the saved size stays for
+    // the driver types that use it.
+    Show(*mBufferSize, BufferSizeChoice(mSettings.audio.bufferSize, mServer));
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
     for (const AudioDeviceInfo& d : mDevices) {
@@ -213,25 +229,22 @@ private:
     fill(*mInputChannels, mInputFirst, in ? in->inputChannels : 0, true, mSettings.audio.inputChannel);
     fill(*mOutputChannels, mOutputFirst, out ? out->outputChannels : 0, false, mSettings.audio.outputChannel);
 
-    std::vector<std::string> rates;
-    if (out != nullptr) {
-      for (const int rate : out->sampleRates) {
-        rates.push_back(std::to_string(rate));
-      }
+    const FormatChoice rates = SampleRateChoice(out, mSettings.audio, mServer);
+    Show(*mSampleRate, rates);
+    if (rates.choosable) {
+      mSettings.audio.sampleRate = std::stoi(mSampleRate->GetSelectedText());
     }
-    if (rates.empty()) {
-      rates = {"44100", "48000", "88200", "96000"};
-    }
-    const std::vector<AudioDeviceInfo> only =
-        out ? std::vector<AudioDeviceInfo>{*out} : std::vector<AudioDeviceInfo>{};
-    const int rate = out ? ChooseAudio(only, mSettings.audio).sampleRate : mSettings.audio.sampleRate;
-    mSampleRate->SetItems(rates, IndexOf(rates, std::to_string(rate), 0));
-    mSettings.audio.sampleRate = std::stoi(mSampleRate->GetSelectedText());
+  }
+
+  static void Show(IAppChoiceControl& control, const FormatChoice& choice) {
+    control.SetItems(choice.items, choice.selected);
+    control.SetDisabled(!choice.choosable);
   }
 
   AppSettings mSettings;
   const DeviceCatalog& mCatalog;
   std::vector<AudioDeviceInfo> mDevices;
+  std::optional<ServerFormat> mServer; // the driver's server sets the rate and buffer size
   std::vector<int> mInputFirst;
   std::vector<int> mOutputFirst;
   IAppChoiceControl* mDriver = nullptr;
@@ -264,11 +277,43 @@ std::vector<std::string> ChannelPairItems(int channels, bool allowMono, std::vec
   return items;
 }
 
+FormatChoice BufferSizeChoice(int saved, const std::optional<ServerFormat>& server) {
+  if (server) {
+    return {{ServerSetItem(server->bufferSize)}, 0, false};
+  }
+  std::vector<std::string> sizes;
+  for (const int size : kBufferSizes) {
+    sizes.push_back(std::to_string(size));
+  }
+  const int selected = IndexOf(sizes, std::to_string(saved), 3);
+  return {std::move(sizes), selected, true};
+}
+
+FormatChoice SampleRateChoice(const AudioDeviceInfo* output, const AudioSettings& saved,
+                              const std::optional<ServerFormat>& server) {
+  if (server) {
+    return {{ServerSetItem(server->sampleRate)}, 0, false};
+  }
+  std::vector<std::string> rates;
+  if (output != nullptr) {
+    for (const int rate : output->sampleRates) {
+      rates.push_back(std::to_string(rate));
+    }
+  }
+  if (rates.empty()) {
+    rates = {"44100", "48000", "88200", "96000"};
+  }
+  const int rate = output ? ChooseAudio({*output}, saved).sampleRate : saved.sampleRate;
+  const int selected = IndexOf(rates, std::to_string(rate), 0);
+  return {std::move(rates), selected, true};
+}
+
 void RunPreferencesDialog(platform::WindowSystem& system, const platform::TopLevel* owner,
                           const AppSettings& current, const DeviceCatalog& catalog,
                           const ApplySettings& apply, const platform::MessageCommand& messages) {
   const int height = static_cast<int>(PreferencesForm::Height());
-  DialogRun dialog(system, owner, height, "Preferences");
+  std::function<void()> ok; // set once the form stands
+  DialogRun dialog(system, owner, height, "Preferences", [&ok] { ok(); });
   dialog.Graphics().SetMessageBoxCommand(messages);
   PreferencesForm form(dialog.Graphics(), current, catalog);
   // True when the settings were kept; else the user hears why, over the dialog.
@@ -283,12 +328,14 @@ void RunPreferencesDialog(platform::WindowSystem& system, const platform::TopLev
   const float w = 80.f;
   const float right = kDialogWidth - kMargin;
   const IRECT row{right - 3.f * w - 20.f, top, right, top + kRowHeight - 6.f};
-  dialog.Graphics().AttachControl(new IAppButtonControl(IRECT{row.L, row.T, row.L + w, row.B}, "OK", [&] {
+  ok = [&] {
     // Settings that could not be kept leave the dialog open: closing would look like a save.
     if (applyAndTell()) {
       dialog.Close();
     }
-  }));
+  };
+  dialog.Graphics().AttachControl(
+      new IAppButtonControl(IRECT{row.L, row.T, row.L + w, row.B}, "OK", [&ok] { ok(); }));
   dialog.Graphics().AttachControl(new IAppButtonControl(
       IRECT{row.L + w + 10.f, row.T, row.L + 2.f * w + 10.f, row.B}, "Apply", [&] { (void)applyAndTell(); }));
   dialog.Graphics().AttachControl(

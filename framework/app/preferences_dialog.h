@@ -5,6 +5,7 @@
 // the settings and hands it out on Apply and OK. A window of the layer, run modally (timers keep firing).
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct DeviceCatalog {
   std::function<std::vector<AudioDeviceInfo>(const std::string&)> audioDevices;
   std::function<std::vector<std::string>(const std::string&)> midiInputs;
   std::function<std::vector<std::string>(const std::string&)> midiOutputs;
+  // The rate and buffer size a driver type's server runs at when it sets them (JACK): the dialog shows
+  // those instead of a choice that would not be used. Null, or none for a driver type: the choices.
+  std::function<std::optional<ServerFormat>(const std::string&)> serverFormat;
 };
 
 // The items of a channel choice for a device of `channels` channels: "1-2", "3-4", ... (a lone last
@@ -28,6 +32,22 @@ struct DeviceCatalog {
 // from 1. Any thread.
 [[nodiscard]] std::vector<std::string> ChannelPairItems(int channels, bool allowMono,
                                                         std::vector<int>& firstChannels);
+
+// What the sample rate or the buffer size choice shows: its items, the one selected, and whether the user
+// may choose (not where the driver's server sets the value for every client).
+struct FormatChoice {
+  std::vector<std::string> items;
+  int selected = 0;
+  bool choosable = true;
+};
+
+// The buffer sizes offered with the saved one selected (512 when it is not among them), or the size
+// `server` runs at. Any thread.
+[[nodiscard]] FormatChoice BufferSizeChoice(int saved, const std::optional<ServerFormat>& server);
+// The rates the output device takes (common rates when it names none, or there is no device) with the one
+// that would open selected, or the rate `server` runs at. Any thread.
+[[nodiscard]] FormatChoice SampleRateChoice(const AudioDeviceInfo* output, const AudioSettings& saved,
+                                            const std::optional<ServerFormat>& server);
 
 // Hands settings chosen on OK or Apply out; returns what the user must be told when they could not be
 // kept (empty when all went well).

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -73,6 +74,24 @@ void ApplyMidiKey(std::string_view key, std::string_view value, MidiSettings& mi
   } else if (key == "output_channel") {
     ReadInt(value, 0, 16, midi.outputChannel);
   }
+}
+
+// Where a save goes: the file a link leads to when it leads to a regular file, so the link stays where
+// the user's dotfile manager put it; else the name itself, which the save then replaces, whatever it is.
+std::string SaveTarget(const std::string& path) {
+  struct stat entry {};
+  struct stat target {};
+  if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode) || ::stat(path.c_str(), &target) != 0 ||
+      !S_ISREG(target.st_mode)) {
+    return path;
+  }
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) {
+    return path;
+  }
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
 }
 
 } // namespace
@@ -150,9 +169,14 @@ std::string FormatSettings(const AppSettings& s) {
 
 AppSettings LoadSettings(const std::string& folder) {
   const std::string path = SettingsFilePath(folder);
-  // Non-blocking and without following a link at the last step: a FIFO or a device planted under the
-  // name must not hang or feed the program.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  // Only a regular file is opened, also at the end of a link (dotfile managers keep the file elsewhere):
+  // a FIFO or a device under the name must not hang or feed the program. Non-blocking, and checked
+  // again once open, for whatever replaced the file in between.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
+    return {};
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return {};
   }
@@ -187,8 +211,8 @@ SettingsSaveResult SaveSettings(const std::string& folder, const AppSettings& se
     return {errno == EEXIST ? ENOTDIR : (errno != 0 ? errno : EIO)};
   }
   const std::string text = FormatSettings(settings);
-  return {ReplaceFile(SettingsFilePath(folder), reinterpret_cast<const std::uint8_t*>(text.data()),
-                      text.size(), 0600)};
+  return {ReplaceFile(SaveTarget(SettingsFilePath(folder)),
+                      reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0600)};
 }
 
 } // namespace iplug

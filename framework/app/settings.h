@@ -55,8 +55,8 @@ inline constexpr long kMaxSettingsBytes = 64 * 1024;
 // The text of a settings file. Any thread.
 [[nodiscard]] std::string FormatSettings(const AppSettings& settings);
 
-// Reads folder/settings.ini; defaults when it is missing, not a regular file, too large or unreadable.
-// UI thread.
+// Reads folder/settings.ini, or the file it links to; defaults when it is missing, not a regular file
+// (nor a link to one), too large or unreadable. UI thread.
 [[nodiscard]] AppSettings LoadSettings(const std::string& folder);
 // The settings file in its folder. Any thread.
 [[nodiscard]] std::string SettingsFilePath(const std::string& folder);
@@ -69,7 +69,8 @@ struct SettingsSaveResult {
 };
 
 // Writes folder/settings.ini (creating the folder) through a temporary file that then replaces it; when
-// any step fails the old file is left as it was. UI thread.
+// any step fails the old file is left as it was. A settings.ini that links to a regular file stays a
+// link: the file it leads to is replaced instead. UI thread.
 [[nodiscard]] SettingsSaveResult SaveSettings(const std::string& folder, const AppSettings& settings);
 
 } // namespace iplug

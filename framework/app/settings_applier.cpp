@@ -19,7 +19,7 @@ SettingsApplier::SettingsApplier(AppSettings settings, std::optional<std::string
     : mSettings(std::move(settings)), mFolder(std::move(folder)), mProgram(std::move(program)),
       mStart(std::move(start)) {}
 
-bool SettingsApplier::Start() {
+void SettingsApplier::Start() {
   mStarted = true;
   const bool running = mStart(mSettings);
   if (mWindow != nullptr) {
@@ -31,18 +31,17 @@ bool SettingsApplier::Start() {
     }
   }
   mLost = mLost && !running;
-  return running;
 }
 
 void SettingsApplier::StartOnce() {
   if (!mStarted) {
-    (void)Start();
+    Start();
   }
 }
 
 std::string SettingsApplier::Apply(const AppSettings& chosen) {
   mSettings = chosen;
-  (void)Start();
+  Start();
   std::string problem;
   if (!mFolder) {
     problem = "The settings cannot be kept for the next start: neither XDG_CONFIG_HOME nor HOME names a "

@@ -39,7 +39,8 @@ public:
   void AudioLost(const std::string& why);
 
 private:
-  bool Start();
+  // Starts audio with the present settings; the title says whether it runs.
+  void Start();
 
   AppSettings mSettings;
   std::optional<std::string> mFolder;

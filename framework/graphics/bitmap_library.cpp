@@ -58,12 +58,8 @@ BitmapLibrary::~BitmapLibrary() {
 }
 
 void BitmapLibrary::UseShared(std::shared_ptr<SharedImages> shared) {
-  if (shared) {
-    shared->AddUser();
-  }
-  if (mShared) {
-    mShared->RemoveUser();
-  }
+  SharedImages::Use use = shared ? shared->AddUser() : SharedImages::Use{};
+  mUse = std::move(use); // the old use ends after the new one began, while its cache is still held
   mShared = std::move(shared);
 }
 

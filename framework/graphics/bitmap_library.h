@@ -57,6 +57,7 @@ private:
   ResourceLookup mLookup;
   ResourceRelease mRelease;
   std::shared_ptr<SharedImages> mShared;
+  SharedImages::Use mUse;             // of mShared; declared after it, so that it ends first
   std::set<std::string> mUndecodable; // failures are remembered, so that a missing file is looked up once
   int mDecodes = 0;
   std::atomic<bool> mStopPrefetch{false};

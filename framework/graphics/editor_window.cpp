@@ -105,15 +105,15 @@ void EditorWindow::FollowKeyboardWant() {
   }
 }
 
-bool EditorWindow::KeyboardStillOurs() {
+bool EditorWindow::CloseOverlaysIfKeyboardLeft() {
   // Decided here, at the next key, rather than when the focus moves: a click inside the editor may make a
   // window manager move the focus to the host's window first, and the click then takes it back.
   if (!mHoldsKeyboard || mWindow->HasKeyboardFocus()) {
-    return true;
+    return false;
   }
   mGraphics.DismissKeyboardOverlays();
   FollowKeyboardWant();
-  return false;
+  return true;
 }
 
 void EditorWindow::OnFrameTimer() {
@@ -205,7 +205,8 @@ bool EditorWindow::HandleEvent(const platform::Event& e) {
     mGraphics.InjectWheel(x, y, mod, e.wheelDy);
     return true;
   case platform::EventType::KeyDown:
-    return mGraphics.InjectKey(IKeyPress(e.utf8.c_str(), e.vk, shift, ctrl, alt));
+    return mGraphics.InjectKey(IKeyPress(e.utf8.c_str(), e.vk, shift, ctrl, alt)) ||
+           (mOptions.onUnusedKey && mOptions.onUnusedKey(e.vk));
   case platform::EventType::Char:
     return mGraphics.InjectChar(e.utf8);
   case platform::EventType::TouchCancel:

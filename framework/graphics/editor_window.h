@@ -32,6 +32,9 @@ public:
     // Runs after the window followed IGraphics::Resize, with the new size in physical pixels (a host's
     // frame is asked to follow here).
     std::function<void(int, int)> onResize;
+    // Runs with the virtual key code of a key press that neither an open menu or text field nor the
+    // control under the pointer used (a dialog's Escape and Return); returns whether it used the key.
+    std::function<bool(int vk)> onUnusedKey;
   };
 
   // Creates and realises the window (hidden) and asks for a first frame; null when the backend fails.
@@ -50,9 +53,9 @@ public:
   // True while the frame timer runs (false: asleep until a frame is asked for or a deadline passes).
   bool FramesRunning() const { return mFrameTimer != 0; }
   // For a key handed over by a host: when an open field or menu took the keyboard focus and the focus has
-  // since gone to another window (the user clicked into the host), closes them and returns false; the key
-  // is then the host's. True otherwise.
-  bool KeyboardStillOurs();
+  // since gone to another window (the user clicked into the host), closes them and returns true; the key
+  // is then the host's. False, closing nothing, otherwise.
+  bool CloseOverlaysIfKeyboardLeft();
 
 private:
   EditorWindow(IGraphics& graphics, platform::WindowSystem& system, Options options);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace iplug::igraphics {
 
@@ -143,10 +144,26 @@ void IGraphics::InvalidateEverything() {
   mPendingFirst = 0;
 }
 
+bool IGraphics::PushedValueChanged(int paramIdx, double normalized) {
+  if (paramIdx < 0) {
+    return true;
+  }
+  const auto index = static_cast<std::size_t>(paramIdx);
+  if (index >= mPushedValues.size()) {
+    mPushedValues.resize(index + 1, std::numeric_limits<double>::quiet_NaN());
+  }
+  const bool changed = !(mPushedValues[index] == normalized); // the first push compares with NaN
+  mPushedValues[index] = normalized;
+  return changed;
+}
+
 void IGraphics::PushParamToControls(int paramIdx, double normalized) {
   // Controls that read the plug-in's values in NeedsRedraw (and names derived from them) see the change on
-  // the next frame even when no bound value differs.
-  RequestFrame();
+  // the next frame even when no bound value differs. A host sends the same value again and again when it
+  // plays automation back with the transport stopped: that changes nothing, and wakes nothing.
+  if (PushedValueChanged(paramIdx, normalized)) {
+    RequestFrame();
+  }
   for (std::size_t i = 0; i < mControls.size(); ++i) {
     IControl& c = *mControls[i];
     for (int v = 0; v < c.NVals(); ++v) {
@@ -425,7 +442,8 @@ void IGraphics::CloseTextEntry(bool commit) {
 }
 
 void IGraphics::PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
-                              const std::string& extension, FileDialogCompletion completion) {
+                              const std::string& extension, FileDialogCompletion completion,
+                              const std::string& title, platform::ChooserUnavailable unavailable) {
   if (!mWindow) {
     if (completion) {
       completion({});
@@ -438,9 +456,10 @@ void IGraphics::PromptForFile(EFileAction action, const std::string& folder, con
   request.folder = folder;
   request.defaultName = defaultName;
   request.extension = extension;
+  request.title = title;
   request.attachTo = mWindow->TopLevelHandle();
-  KeepPromptAbove(
-      platform::StartFilePrompt(mWindow->Loop(), mWindow, request, std::move(completion), mFileChooser));
+  HoldPrompt(platform::StartFilePrompt(mWindow->Loop(), mWindow, request, std::move(completion), mFileChooser,
+                                       std::move(unavailable)));
 }
 
 void IGraphics::ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type,
@@ -457,7 +476,7 @@ void IGraphics::ShowMessageBox(const std::string& text, const std::string& title
   request.title = title;
   request.text = text;
   request.attachTo = mWindow->TopLevelHandle();
-  KeepPromptAbove(platform::StartMessagePrompt(
+  HoldPrompt(platform::StartMessagePrompt(
       mWindow->Loop(), mWindow, request,
       [completion = std::move(completion)](platform::MessageAnswer answer) {
         if (!completion) {
@@ -481,15 +500,18 @@ void IGraphics::ShowMessageBox(const std::string& text, const std::string& title
       mMessageCommand));
 }
 
-void IGraphics::KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt) {
+void IGraphics::HoldPrompt(std::unique_ptr<platform::ModalProcess> prompt) {
+  // An ended prompt may be the one whose completion started this one: it touches nothing of itself once
+  // its completion has been called, so it may go now.
+  std::erase_if(mPrompts, [](const auto& held) { return held->Finished(); });
+  platform::ModalProcess& started = *prompt;
+  mPrompts.push_back(std::move(prompt));
   // Some prompt programs (zenity's file selection) do not stay above the window given to them.
-  if (prompt && !prompt->Finished() && mWindow) {
-    mWindow->KeepWindowsOfProcessAbove(prompt->ProcessId(),
-                                       [weak = std::weak_ptr<platform::ModalProcess>(prompt)] {
-                                         const auto open = weak.lock();
-                                         return open && !open->Finished();
-                                       });
-  }
+  started.OnProcessId([this, open = started.OpenCheck()](int pid) {
+    if (mWindow && open()) {
+      mWindow->KeepWindowsOfProcessAbove(pid, open);
+    }
+  });
 }
 
 void IGraphics::HideMouseCursor(bool hide) {

@@ -110,7 +110,8 @@ public:
   void ForAllControls(const std::function<void(IControl&)>& fn);
   void ForControlInGroup(const char* group, const std::function<void(IControl&)>& fn);
   void SetAllControlsDirty();
-  // A value from the plug-in for every control bound to the parameter (ApplyHostValue).
+  // A value from the plug-in for every control bound to the parameter (ApplyHostValue); asks for a frame
+  // only when it differs from the value pushed before for that parameter. UI thread.
   void PushParamToControls(int paramIdx, double normalized);
   // IEditorView: the same, called by the plug-in.
   void ApplyParamValueToControls(int paramIdx, double normalized) override {
@@ -197,16 +198,20 @@ public:
   // The modal file prompt: starts the chooser (above the window that holds the editor) and returns at
   // once; the loop keeps serving events and timers, the editor paints but takes no input, and the
   // automation driver can cancel it. `completion` gets the chosen path, or "" when cancelled or when no
-  // chooser could start (then before this returns, as without a window). It never runs when the editor's
-  // window closes first: the chooser is ended and nothing of the editor is touched.
+  // chooser could start, later from the loop (at once only without a window). The editor holds the
+  // prompt: the completion never runs when the editor or its window goes first; the chooser is ended and
+  // nothing of the editor is touched. `title` says what the chooser is for ("Save preset"; empty: "Save"
+  // or "Open"). When the chooser program cannot start, `unavailable` (when given) runs in place of
+  // `completion`, with the program's name.
   using FileDialogCompletion = std::function<void(const std::string& path)>;
   void PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
-                     const std::string& extension, FileDialogCompletion completion);
+                     const std::string& extension, FileDialogCompletion completion,
+                     const std::string& title = {}, platform::ChooserUnavailable unavailable = nullptr);
   void SetFileChooser(platform::ChooserCommand command) { mFileChooser = std::move(command); }
   // A modal message window of the layer, started like PromptForFile: OK shows a message
   // (EMsgBoxResult::OK once closed), YesNo asks a question. `completion` gets Cancelled when nothing could
   // be shown (no window, no message program) or the automation driver cancelled it; it never runs when
-  // the editor's window closes first. A message needs no completion.
+  // the editor or its window goes first. A message needs no completion.
   using MsgBoxCompletion = std::function<void(EMsgBoxResult)>;
   void ShowMessageBox(const std::string& text, const std::string& title, EMsgBoxType type,
                       MsgBoxCompletion completion = nullptr);
@@ -266,7 +271,9 @@ private:
   void BeginGestures(IControl& control);
   void EndGestures(IControl& control);
   void ShowContextMenu(IControl& control, float x, float y);
-  void KeepPromptAbove(const std::shared_ptr<platform::ModalProcess>& prompt);
+  // Holds the prompt until the next one starts or the editor goes, and keeps its program's windows above
+  // the editor's once the program's process id is known.
+  void HoldPrompt(std::unique_ptr<platform::ModalProcess> prompt);
   // Paints controls [first, end) that intersect `area`, clipped to it, from black when `first` is 0, and
   // the overlays when asked; `first` only over its still part when the canvas holds that already.
   void PaintRegion(const IRECT& area, int first, int end, bool overlays, bool firstOverStillPart = false);
@@ -288,6 +295,9 @@ private:
     RequestFrame();
   }
   void InvalidateEverything();
+  // Records the value pushed for the parameter; true when it differs from the one pushed before (or is
+  // the first).
+  bool PushedValueChanged(int paramIdx, double normalized);
 
   struct Capture {
     IControl* control = nullptr;
@@ -305,6 +315,7 @@ private:
   std::function<void(int, int)> mResizeListener;
   Clock mClock;
   std::function<void()> mFrameRequest;
+  std::vector<double> mPushedValues; // by parameter index; NaN until one is pushed
 
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unique_ptr<FontLibrary> mFonts;
@@ -329,6 +340,8 @@ private:
   bool mTextEntryAttached = false;
   platform::ChooserCommand mFileChooser = platform::ZenityCommand;
   platform::MessageCommand mMessageCommand = platform::ZenityMessageCommand;
+  // The prompts this editor started; the ones that have ended go when the next one starts.
+  std::vector<std::unique_ptr<platform::ModalProcess>> mPrompts;
   bool mCursorHidden = false;
   bool mStandalone = false;
   platform::Window* mWindow = nullptr;

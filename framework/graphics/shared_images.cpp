@@ -75,32 +75,46 @@ bool SharedImages::Keeps(const std::string& key) const {
   return std::any_of(mKept.begin(), mKept.end(), [&key](const Kept& k) { return k.key == key; });
 }
 
-void SharedImages::ReleaseKept() {
-  std::list<Kept> released;
-  {
-    const std::lock_guard lock(mLock);
-    released.swap(mKept);
-    mKeptBytes = 0;
-  }
-  // The pixels are unmapped outside the lock.
+void SharedImages::TakeKeptLocked(std::list<Kept>& released) {
+  released.splice(released.end(), mKept);
+  mKeptBytes = 0;
 }
 
-void SharedImages::AddUser() {
+void SharedImages::ReleaseKept() {
+  std::list<Kept> released; // the pixels are unmapped after the lock is let go
+  const std::lock_guard lock(mLock);
+  TakeKeptLocked(released);
+}
+
+SharedImages::Use SharedImages::AddUser() {
   const std::lock_guard lock(mLock);
   ++mUsers;
+  return Use(*this);
 }
 
-void SharedImages::RemoveUser() {
-  std::list<Kept> released;
-  {
-    const std::lock_guard lock(mLock);
-    // Checked under the lock, so that a user added meanwhile on another thread keeps what it may need.
-    if (--mUsers == 0) {
-      released.swap(mKept);
-      mKeptBytes = 0;
-    }
+void SharedImages::EndUse() {
+  std::list<Kept> released; // the pixels are unmapped after the lock is let go
+  const std::lock_guard lock(mLock);
+  // Checked under the lock, so that a user added meanwhile on another thread keeps what it may need.
+  if (--mUsers == 0) {
+    TakeKeptLocked(released);
   }
-  // The pixels are unmapped outside the lock.
+}
+
+SharedImages::Use& SharedImages::Use::operator=(Use&& other) noexcept {
+  if (this != &other) {
+    if (mImages != nullptr) {
+      mImages->EndUse();
+    }
+    mImages = std::exchange(other.mImages, nullptr);
+  }
+  return *this;
+}
+
+SharedImages::Use::~Use() {
+  if (mImages != nullptr) {
+    mImages->EndUse();
+  }
 }
 
 } // namespace iplug::igraphics

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace iplug::igraphics {
 
@@ -48,12 +49,27 @@ public:
   // Lets go of every image the cache keeps; those still held elsewhere stay shared.
   void ReleaseKept();
 
-  // Counts a user of the cache (a bitmap library that loads through it), so that the cache knows when
-  // the last has gone. Any thread.
-  void AddUser();
-  // Ends a use counted by AddUser; the last to end lets go of every image kept (ReleaseKept). The caller
-  // has stopped its own decoding into the cache first. Any thread.
-  void RemoveUser();
+  // One user of the cache (a bitmap library that loads through it), counted from AddUser until the token
+  // is destroyed or assigned over, so that the cache knows when the last has gone; the last to end lets
+  // go of every image kept (ReleaseKept). Its holder stops its own decoding into the cache before ending
+  // the use, and keeps the cache alive until then. Move-only: each use ends once. Any thread.
+  class Use {
+  public:
+    Use() = default;
+    Use(Use&& other) noexcept : mImages(std::exchange(other.mImages, nullptr)) {}
+    Use& operator=(Use&& other) noexcept;
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use();
+
+  private:
+    friend class SharedImages;
+    explicit Use(SharedImages& images) : mImages(&images) {}
+    SharedImages* mImages = nullptr;
+  };
+
+  // Counts a user until the returned token ends. Any thread.
+  [[nodiscard]] Use AddUser();
 
 private:
   struct Entry {
@@ -65,6 +81,10 @@ private:
     std::shared_ptr<const BitmapImage> image;
   };
 
+  // Ends a use counted by AddUser (through its token).
+  void EndUse();
+  // Moves every image kept into `released`, to be let go of after the lock.
+  void TakeKeptLocked(std::list<Kept>& released);
   // Makes the image the most recently used and moves what falls beyond the bound into `evicted`.
   void KeepLocked(const std::string& key, std::shared_ptr<const BitmapImage> image, std::list<Kept>& evicted);
 

@@ -4,6 +4,9 @@ namespace platform {
 
 std::vector<std::string> ZenityCommand(const FilePromptRequest& request) {
   std::vector<std::string> args{"zenity", "--file-selection"};
+  if (!request.title.empty()) {
+    args.push_back("--title=" + request.title);
+  }
   const bool save = request.mode == FilePromptRequest::Mode::Save;
   std::string start = request.folder;
   if (!start.empty() && start.back() != '/') {
@@ -26,21 +29,32 @@ std::vector<std::string> ZenityCommand(const FilePromptRequest& request) {
   return args;
 }
 
-std::shared_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
+std::unique_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
                                               const FilePromptRequest& request, FileChosen chosen,
-                                              const ChooserCommand& command) {
+                                              const ChooserCommand& command, ChooserUnavailable unavailable) {
   const std::vector<std::string> args = command ? command(request) : std::vector<std::string>{};
-  return ModalProcess::Start(loop, owner, request.mode == FilePromptRequest::Mode::Save ? "Save" : "Open",
-                             args, [chosen = std::move(chosen)](const ModalProcessResult& result) {
-                               if (!chosen) {
-                                 return;
-                               }
-                               if (!result.completed || result.exitStatus != 0) {
-                                 chosen({});
-                                 return;
-                               }
-                               chosen(result.output.substr(0, result.output.find('\n')));
-                             });
+  const bool save = request.mode == FilePromptRequest::Mode::Save;
+  std::string title = !request.title.empty() ? request.title : save ? "Save" : "Open";
+  return ModalProcess::Start(
+      loop, owner, std::move(title), args,
+      [chosen = std::move(chosen), unavailable = std::move(unavailable)](const ModalProcessResult& result) {
+        if (!result.started && unavailable) {
+          unavailable(result.program);
+          return;
+        }
+        if (!chosen) {
+          return;
+        }
+        if (!result.completed || result.exitStatus != 0) {
+          chosen({});
+          return;
+        }
+        std::string path = result.output;
+        if (!path.empty() && path.back() == '\n') {
+          path.pop_back();
+        }
+        chosen(path);
+      });
 }
 
 } // namespace platform

@@ -18,6 +18,7 @@ struct FilePromptRequest {
   std::string folder;          // where the chooser starts
   std::string defaultName;     // suggested file name when saving
   std::string extension;       // without the dot, e.g. "trpreset"
+  std::string title;           // what the chooser is for, as its window's title says ("Save preset")
   std::uintptr_t attachTo = 0; // the native top-level window the chooser stays above, 0 for none
 };
 
@@ -27,14 +28,20 @@ using ChooserCommand = std::function<std::vector<std::string>(const FilePromptRe
 // zenity's file selection, the chooser on a Linux desktop.
 std::vector<std::string> ZenityCommand(const FilePromptRequest& request);
 
-// The chosen path (the chooser's first output line), or "" when cancelled, failed or the chooser could
-// not start.
+// The chosen path (the chooser's output without its one trailing newline: a file name may hold a newline),
+// or "" when cancelled, failed or the chooser could not start.
 using FileChosen = std::function<void(const std::string& path)>;
 
-// Starts the chooser and returns; `chosen` runs as ModalProcess::Start says (never when the owner window
-// closes first). UI thread.
-std::shared_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* owner,
-                                              const FilePromptRequest& request, FileChosen chosen,
-                                              const ChooserCommand& command = ZenityCommand);
+// The chooser could not be started; `program` is the one that could not: the command's first word, or
+// the runner prompts start their programs with when it is missing beside the module; "" when there was no
+// command.
+using ChooserUnavailable = std::function<void(const std::string& program)>;
+
+// Starts the chooser and returns it; `chosen` runs as ModalProcess::Start says (later from the loop; never
+// when the prompt or its owner window goes first). When the chooser cannot start, `unavailable` runs in
+// its place when it is given. UI thread.
+[[nodiscard]] std::unique_ptr<ModalProcess>
+StartFilePrompt(RunLoop& loop, const TopLevel* owner, const FilePromptRequest& request, FileChosen chosen,
+                const ChooserCommand& command = ZenityCommand, ChooserUnavailable unavailable = nullptr);
 
 } // namespace platform

@@ -102,18 +102,6 @@ void HeadlessLoop::RunPending() {
   mTimers.FireDue(mNow);
 }
 
-void HeadlessLoop::AdvanceBy(std::chrono::milliseconds dt) {
-  const TimePoint target = mNow + dt;
-  RunPending();
-  for (TimePoint next = mTimers.NextDue(); next <= target; next = mTimers.NextDue()) {
-    mNow = std::max(mNow, next);
-    RunPending();
-  }
-  // A nested modal loop may have run the clock past the target; time never goes back.
-  mNow = std::max(mNow, target);
-  RunPending();
-}
-
 namespace {
 
 // The longest real wait of one modal step while a child's answer is awaited.
@@ -121,12 +109,40 @@ constexpr std::chrono::milliseconds kMaxPacedWait{100};
 
 } // namespace
 
+void HeadlessLoop::PaceRealTime(TimePoint until) {
+  if (!mWatches.AnyRealTime()) {
+    return;
+  }
+  const auto gap = std::chrono::ceil<std::chrono::milliseconds>(until - mNow);
+  const auto wait = std::clamp(gap, std::chrono::milliseconds(0), kMaxPacedWait);
+  if (wait.count() > 0) {
+    mWatches.WaitAndDispatch({}, static_cast<int>(wait.count()));
+  }
+}
+
+void HeadlessLoop::AdvanceBy(std::chrono::milliseconds dt) {
+  const TimePoint target = mNow + dt;
+  RunPending();
+  for (TimePoint next = mTimers.NextDue(); next <= target; next = mTimers.NextDue()) {
+    PaceRealTime(next);
+    mNow = std::max(mNow, next);
+    RunPending();
+  }
+  PaceRealTime(target);
+  // A nested modal loop may have run the clock past the target; time never goes back.
+  mNow = std::max(mNow, target);
+  RunPending();
+}
+
 bool HeadlessLoop::RunModal(const std::function<bool()>& done) {
   for (int step = 0; step < kMaxModalSteps; ++step) {
     if (done()) {
       return true;
     }
-    mWatches.WaitAndDispatch({}, 0);
+    // What a watch brought may be what the caller waits for: looked at before the loop sleeps again.
+    if (mWatches.WaitAndDispatch({}, 0) && done()) {
+      return true;
+    }
     if (mSystem.DeliverAllPosted()) {
       continue;
     }

@@ -60,7 +60,8 @@ public:
   // does not outrun the child. They give up (false) when no event, no timer and no watched descriptor is
   // left, or after `kMaxModalSteps` steps.
   bool RunModal(const std::function<bool()>& done) override;
-  // Moves the clock forward, firing each timer at its due time on the way.
+  // Moves the clock forward, firing each timer at its due time on the way; like a modal loop, no faster
+  // than real time while a descriptor that answers in real time is watched.
   void AdvanceBy(std::chrono::milliseconds dt);
   // Serves the watched descriptors that are ready (in real time), delivers posted events and fires the
   // timers due now.
@@ -69,6 +70,10 @@ public:
   static constexpr int kMaxModalSteps = 1'000'000;
 
 private:
+  // Lets as much real time pass as the clock is about to move to `until` (a bounded step) while a child's
+  // answer is awaited, serving what arrives meanwhile.
+  void PaceRealTime(TimePoint until);
+
   HeadlessSystem& mSystem;
   TimePoint mNow{std::chrono::seconds(1000)};
 };

@@ -79,17 +79,13 @@ int VirtualKeyForChar(char32_t c) {
   return 0;
 }
 
-std::string EncodeUtf8(char32_t c) {
-  std::string out;
+void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      return {};
-    }
     out += static_cast<char>(0xE0 | (c >> 12));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
@@ -99,7 +95,25 @@ std::string EncodeUtf8(char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+std::string EncodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0xD800 || c > 0xDFFF) {
+    AppendUtf8(out, c);
+  }
   return out;
+}
+
+std::optional<Event> TypedChar(const Event& keyDown) {
+  if (keyDown.type != EventType::KeyDown || keyDown.utf8.empty() || keyDown.mods.ctrl || keyDown.mods.alt) {
+    return std::nullopt;
+  }
+  Event c;
+  c.type = EventType::Char;
+  c.utf8 = keyDown.utf8;
+  c.mods = keyDown.mods;
+  return c;
 }
 
 } // namespace platform

@@ -1,12 +1,15 @@
-// The layer's keyboard state table (one byte per Windows virtual key, high bit = down) and key
-// translation between characters and virtual keys. The X11 backend keeps the table current; the
-// automation driver may set it around a synthetic key; the editor reads modifier keys from the events
-// and from this table. UI thread only.
+// The layer's keyboard state table (one byte per Windows virtual key, high bit = down), key
+// translation between characters and virtual keys, and the one UTF-8 encoder of the tree. The X11 backend
+// keeps the table current; the automation driver may set it around a synthetic key; the editor reads modifier
+// keys from the events and from this table. UI thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "framework/platform/event.h"
 
 namespace platform {
 
@@ -28,7 +31,15 @@ private:
 
 // The virtual key that types `c` on a US layout, or 0 when no key does (the counterpart of VkKeyScan).
 int VirtualKeyForChar(char32_t c);
-// UTF-8 of one code point; empty for an invalid one.
+// UTF-8 of one code point; empty for an invalid one (a surrogate, or above U+10FFFF).
 std::string EncodeUtf8(char32_t c);
+// Appends the UTF-8 of one code point to `out`; nothing above U+10FFFF. A surrogate (an unpaired one in
+// UTF-16 text) is written in the same three-byte form as its neighbours, so that such text reads back
+// unchanged.
+void AppendUtf8(std::string& out, char32_t c);
+
+// The Char event that follows a KeyDown with text and without Ctrl or Alt, like a character message after
+// a key press: typed text for text fields. Nothing for other events.
+[[nodiscard]] std::optional<Event> TypedChar(const Event& keyDown);
 
 } // namespace platform

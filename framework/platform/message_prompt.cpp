@@ -12,7 +12,7 @@ std::vector<std::string> ZenityMessageCommand(const MessageRequest& request) {
   return args;
 }
 
-std::shared_ptr<ModalProcess> StartMessagePrompt(RunLoop& loop, const TopLevel* owner,
+std::unique_ptr<ModalProcess> StartMessagePrompt(RunLoop& loop, const TopLevel* owner,
                                                  const MessageRequest& request, MessageAnswered answered,
                                                  const MessageCommand& command) {
   const std::vector<std::string> args = command ? command(request) : std::vector<std::string>{};

@@ -36,10 +36,10 @@ std::vector<std::string> ZenityMessageCommand(const MessageRequest& request);
 
 using MessageAnswered = std::function<void(MessageAnswer)>;
 
-// Shows the message and returns; `answered` runs as ModalProcess::Start says (never when the owner window
-// closes first). UI thread.
-std::shared_ptr<ModalProcess> StartMessagePrompt(RunLoop& loop, const TopLevel* owner,
-                                                 const MessageRequest& request, MessageAnswered answered,
-                                                 const MessageCommand& command = ZenityMessageCommand);
+// Shows the message and returns its prompt; `answered` runs as ModalProcess::Start says (later from the
+// loop; never when the prompt or its owner window goes first). UI thread.
+[[nodiscard]] std::unique_ptr<ModalProcess>
+StartMessagePrompt(RunLoop& loop, const TopLevel* owner, const MessageRequest& request,
+                   MessageAnswered answered, const MessageCommand& command = ZenityMessageCommand);
 
 } // namespace platform

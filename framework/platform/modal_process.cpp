@@ -1,15 +1,19 @@
 #include "framework/platform/modal_process.h"
 
+#include "framework/platform/prompt_runner_protocol.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
+#include <mutex>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,20 +26,17 @@ namespace platform {
 
 namespace {
 
+namespace runner = prompt_runner;
+
 // What such a program prints is a path or a word; a program that floods its output is cut off here.
 constexpr std::size_t kMaxOutputBytes = 64 * 1024;
-
-// A program asked to end that has not gone after this long is killed; one killed that the intermediary
-// has not reported after as long again is ended with its intermediary.
-constexpr std::chrono::milliseconds kEndGrace{500};
 
 bool IsExecutableFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The program's path, looked up on PATH as a shell would; "" when there is none. Done before the fork:
-// the child may only make async-signal-safe calls, and execvp's own search is not one.
+// The program's path, looked up on PATH as a shell would; "" when there is none.
 std::string FindProgram(const std::string& name) {
   if (name.find('/') != std::string::npos) {
     return IsExecutableFile(name) ? name : std::string();
@@ -54,400 +55,355 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
+// Any object of this file: its address tells which module (the plug-in's shared object, or the program)
+// holds this code.
+const char kInThisModule = 0;
+
+// The folder of the module that holds this code, where its runner is installed; "" when unknown.
+std::string ModuleFolder() {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (dladdr1(&kInThisModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
+    return {};
+  }
+  // The program itself has no name in its link map.
+  const char* path =
+      map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0' ? map->l_name : "/proc/self/exe";
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved) == nullptr) {
+    return {};
+  }
+  const std::string file = resolved;
+  return file.substr(0, file.rfind('/'));
+}
+
+std::string RunnerPath() {
+  static const std::string folder = ModuleFolder();
+  const std::string path = folder + "/" + runner::kRunnerName;
+  return !folder.empty() && IsExecutableFile(path) ? path : std::string();
+}
+
 int OpenProcessDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
   return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-  return -1;
-#endif
 }
 
-// The most descriptors a child closes one by one where the kernel cannot close a range at once; a host
-// that raised its limit far beyond this is not expected to hold that many open.
-constexpr long kMaxClosedOneByOne = 65536;
-
-// Closes every descriptor from `first` on, so nothing the host opened without O_CLOEXEC (audio devices,
-// sockets, the write end of a pipe another child's reader waits on) stays open in a prompt's program.
-// Async-signal-safe; `limit` was taken before the fork.
-void CloseDescriptorsFrom(int first, long limit) {
-#ifdef SYS_close_range
-  if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) {
-    return;
-  }
-#endif
-  for (long fd = first; fd < limit; ++fd) {
-    close(static_cast<int>(fd));
-  }
+// Reaps the process behind `pidFd` if it has ended; true once it is no one's to reap any more (reaped
+// here, or by a host that reaps every child).
+bool TryReap(int pidFd) {
+  siginfo_t info{};
+  const int r = waitid(P_PIDFD, static_cast<id_t>(pidFd), &info, WEXITED | WNOHANG);
+  return (r == 0 && info.si_pid != 0) || (r < 0 && errno != EINTR);
 }
 
-void WriteReport(int fd, std::int32_t value) {
-  // Four bytes to a pipe go in one piece; only a signal before anything was written interrupts.
-  while (write(fd, &value, sizeof value) < 0 && errno == EINTR) {
-  }
-}
+// Runners of ended prompts: a runner exits only once its prompt has ended, and is reaped at a later start,
+// end or destruction of a prompt, so that nothing waits for it and it stays a zombie only briefly.
+std::mutex gUnreapedLock;
+std::vector<int> gUnreaped;
 
-// The descriptor the intermediary reports on, in itself; the program's output is its standard output.
-constexpr int kReportFd = 3;
-
-// Forks an intermediary that runs `path` as its own child and reports the program's process id and then
-// its wait status on `reportFd`: a host that reaps every child of its process (SIGCHLD ignored, or a
-// handler calling waitpid(-1)) can take the intermediary's status but not the program's, which holds the
-// user's answer. The program's standard output goes to `outputFd`. The intermediary leads a process group
-// that the program and whatever it starts belong to, so ending the prompt reaches a wrapper script's
-// dialog too; as long as the intermediary is not reaped, that group's id cannot pass to anyone else.
-// -1 when no process could be made.
-pid_t SpawnIntermediary(const std::string& path, const std::vector<std::string>& args, int outputFd,
-                        int reportFd) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  char** envp = environ;
-  const long openMax = sysconf(_SC_OPEN_MAX);
-  const long closeLimit = openMax > 0 ? std::min(openMax, kMaxClosedOneByOne) : 1024;
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) {
-    return pid;
-  }
-  // The intermediary: async-signal-safe calls only (the parent may be a host with many threads).
-  // A prompt left on screen by a process that died (a host killed while it was open) would answer no
-  // one: the kernel ends it with its parent (strictly, with the thread that forks here, the UI thread,
-  // which lives as long as the process), and the program with the intermediary. The parent may have died
-  // before the request was made.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) {
-    _exit(127);
-  }
-  // A host's thread may block signals, and its SIGCHLD disposition (ignored, or a handler that reaps)
-  // would take the program's status from the waitpid below.
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigaction(SIGCHLD, &standard, nullptr);
-  // A request to end the prompt goes to the whole group: the intermediary holds it back and stays to
-  // report how the program ended (SIGKILL still ends it). Held back, not ignored: the program starts with
-  // it held too, so one sent before it has set up reaches it once it lets signals in.
-  sigset_t onlyTerm;
-  sigemptyset(&onlyTerm);
-  sigaddset(&onlyTerm, SIGTERM);
-  sigprocmask(SIG_SETMASK, &onlyTerm, nullptr);
-  setpgid(0, 0);
-  // Both descriptors are copied out of the way first: either may sit where the other must go.
-  const int output = fcntl(outputFd, F_DUPFD, kReportFd + 1);
-  const int report = fcntl(reportFd, F_DUPFD, kReportFd + 1);
-  if (output < 0 || report < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(report, kReportFd) < 0) {
-    _exit(127);
-  }
-  CloseDescriptorsFrom(kReportFd + 1, closeLimit);
-  const pid_t intermediary = getpid();
-  const pid_t program = fork();
-  if (program < 0) {
-    _exit(127);
-  }
-  if (program == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != intermediary) {
-      _exit(127);
+void ReapEndedRunners() {
+  const std::lock_guard lock(gUnreapedLock);
+  std::erase_if(gUnreaped, [](int pidFd) {
+    if (!TryReap(pidFd)) {
+      return false;
     }
-    // A host may ignore these; the prompt must still end when asked to, and see its children end.
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) {
-      sigaction(signal, &standard, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    CloseDescriptorsFrom(kReportFd, closeLimit);
-    execve(path.c_str(), argv.data(), envp);
-    _exit(127);
-  }
-  close(STDOUT_FILENO); // the program's output ends when the program and what it started close theirs
-  WriteReport(kReportFd, static_cast<std::int32_t>(program));
-  int status = 0;
-  pid_t r = -1;
-  do {
-    r = waitpid(program, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  WriteReport(kReportFd, r == program ? static_cast<std::int32_t>(status) : -1);
-  _exit(0);
+    close(pidFd);
+    return true;
+  });
 }
 
-int SendSignal(int pidFd, int signal) {
-#ifdef SYS_pidfd_send_signal
-  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0U));
-#else
-  (void)pidFd;
-  (void)signal;
-  errno = ENOSYS;
-  return -1;
-#endif
+void LeaveToReapLater(int pidFd) {
+  const std::lock_guard lock(gUnreapedLock);
+  gUnreaped.push_back(pidFd);
 }
 
-// Reads the program's process id, the intermediary's first report, which follows its fork at once; -1
-// when the intermediary ended without one (it could not make the process).
-pid_t ReadProgramPid(int reportFd) {
-  std::int32_t pid = -1;
-  std::size_t got = 0;
-  while (got < sizeof pid) {
-    const ssize_t n = read(reportFd, reinterpret_cast<char*>(&pid) + got, sizeof pid - got);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return -1;
-    }
-    got += static_cast<std::size_t>(n);
+void CloseFd(int& fd) {
+  if (fd >= 0) {
+    close(fd);
+    fd = -1;
   }
-  return pid;
 }
+
+// Pipes for the runner: [0] the host's end, [1] the runner's, both closed on exec.
+struct Pipe {
+  int ends[2] = {-1, -1};
+  bool Open() { return pipe2(ends, O_CLOEXEC) == 0; }
+  ~Pipe() {
+    CloseFd(ends[0]);
+    CloseFd(ends[1]);
+  }
+  int Take(int end) { return std::exchange(ends[end], -1); }
+};
 
 } // namespace
 
 ModalProcess::ModalProcess(RunLoop& loop, const TopLevel* owner, std::string title, Completion done)
     : mLoop(loop), mOwner(owner), mTitle(std::move(title)), mDone(std::move(done)) {}
 
-std::shared_ptr<ModalProcess> ModalProcess::Start(RunLoop& loop, const TopLevel* owner, std::string title,
+std::unique_ptr<ModalProcess> ModalProcess::Start(RunLoop& loop, const TopLevel* owner, std::string title,
                                                   const std::vector<std::string>& args, Completion done) {
-  const auto fail = [&done] {
-    if (done) {
-      done(ModalProcessResult{});
-    }
-    return nullptr;
-  };
-  const std::string path = args.empty() ? std::string() : FindProgram(args.front());
-  int output[2] = {-1, -1};
-  int report[2] = {-1, -1};
-  if (path.empty() || pipe2(output, O_CLOEXEC) != 0) {
-    return fail();
-  }
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    close(output[0]);
-    close(output[1]);
-    return fail();
-  }
-  const pid_t intermediary = SpawnIntermediary(path, args, output[1], report[1]);
-  close(output[1]);
-  close(report[1]);
-  const pid_t program = intermediary > 0 ? ReadProgramPid(report[0]) : -1;
-  if (program <= 0) {
-    close(output[0]);
-    close(report[0]);
-    if (intermediary > 0) {
-      int status = 0;
-      while (waitpid(intermediary, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    return fail();
-  }
-  std::shared_ptr<ModalProcess> prompt(new ModalProcess(loop, owner, std::move(title), std::move(done)));
-  prompt->mPid = program;
-  prompt->mIntermediary = intermediary;
-  prompt->mPipe = output[0];
-  prompt->mReport = report[0];
-  fcntl(prompt->mReport, F_SETFL, O_NONBLOCK);
-  // The program's id may be opened only while it is not yet reaped: once the intermediary has reported
-  // its end, the id may already name another process.
-  prompt->mProgramFd = OpenProcessDescriptor(program);
-  if (pollfd ended{prompt->mReport, POLLIN, 0}; prompt->mProgramFd >= 0 && poll(&ended, 1, 0) > 0) {
-    close(prompt->mProgramFd);
-    prompt->mProgramFd = -1;
-  }
-  // The loop's watches keep the prompt alive until it finishes.
-  prompt->mPipeWatch = loop.WatchFd(
-      prompt->mPipe, [prompt] { prompt->OnOutput(); }, true);
-  prompt->mReportWatch = loop.WatchFd(
-      prompt->mReport, [prompt] { prompt->OnReport(); }, true);
+  ReapEndedRunners();
+  std::unique_ptr<ModalProcess> prompt(new ModalProcess(loop, owner, std::move(title), std::move(done)));
+  prompt->mResult.program = args.empty() ? std::string() : args.front();
+  // Listed until its end has been told, also when it cannot start: whoever waits for the prompts of a
+  // window to go sees the answer first.
   WindowRegistry::Instance().Add(prompt.get());
   WindowRegistry::Instance().BeginModal(prompt.get(), &loop);
+  if (!prompt->Spawn(args)) {
+    // Told like any other end: from the loop, once the caller holds the prompt.
+    ModalProcess* self = prompt.get();
+    prompt->mFailureTimer = loop.AddTimer(std::chrono::milliseconds(1), [self] {
+      self->mLoop.RemoveTimer(std::exchange(self->mFailureTimer, 0));
+      self->Finish();
+    });
+  }
   return prompt;
 }
 
-ModalProcess::~ModalProcess() {
-  // Only when the loop itself goes with the prompt open: the program must not outlive it.
-  if (!mReaped && mIntermediary > 0) {
-    SignalProgram(SIGKILL);
-    kill(-mIntermediary, SIGKILL);
-    ReapIntermediary();
+bool ModalProcess::Spawn(const std::vector<std::string>& args) {
+  const std::string program = args.empty() ? std::string() : FindProgram(args.front());
+  if (program.empty()) {
+    return false;
   }
-  for (const int fd : {mPipe, mReport, mProgramFd}) {
+  const std::string runnerPath = RunnerPath();
+  if (runnerPath.empty()) {
+    mResult.program = runner::kRunnerName;
+    return false;
+  }
+  Pipe output;
+  Pipe reports;
+  Pipe control;
+  if (!output.Open() || !reports.Open() || !control.Open()) {
+    return false;
+  }
+  // The runner's ends are handed over as fixed descriptors; copies above those come first, so that no
+  // hand-over overwrites the source of another.
+  constexpr int kAboveHandedOver = 10;
+  const int runnerOutput = fcntl(output.ends[1], F_DUPFD_CLOEXEC, kAboveHandedOver);
+  const int runnerReports = fcntl(reports.ends[1], F_DUPFD_CLOEXEC, kAboveHandedOver);
+  const int runnerControl = fcntl(control.ends[0], F_DUPFD_CLOEXEC, kAboveHandedOver);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, runnerOutput, runner::kOutputFd);
+  posix_spawn_file_actions_adddup2(&actions, runnerReports, runner::kReportFd);
+  posix_spawn_file_actions_adddup2(&actions, runnerControl, runner::kControlFd);
+  posix_spawn_file_actions_addclosefrom_np(&actions, runner::kControlFd + 1);
+  // The runner starts with every signal at its default and none blocked, whatever the host's thread
+  // holds, in a process group of its own (a terminal's Ctrl+C to the host does not reach the prompt).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  std::vector<char*> argv{const_cast<char*>(runnerPath.c_str()), const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const bool copied = runnerOutput >= 0 && runnerReports >= 0 && runnerControl >= 0;
+  const int failed =
+      copied ? posix_spawn(&pid, runnerPath.c_str(), &actions, &attributes, argv.data(), environ) : EMFILE;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  for (const int fd : {runnerOutput, runnerReports, runnerControl}) {
     if (fd >= 0) {
       close(fd);
     }
   }
-  WindowRegistry::Instance().EndModal(this);
+  if (failed != 0) {
+    mResult.program = runner::kRunnerName;
+    return false;
+  }
+  // The runner exits only once its control pipe has closed, which this side has not done yet: the id
+  // still names it. From here on it is reached only through this descriptor. Without one (a kernel
+  // before 5.3) it is never reaped by this process: waiting by a bare id could take another child's.
+  mRunner = OpenProcessDescriptor(pid);
+  mOutput = output.Take(0);
+  mReports = reports.Take(0);
+  mControl = control.Take(1);
+  fcntl(mReports, F_SETFL, O_NONBLOCK);
+  mOutputWatch = mLoop.WatchFd(
+      mOutput, [this] { OnOutput(); }, true);
+  mReportWatch = mLoop.WatchFd(
+      mReports, [this] { OnReport(); }, true);
+  return true;
+}
+
+ModalProcess::~ModalProcess() {
+  Close();
   WindowRegistry::Instance().Remove(this);
+  EndProgram();
+  LeaveLoop();
+}
+
+void ModalProcess::LeaveLoop() {
+  for (WatchId* watch : {&mOutputWatch, &mReportWatch}) {
+    if (*watch != 0) {
+      mLoop.UnwatchFd(std::exchange(*watch, 0));
+    }
+  }
+  if (mFailureTimer != 0) {
+    mLoop.RemoveTimer(std::exchange(mFailureTimer, 0));
+  }
+  CloseFd(mOutput);
+  CloseFd(mReports);
+  if (mRunner >= 0) {
+    LeaveToReapLater(std::exchange(mRunner, -1));
+  }
+  ReapEndedRunners();
 }
 
 void ModalProcess::ReadAvailable() {
   // A bounded number of reads per look: a program that writes without end must not hold the loop here.
   constexpr int kMaxReadsPerLook = 16;
-  pollfd pfd{mPipe, POLLIN, 0};
-  for (int reads = 0; mPipe >= 0 && reads < kMaxReadsPerLook && poll(&pfd, 1, 0) > 0; ++reads) {
+  pollfd pfd{mOutput, POLLIN, 0};
+  for (int reads = 0; mOutput >= 0 && reads < kMaxReadsPerLook && poll(&pfd, 1, 0) > 0; ++reads) {
     char buffer[4096];
-    const ssize_t n = read(mPipe, buffer, sizeof buffer);
+    const ssize_t n = read(mOutput, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
       // The program closed its output (or it cannot be read): nothing more comes from there.
-      if (mPipeWatch != 0) {
-        mLoop.UnwatchFd(mPipeWatch);
-        mPipeWatch = 0;
-      }
-      close(mPipe);
-      mPipe = -1;
+      mLoop.UnwatchFd(std::exchange(mOutputWatch, 0));
+      CloseFd(mOutput);
       return;
     }
-    if (mOutput.size() < kMaxOutputBytes) {
-      mOutput.append(buffer, static_cast<std::size_t>(n));
+    if (mResult.output.size() < kMaxOutputBytes) {
+      mResult.output.append(buffer, static_cast<std::size_t>(n));
     }
   }
 }
 
 void ModalProcess::OnOutput() {
-  const std::shared_ptr<ModalProcess> self = shared_from_this();
   ReadAvailable();
 }
 
-bool ModalProcess::ReadReport() {
-  while (!mEnded) {
-    char buffer[sizeof mStatus];
-    const ssize_t n = read(mReport, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0 && errno == EAGAIN) {
-      return false;
-    }
-    if (n > 0) {
-      const std::size_t take = std::min(static_cast<std::size_t>(n), sizeof mStatus - mStatusBytes);
-      std::memcpy(reinterpret_cast<char*>(&mStatus) + mStatusBytes, buffer, take);
-      mStatusBytes += take;
-      continue;
-    }
-    // The intermediary closed its end: it is exiting, with the program's status reported or not.
-    mEnded = true;
-    const bool reported = mStatusBytes == sizeof mStatus;
-    mExitStatus = reported && WIFEXITED(mStatus) ? WEXITSTATUS(mStatus) : -1;
-  }
-  return true;
-}
-
 void ModalProcess::OnReport() {
-  const std::shared_ptr<ModalProcess> self = shared_from_this();
-  if (mFinished || !ReadReport()) {
-    return;
-  }
-  ReadAvailable(); // what the program wrote just before it ended
-  ReapIntermediary();
-  Finish(true);
-}
-
-void ModalProcess::ReapIntermediary() {
-  if (mReaped) {
-    return;
-  }
-  // Bounded: the intermediary exits right after its last report, or was killed. ECHILD: a host that reaps
-  // every child of its process took it first, which no longer matters.
-  int status = 0;
-  while (waitpid(mIntermediary, &status, 0) < 0 && errno == EINTR) {
-  }
-  mReaped = true;
-}
-
-bool ModalProcess::WaitForReport(std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!ReadReport()) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      return false;
+  bool runnerGone = false;
+  for (;;) {
+    char buffer[256];
+    const ssize_t n = read(mReports, buffer, sizeof buffer);
+    if (n > 0) {
+      mReportBytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      runnerGone = n == 0 || errno != EAGAIN;
+      break;
     }
-    pollfd pfd{mReport, POLLIN, 0};
-    poll(&pfd, 1, static_cast<int>(left.count()) + 1);
   }
-  return true;
-}
-
-void ModalProcess::SignalProgram(int signal) {
-  if (mProgramFd >= 0) {
-    SendSignal(mProgramFd, signal);
-  } else if (!mEnded && mStatusBytes == 0) {
-    // Without a process descriptor: only while the intermediary has not reported the program reaped.
-    kill(mPid, signal);
+  bool ended = false;
+  while (!ended && mReportBytes.size() >= sizeof(runner::Report)) {
+    runner::Report report{};
+    std::memcpy(&report, mReportBytes.data(), sizeof report);
+    mReportBytes.erase(0, sizeof report);
+    switch (report.kind) {
+    case runner::ReportKind::Started:
+      mPid = report.value;
+      if (const auto known = std::exchange(mOnProcessId, nullptr)) {
+        known(mPid);
+      }
+      break;
+    case runner::ReportKind::NotStarted:
+      ended = true;
+      break;
+    case runner::ReportKind::Exited:
+    case runner::ReportKind::Killed:
+      mResult.started = true;
+      mResult.completed = !mCancelled;
+      mResult.exitStatus = report.kind == runner::ReportKind::Exited && !mCancelled ? report.value : -1;
+      ended = true;
+      break;
+    }
+  }
+  if (!ended && runnerGone) {
+    // The runner was killed before it could say how the program ended.
+    mResult.started = mPid > 0;
+    mResult.completed = mPid > 0 && !mCancelled;
+    ended = true;
+  }
+  if (ended) {
+    ReadAvailable(); // what the program wrote just before it ended
+    Finish();
   }
 }
 
 void ModalProcess::EndProgram() {
-  if (mReaped) {
+  // The runner ends the program's group and exits; its exit is reaped from the loop. The byte reaches it
+  // even where a child the host forked meanwhile holds a copy of the pipe open.
+  if (mControl >= 0) {
+    const char end = 'E';
+    while (write(mControl, &end, 1) < 0 && errno == EINTR) {
+    }
+  }
+  CloseFd(mControl);
+}
+
+void ModalProcess::Close() {
+  *mOpen = false;
+  if (mClosing) {
     return;
   }
-  // The group holds the program and whatever it started (a wrapper script's dialog); the intermediary
-  // holds the request back and stays to report. A program that left the group is asked by its own id.
-  kill(-mIntermediary, SIGTERM);
-  SignalProgram(SIGTERM);
-  if (!WaitForReport(kEndGrace)) {
-    SignalProgram(SIGKILL);
-    (void)WaitForReport(kEndGrace);
-  }
-  // Whatever of the group outlived the program goes with it (and the intermediary when it never
-  // reported). The group's id is still the intermediary's: it is not reaped yet.
-  kill(-mIntermediary, SIGKILL);
-  ReapIntermediary();
-  mExitStatus = -1;
+  mClosing = true;
+  WindowRegistry::Instance().EndModal(this);
 }
 
-void ModalProcess::StopWatching() {
-  if (mPipeWatch != 0) {
-    mLoop.UnwatchFd(mPipeWatch);
-    mPipeWatch = 0;
-  }
-  if (mReportWatch != 0) {
-    mLoop.UnwatchFd(mReportWatch);
-    mReportWatch = 0;
-  }
-}
-
-void ModalProcess::Finish(bool completed) {
+void ModalProcess::Finish() {
   if (mFinished) {
     return;
   }
-  // The loop's watches own the prompt; it lives on until this call returns.
-  const std::shared_ptr<ModalProcess> self = shared_from_this();
   mFinished = true;
-  StopWatching();
-  for (int* fd : {&mPipe, &mReport, &mProgramFd}) {
-    if (*fd >= 0) {
-      close(*fd);
-      *fd = -1;
-    }
-  }
-  WindowRegistry::Instance().EndModal(this);
+  Close();
   WindowRegistry::Instance().Remove(this);
-  ModalProcessResult result;
-  result.started = true;
-  result.completed = completed;
-  result.exitStatus = mExitStatus;
-  result.output = std::move(mOutput);
+  EndProgram();
+  // Once ended, the prompt leaves the loop: whoever holds it may keep it past the loop's end.
+  LeaveLoop();
+  const ModalProcessResult result = std::move(mResult);
   if (const Completion done = std::exchange(mDone, nullptr)) {
     done(result);
   }
 }
 
 void ModalProcess::Cancel() {
-  if (mFinished) {
+  if (mFinished || mCancelled) {
     return;
   }
-  const std::shared_ptr<ModalProcess> self = shared_from_this();
-  EndProgram();
-  Finish(false);
+  mCancelled = true;
+  Close();
+  EndProgram(); // the runner's report of the program's end brings the completion
 }
 
 void ModalProcess::OwnerClosing() {
+  // Nothing is reported, and the loop may go with the window (a host's editor view takes both down): the
+  // prompt ends here and leaves the loop at once.
   mOwner = nullptr;
   mDone = nullptr;
-  Cancel();
+  mOnProcessId = nullptr;
+  mCancelled = true;
+  mFinished = true;
+  Close();
+  WindowRegistry::Instance().Remove(this);
+  EndProgram();
+  LeaveLoop();
+}
+
+void ModalProcess::OnProcessId(std::function<void(int pid)> known) {
+  if (mPid > 0) {
+    known(mPid);
+  } else if (!mFinished) {
+    mOnProcessId = std::move(known);
+  }
+}
+
+std::function<bool()> ModalProcess::OpenCheck() const {
+  return [open = mOpen] { return *open; };
 }
 
 } // namespace platform

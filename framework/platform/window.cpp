@@ -31,12 +31,20 @@ bool WindowRegistry::IsOwnedBy(const TopLevel* window, const TopLevel* root) {
 }
 
 void WindowRegistry::NotifyOwnerClosing(const TopLevel* owner) {
+  TellOwnedWindows(owner, [](TopLevel& window) { window.OwnerClosing(); });
+}
+
+void WindowRegistry::NotifyOwnerHidden(const TopLevel* owner) {
+  TellOwnedWindows(owner, [](TopLevel& window) { window.Cancel(); });
+}
+
+void WindowRegistry::TellOwnedWindows(const TopLevel* owner, const std::function<void(TopLevel&)>& tell) {
   // Copy: a window told may close and leave the registry.
   const std::vector<TopLevel*> windows = mWindows;
   for (TopLevel* window : windows) {
     if (window != owner && window->Owner() == owner &&
         std::find(mWindows.begin(), mWindows.end(), window) != mWindows.end()) {
-      window->OwnerClosing();
+      tell(*window);
     }
   }
 }

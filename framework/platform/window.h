@@ -54,6 +54,9 @@ public:
   static bool IsOwnedBy(const TopLevel* window, const TopLevel* root);
   // Tells every window owned by `owner` that the owner is going away.
   void NotifyOwnerClosing(const TopLevel* owner);
+  // What holds `owner` was hidden (a host's plug-in window closed by hiding it): every window `owner` owns
+  // is cancelled, so that no prompt waits, unseen, for an owner that may never show again.
+  void NotifyOwnerHidden(const TopLevel* owner);
 
   // Modal prompts, innermost last. While one runs, only it and the windows it owns take pointer, wheel
   // and key input; every other window still paints and its timers still fire. A prompt started on a loop
@@ -65,6 +68,9 @@ public:
   [[nodiscard]] bool AcceptsInput(const TopLevel* window, const RunLoop* loop = nullptr) const;
 
 private:
+  // Tells each window that `owner` owns directly, and that is still listed when its turn comes.
+  void TellOwnedWindows(const TopLevel* owner, const std::function<void(TopLevel&)>& tell);
+
   struct Modal {
     const TopLevel* window;
     const RunLoop* scope;

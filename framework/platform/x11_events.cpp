@@ -185,15 +185,4 @@ void NoteKeyboardState(const Event& e, KeyboardState& table) {
   }
 }
 
-std::optional<Event> TypedChar(const Event& keyDown) {
-  if (keyDown.type != EventType::KeyDown || keyDown.utf8.empty() || keyDown.mods.ctrl || keyDown.mods.alt) {
-    return std::nullopt;
-  }
-  Event c;
-  c.type = EventType::Char;
-  c.utf8 = keyDown.utf8;
-  c.mods = keyDown.mods;
-  return c;
-}
-
 } // namespace platform

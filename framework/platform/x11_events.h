@@ -5,6 +5,7 @@
 
 #include "framework/platform/event.h"
 #include "framework/platform/keyboard.h"
+#include "framework/platform/x11_atoms.h"
 
 #include <optional>
 
@@ -13,21 +14,12 @@ typedef union _XEvent XEvent;
 
 namespace platform {
 
-// Facts of the display the translation needs, looked up once by the backend.
-struct X11Atoms {
-  unsigned long wmDeleteWindow = 0; // the window manager's close request (WM_DELETE_WINDOW)
-};
-
 // One X event as the layer's event; nothing when the layer has no use for it (a wheel notch's release, a
 // client message other than the close request, events of other kinds). A destroyed window closes. `keysym` is
 // what the key of a key event stands for, which only the display knows. A press counts as one click (the
 // backend counts repeated presses) and an expose names the area it exposes.
 [[nodiscard]] std::optional<Event> TranslateEvent(const XEvent& xe, const X11Atoms& atoms,
                                                   unsigned long keysym = 0);
-
-// The Char event that follows a KeyDown with text and without Ctrl or Alt, like a character message after
-// a key press: typed text for text fields. Nothing for other events.
-[[nodiscard]] std::optional<Event> TypedChar(const Event& keyDown);
 
 // The virtual key of an X keysym (0: none); printable Latin-1 keysyms as VirtualKeyForChar maps them.
 [[nodiscard]] int VirtualKeyForKeysym(unsigned long keysym);

@@ -1,13 +1,15 @@
-// The X11 backend (Xlib, used only in x11_system.cpp and x11_events.cpp): windows that present the cairo
+// The X11 backend (Xlib, used only in the x11_* files of this folder): windows that present the cairo
 // frames; the dispatch of X events, translated into the layer's events by x11_events.h, with exposes merged
 // and one flush of the requests per dispatch; the keyboard state kept current; and three ways to run: the
 // standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop (AttachToExternalLoop:
 // a watch of the connection and of the loop's watched descriptors, plus a timer armed only while one of the
 // layer's timers is pending). A window that
 // another client destroys (or that goes with a host's window) is closed as if by its close button, after what
-// it owns was told; X errors for windows already gone never end the process. A top-level window tells a
-// window manager its one size (smallest = largest), the program's class and process, and whether it is a
-// dialog; a dialog is transient and modal for its owner and opens centred over it. UI thread only.
+// it owns was told; an embedded window's prompts end when the host hides (withdraws) its top-level window;
+// X errors for windows already gone never end the process. A top-level window tells a window manager its one
+// size (smallest = largest; it leaves fullscreen, which ignores that), the program's class and process, and
+// whether it is a dialog; a dialog is transient and modal for its owner and opens centred over it. UI thread
+// only.
 #pragma once
 
 #include "framework/platform/click_count.h"
@@ -105,10 +107,14 @@ private:
   void ArmHostTimer();
   void StopHostTimer();
   bool AnyPosted() const;
+  // A window of another program's that holds one of ours (see X11Window::WatchHolder) was unmapped or
+  // changed its state.
+  void HolderChanged(unsigned long holder);
 
   std::unique_ptr<Native> mNative;
   std::unique_ptr<X11Loop> mLoop;
   std::map<unsigned long, X11Window*> mWindows;
+  std::multimap<unsigned long, X11Window*> mHolders; // another program's top-level windows and ours they hold
   ExternalLoop* mExternal = nullptr;
   std::vector<int> mHostFds;       // the loop's watched descriptors that the host watches for us
   bool mHostMissesWatches = false; // the host refused one: its ticks look at the watches instead

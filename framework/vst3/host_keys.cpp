@@ -112,18 +112,6 @@ std::optional<platform::Event> KeyEventFromVst3(char16 key, int16 keyCode, int16
   return e;
 }
 
-std::optional<platform::Event> TypedCharOf(const platform::Event& keyDown) {
-  if (keyDown.type != platform::EventType::KeyDown || keyDown.utf8.empty() || keyDown.mods.ctrl ||
-      keyDown.mods.alt) {
-    return std::nullopt;
-  }
-  platform::Event c;
-  c.type = platform::EventType::Char;
-  c.utf8 = keyDown.utf8;
-  c.mods = keyDown.mods;
-  return c;
-}
-
 void KeyPressLedger::ForgetStale(Clock::time_point now) {
   const auto stale = [now](const Press& p) { return now - p.when > kEchoWindow; };
   std::erase_if(hostUnseen, stale);

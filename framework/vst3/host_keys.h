@@ -21,9 +21,6 @@ namespace iplug::vst3 {
 [[nodiscard]] std::optional<platform::Event> KeyEventFromVst3(Steinberg::char16 key, Steinberg::int16 keyCode,
                                                               Steinberg::int16 modifiers, bool down);
 
-// The typed text that follows a KeyDown with text and without Ctrl or Alt (what a text field inserts).
-[[nodiscard]] std::optional<platform::Event> TypedCharOf(const platform::Event& keyDown);
-
 // Which presses were handled, by virtual key. A press handed over by the host may come again to the window
 // (the host forwards it, before or after handing it over): the second arrival is the same press. Each way
 // keeps the presses the other way has not brought yet, oldest first, so that a held key's repeats, which

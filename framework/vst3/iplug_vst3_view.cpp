@@ -14,6 +14,7 @@
 
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/igraphics.h"
+#include "framework/platform/keyboard.h"
 #include "framework/platform/window.h"
 #include "framework/platform/x11_system.h"
 #include "framework/vst3/iplug_vst3.h"
@@ -281,7 +282,7 @@ tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers) noe
   if (window == nullptr || !press) {
     return kResultFalse;
   }
-  if (!window->KeyboardStillOurs()) {
+  if (window->CloseOverlaysIfKeyboardLeft()) {
     return kResultFalse; // the open field or menu was left for the host's window, and is closed now
   }
   const auto now = vst3::KeyPressLedger::Clock::now();
@@ -292,7 +293,8 @@ tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers) noe
   try {
     used = SendPastKeyFilter(*press);
     // The press may have closed the editor (a choice that ends in a prompt the host's window went with).
-    if (const std::optional<platform::Event> typed = vst3::TypedCharOf(*press); typed && window != nullptr) {
+    if (const std::optional<platform::Event> typed = platform::TypedChar(*press);
+        typed && window != nullptr) {
       used = SendPastKeyFilter(*typed) || used;
     }
     keys.HostPressHandled(press->vk, used, now);

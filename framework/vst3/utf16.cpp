@@ -1,5 +1,7 @@
 #include "framework/vst3/utf16.h"
 
+#include "framework/platform/keyboard.h"
+
 namespace iplug::vst3 {
 
 using namespace Steinberg;
@@ -45,24 +47,6 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) noexcept {
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 } // namespace
 
 void CopyUtf8ToUtf16(std::string_view text, char16* dst, std::size_t capacity) noexcept {
@@ -100,7 +84,7 @@ std::string Utf16ToUtf8(const char16* src, std::size_t capacity) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
-    AppendUtf8(out, cp);
+    platform::AppendUtf8(out, cp);
   }
   return out;
 }

@@ -1,4 +1,5 @@
-// The Tarragon.vst3 module: its one class, the factory that creates it and the Linux entry points.
+// The Tarragon.vst3 module: its one class and what its factory says of itself.
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -6,10 +7,10 @@
 #include "editor/editor_hooks.h"
 #include "framework/vst3/iplug_vst3.h"
 #include "framework/vst3/module_entry.h"
-#include "framework/vst3/plugin_factory.h"
 #include "framework/vst3/utf16.h"
 #include "plugin/tarragon.h"
 #include "product_info.h"
+#include "products/vst3/class_id.h"
 #include "resources/embedded_lookup.h"
 #include "uidriver/port/tarragon_port.h"
 
@@ -17,26 +18,26 @@ using namespace Steinberg;
 
 namespace {
 
-CPluginFactory* gFactory = nullptr;
+PClassInfo2 ClassDescription() {
+  PClassInfo2 c{};
+  std::memcpy(c.cid, kTarragonClassId.bytes, sizeof(TUID));
+  c.cardinality = PClassInfo::kManyInstances;
+  iplug::vst3::CopyAscii("Audio Module Class", c.category, sizeof(c.category));
+  iplug::vst3::CopyAscii(product::kName, c.name, sizeof(c.name));
+  c.classFlags = Vst::kSimpleModeSupported;
+  iplug::vst3::CopyAscii("Fx|Filter", c.subCategories, sizeof(c.subCategories));
+  iplug::vst3::CopyAscii("", c.vendor, sizeof(c.vendor));
+  iplug::vst3::CopyAscii(product::kVersionText, c.version, sizeof(c.version));
+  iplug::vst3::CopyAscii("VST 3.8.0", c.sdkVersion, sizeof(c.sdkVersion));
+  return c;
+}
 
-constexpr Uid kTarragonClassId = MakeUid(0xF2AEE70D, 0x00DE4F4E, iplug::FourCharCode(product::kMakerCode),
-                                         iplug::FourCharCode(product::kPluginCode));
-
-// Built once per process on first use; never freed.
-const PClassInfo2& ClassDescription() {
-  static const PClassInfo2 info = [] {
-    PClassInfo2 c{};
-    std::memcpy(c.cid, kTarragonClassId.bytes, sizeof(TUID));
-    c.cardinality = PClassInfo::kManyInstances;
-    iplug::vst3::CopyAscii("Audio Module Class", c.category, sizeof(c.category));
-    iplug::vst3::CopyAscii(product::kName, c.name, sizeof(c.name));
-    c.classFlags = Vst::kSimpleModeSupported;
-    iplug::vst3::CopyAscii("Fx|Filter", c.subCategories, sizeof(c.subCategories));
-    iplug::vst3::CopyAscii("", c.vendor, sizeof(c.vendor));
-    iplug::vst3::CopyAscii(product::kVersionText, c.version, sizeof(c.version));
-    iplug::vst3::CopyAscii("VST 3.8.0", c.sdkVersion, sizeof(c.sdkVersion));
-    return c;
-  }();
+PFactoryInfo FactoryDescription() {
+  PFactoryInfo info{};
+  iplug::vst3::CopyAscii(product::kMakerName, info.vendor, sizeof(info.vendor));
+  iplug::vst3::CopyAscii("https://marbleworks.example", info.url, sizeof(info.url));
+  iplug::vst3::CopyAscii("support@marbleworks.example", info.email, sizeof(info.email));
+  info.flags = PFactoryInfo::kUnicode;
   return info;
 }
 
@@ -71,32 +72,9 @@ FUnknown* CreatePluginInstance(void*) noexcept {
   }
 }
 
-IPLUG_VST3_EXPORT IPluginFactory* GetPluginFactory() noexcept {
-  if (gFactory != nullptr) {
-    gFactory->addRef();
-    return gFactory;
-  }
-  PFactoryInfo info{};
-  iplug::vst3::CopyAscii(product::kMakerName, info.vendor, sizeof(info.vendor));
-  iplug::vst3::CopyAscii("https://marbleworks.example", info.url, sizeof(info.url));
-  iplug::vst3::CopyAscii("support@marbleworks.example", info.email, sizeof(info.email));
-  info.flags = PFactoryInfo::kUnicode;
-  auto* factory = new (std::nothrow) CPluginFactory(info, &gFactory);
-  if (factory == nullptr) {
-    return nullptr;
-  }
-  if (!factory->registerClass(ClassDescription(), CreatePluginInstance)) {
-    factory->release();
-    return nullptr;
-  }
-  gFactory = factory;
-  return factory;
-}
-
-IPLUG_VST3_EXPORT bool ModuleEntry(void* moduleHandle) noexcept {
-  return iplug::vst3::EnterModule(moduleHandle);
-}
-
-IPLUG_VST3_EXPORT bool ModuleExit() noexcept {
-  return iplug::vst3::ExitModule();
+const iplug::vst3::ModuleDescription& DescribeModule() noexcept {
+  // Built once per process on first use; never freed.
+  static const iplug::vst3::ModuleDescription module{FactoryDescription(), ClassDescription(),
+                                                     CreatePluginInstance};
+  return module;
 }

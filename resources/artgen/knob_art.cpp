@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Radii as fractions of the cell; the editor takes 0.43 of the cell as the knob's radius.
+// Radii as fractions of the cell, inside the knob's radius (res::kKnobRadius).
 constexpr double kSkirtRadius = 0.395;
 constexpr double kLipRadius = 0.300;
 constexpr double kCapRadius = 0.282;

@@ -2,9 +2,11 @@
 // input, and the dialog itself does.
 #include "framework/app/preferences_dialog.h"
 #include "framework/platform/headless.h"
+#include "framework/platform/key_codes.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,7 +88,8 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
         dialog = w;
       }
     }
-    if (dialog == nullptr) {
+    // A press while the message about the last one is still open would reach nothing.
+    if (dialog == nullptr || !platform::WindowRegistry::Instance().AcceptsInput(dialog)) {
       return;
     }
     if (next >= std::size(presses)) {
@@ -117,6 +120,117 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
   EXPECT_EQ(next, std::size(presses)) << "the dialog closed before the last press";
   EXPECT_EQ(applied, 3);
   EXPECT_EQ(told, (std::vector<std::string>{problem, problem}));
+}
+
+// Escape closes About and cancels the Preferences, Return means OK, as in any desktop dialog, wherever
+// the pointer rests; an open choice list keeps the keys it uses.
+TEST(Dialogs, EscapeCancelsAndReturnMeansOk) {
+  const struct {
+    const char* name;
+    bool preferences;
+    bool openList; // the driver type's list is opened first
+    int key;
+    int applied;
+    bool closes;
+  } cases[] = {
+      {"About, Escape", false, false, platform::vk::kEscape, 0, true},
+      {"About, Return", false, false, platform::vk::kReturn, 0, true},
+      {"Preferences, Escape", true, false, platform::vk::kEscape, 0, true},
+      {"Preferences, Return", true, false, platform::vk::kReturn, 1, true},
+      {"Preferences, another key", true, false, 'A', 0, false},
+      {"Preferences, Escape in the open list", true, true, platform::vk::kEscape, 0, false},
+  };
+  for (const auto& c : cases) {
+    platform::HeadlessSystem system;
+    int ticks = 0;
+    bool cancelled = false;
+    system.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
+      platform::HeadlessWindow* dialog = nullptr;
+      for (platform::HeadlessWindow* w : system.Windows()) {
+        if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
+          dialog = w;
+        }
+      }
+      if (dialog == nullptr) {
+        return;
+      }
+      ++ticks;
+      const auto send = [dialog](platform::EventType type, int key = 0) {
+        platform::Event e;
+        e.type = type;
+        e.button = platform::MouseButton::Left;
+        e.x = 300.f; // over the driver type's choice (About: its text)
+        e.y = 56.f;
+        e.vk = key;
+        dialog->Send(e);
+      };
+      if (ticks == 1) {
+        send(platform::EventType::MouseMove);
+        if (c.openList) {
+          send(platform::EventType::MouseDown);
+          send(platform::EventType::MouseUp);
+        }
+        send(platform::EventType::KeyDown, c.key);
+      } else if (ticks == 10) {
+        cancelled = true;
+        dialog->Cancel();
+      }
+    });
+    int applied = 0;
+    if (c.preferences) {
+      DeviceCatalog catalog;
+      catalog.driverTypes = [] { return std::vector<std::string>{"JACK", "ALSA"}; };
+      catalog.audioDevices = [](const std::string&) { return std::vector<AudioDeviceInfo>{}; };
+      catalog.midiInputs = [](const std::string&) { return std::vector<std::string>{}; };
+      catalog.midiOutputs = [](const std::string&) { return std::vector<std::string>{}; };
+      RunPreferencesDialog(system, nullptr, AppSettings{}, catalog, [&applied](const AppSettings&) {
+        ++applied;
+        return std::string();
+      });
+    } else {
+      RunAboutDialog(system, nullptr, {"Tarragon"});
+    }
+    EXPECT_GE(ticks, 1) << c.name;
+    EXPECT_EQ(!cancelled, c.closes) << c.name;
+    EXPECT_EQ(applied, c.applied) << c.name;
+  }
+}
+
+// Where the server sets the rate and buffer size for every client (JACK), the Preferences show what it
+// runs at, not saved values it does not use, and offer no choice; elsewhere they offer the choices.
+TEST(Dialogs, RateAndBufferSizeShowWhatTheServerRunsAt) {
+  AudioDeviceInfo output;
+  output.name = "system";
+  output.outputChannels = 2;
+  output.sampleRates = {44100, 48000};
+  AudioSettings saved;
+  saved.bufferSize = 512;
+  saved.sampleRate = 44100;
+  const struct {
+    const char* name;
+    std::optional<ServerFormat> server;
+    FormatChoice buffer;
+    FormatChoice rate;
+  } cases[] = {
+      {"a server at 128 frames and 48 kHz",
+       ServerFormat{48000, 128},
+       {{"128 (set by the server)"}, 0, false},
+       {{"48000 (set by the server)"}, 0, false}},
+      {"no server",
+       std::nullopt,
+       {{"64", "128", "256", "512", "1024", "2048"}, 3, true},
+       {{"44100", "48000"}, 0, true}},
+  };
+  for (const auto& c : cases) {
+    const FormatChoice buffer = BufferSizeChoice(saved.bufferSize, c.server);
+    const FormatChoice rate = SampleRateChoice(&output, saved, c.server);
+    EXPECT_EQ(buffer.items, c.buffer.items) << c.name;
+    EXPECT_EQ(buffer.selected, c.buffer.selected) << c.name;
+    EXPECT_EQ(buffer.choosable, c.buffer.choosable) << c.name;
+    EXPECT_EQ(rate.items, c.rate.items) << c.name;
+    EXPECT_EQ(rate.selected, c.rate.selected) << c.name;
+    EXPECT_EQ(rate.choosable, c.rate.choosable) << c.name;
+  }
 }
 
 // A window manager keeps a dialog above the window it belongs to and centres it there: About and

@@ -3,7 +3,7 @@
 # the chooser: a `zenity` first on PATH, which clicks and drags in the editor while it is open, or waits.
 #  1. While "Save preset..." is open, COMPACT and a knob drag reach nothing (the layout switch would
 #     free the preset bar waiting for the answer); the answer "Pad" is saved as Pad.trpreset.
-#     The chooser is attached to the main window, so it stays above it.
+#     The chooser is attached to the main window, so it stays above it, and is titled "Save preset".
 #  2. A script whose menu step opens a chooser that never answers: the step fails at the step timeout,
 #     the chooser is ended, and the run goes on to its end.
 #  3. Ctrl+Q while a chooser is open quits at once, as the window's close button does, and ends the
@@ -92,6 +92,7 @@ wait_for 300 chooser_gone || fail "the chooser did not run to its end"
 # The title may say that the program runs without audio.
 main_window=$(xdotool search --name '^Tarragon( [(].+[)])?$' | head -1)
 grep -qx -- "--attach=$main_window" "$WORK/chooser.args" || fail "the chooser is not attached to the main window: $(cat "$WORK/chooser.args")"
+grep -qx -- "--title=Save preset" "$WORK/chooser.args" || fail "the chooser's title does not say what it is for: $(cat "$WORK/chooser.args")"
 sleep 0.5
 kill -0 "$APP_PID" 2>/dev/null || fail "the program died once the chooser answered"
 [ "$(window_geometry)" = "869x676" ] || fail "COMPACT reached the editor while the chooser was open"

@@ -78,6 +78,76 @@ TEST_F(SettingsFileTest, MissingUnreadableOrOversizedFilesGiveDefaults) {
   EXPECT_EQ(LoadSettings(folder).audio.bufferSize, 512);
 }
 
+// A settings.ini kept elsewhere and linked in (as dotfile managers do) is read through the link, and a
+// save replaces the file it leads to, leaving the link; what a link leads to is held to the same guards
+// as the file itself.
+TEST_F(SettingsFileTest, ALinkToARegularFileIsReadAndSavedThroughWhileOtherLinksAreNot) {
+  const fs::path kept = root / "dotfiles" / "settings.ini";
+  const std::string name = folder + "/settings.ini";
+  const struct {
+    const char* label;
+    std::function<void()> arrange;
+    bool readsSaved; // the first load sees what was written beforehand
+    bool staysLink;  // the save leaves the link in place
+    bool leadsToFifo = false;
+  } cases[] = {
+      {"a plain file", [&] { ASSERT_TRUE(SaveSettings(folder, Unusual())); }, true, false},
+      {"a link to a regular file",
+       [&] {
+         std::ofstream(kept) << FormatSettings(Unusual());
+         fs::create_symlink(kept, name);
+       },
+       true, true},
+      {"a relative link to a regular file",
+       [&] {
+         std::ofstream(kept) << FormatSettings(Unusual());
+         fs::create_symlink(fs::path("../../dotfiles/settings.ini"), name);
+       },
+       true, true},
+      {"a link to a FIFO",
+       [&] {
+         ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+         fs::create_symlink(kept, name);
+       },
+       false, false, true},
+      {"a link to a device", [&] { fs::create_symlink("/dev/zero", name); }, false, false},
+      {"a link to a file too large to be settings",
+       [&] {
+         std::ofstream(kept) << FormatSettings(Unusual()) << std::string(kMaxSettingsBytes, ';');
+         fs::create_symlink(kept, name);
+       },
+       false, true},
+      {"a dangling link", [&] { fs::create_symlink(kept, name); }, false, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root);
+    ASSERT_TRUE(MakeFolders(folder));
+    fs::create_directories(kept.parent_path());
+    c.arrange();
+    auto loaded = std::make_shared<AppSettings>();
+    const std::string where = folder;
+    ASSERT_TRUE(RunWithTimeLimit([loaded, where] { *loaded = LoadSettings(where); }, std::chrono::seconds(5)))
+        << c.label << ": the load hung";
+    EXPECT_EQ(*loaded, c.readsSaved ? Unusual() : AppSettings{}) << c.label;
+
+    AppSettings changed = Unusual();
+    changed.audio.bufferSize = 64;
+    ASSERT_TRUE(SaveSettings(folder, changed)) << c.label;
+    EXPECT_EQ(LoadSettings(folder), changed) << c.label;
+    EXPECT_EQ(fs::is_symlink(name), c.staysLink) << c.label;
+    if (c.staysLink) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kept))) << c.label;
+      std::string keptText(fs::file_size(kept), '\0');
+      std::ifstream(kept).read(keptText.data(), static_cast<std::streamsize>(keptText.size()));
+      EXPECT_EQ(ParseSettings(keptText), changed) << c.label << ": the linked file holds the save";
+      EXPECT_FALSE(fs::exists(kept.string() + ".writing")) << c.label;
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << c.label;
+    }
+    EXPECT_EQ(fs::is_fifo(kept), c.leadsToFifo) << c.label << ": the FIFO a link led to is left alone";
+  }
+}
+
 // What stands under the temporary name (left by a crash, or planted) is neither waited on nor written
 // through: the save replaces it with a file of its own.
 TEST_F(SettingsFileTest, WhateverStandsAtTheTemporaryNameNeitherBlocksTheSaveNorIsWrittenThrough) {

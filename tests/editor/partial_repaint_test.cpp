@@ -164,4 +164,62 @@ TEST_F(PartialRepaint, AKnobsMoveRepaintsTheKnobAndWhatShowsItsValue) {
   G().InjectMouse(iplug::EMouseAction::Up, 124, 150, mod);
 }
 
+// A host sends its parameters' values again and again (automation played back with the transport
+// stopped): a value the editor already shows paints nothing and wakes nothing; a moved one repaints the
+// knob and, in the XY pad, only where the home ring was and where it goes.
+TEST_F(PartialRepaint, AHostsValueRepaintsOnlyWhatItChanges) {
+  OpenInWindow();
+  iplug::IRECT pad;
+  for (int i = 0; i < G().NControls(); ++i) {
+    if (dynamic_cast<PerfXYPad*>(G().GetControl(i)) != nullptr && !G().GetControl(i)->IsHidden()) {
+      pad = G().GetControl(i)->GetRECT();
+    }
+  }
+  ASSERT_FALSE(pad.Empty());
+  // The ring's strokes with their anti-aliased edge span under 20 px; two such squares, rounded out.
+  constexpr float kTwoRings = 2.f * 22.f * 22.f;
+  struct Case {
+    const char* what;
+    int param;
+    double normalized; // < 0: the value it has
+  };
+  const Case cases[] = {
+      {"CUTOFF unchanged", fe::kParamCutoff, -1.0},
+      {"PEAK unchanged", fe::kParamPeak, -1.0},
+      {"CUTOFF moved", fe::kParamCutoff, 0.3},
+      {"PEAK moved", fe::kParamPeak, 0.9},
+      {"CUTOFF again at its new value", fe::kParamCutoff, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    system.Loop().AdvanceBy(3000ms); // readouts gone, nothing due
+    ASSERT_FALSE(window->FramesRunning());
+    const double before = plugin.GetParam(c.param)->GetNormalized();
+    const double value = c.normalized < 0.0 ? before : c.normalized;
+    for (int push = 0; push < 3; ++push) {
+      plugin.SetParameterFromHostController(c.param, value);
+    }
+    const bool moves = value != before;
+    EXPECT_EQ(window->FramesRunning(), moves) << "a frame asked for";
+    G().RunFrame();
+    if (!moves) {
+      EXPECT_TRUE(G().RepaintedAreas().empty()) << G().RepaintedAreas().size() << " areas repainted";
+      continue;
+    }
+    float inPad = 0.f;
+    int padAreas = 0;
+    for (const platform::PixelRect& a : G().RepaintedAreas()) {
+      const iplug::IRECT area{static_cast<float>(a.x), static_cast<float>(a.y),
+                              static_cast<float>(a.x + a.width), static_cast<float>(a.y + a.height)};
+      if (pad.Contains(area)) {
+        inPad += area.W() * area.H();
+        ++padAreas;
+      }
+    }
+    EXPECT_GE(padAreas, 1) << "the ring moved";
+    EXPECT_LE(padAreas, 2);
+    EXPECT_LE(inPad, kTwoRings);
+  }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "preset_bar_fixture.h"
 
 #include "editor/editor_ids.h"
+#include "framework/graphics/recording_draw_context.h"
 #include "plugin/state_chunk.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +135,10 @@ TEST_F(PresetPrompts, ClosingTheEditorWindowWhileTheChooserIsOpenEndsItAndTouche
   });
   ChooseFromMenu("Save preset...");
   ASSERT_GT(pid, 0);
+  // It is ended beside the loop, at once.
+  for (int look = 0; look < 500 && kill(pid, 0) == 0; ++look) {
+    usleep(10'000);
+  }
   EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_FALSE(Bar().IsUserPresetActive());
@@ -174,6 +180,7 @@ TEST_F(PresetPrompts, ANameTypedWithoutTheExtensionGetsItAndReplacingAFileIsAske
     ASSERT_EQ(messages.size(), c.asked ? 1u : 0u) << c.label;
     if (c.asked) {
       EXPECT_EQ(messages[0].kind, platform::MessageRequest::Kind::Question) << c.label;
+      EXPECT_EQ(messages[0].title, "Save preset") << c.label;
       EXPECT_NE(messages[0].text.find(PresetFolder() + "/" + c.existing), std::string::npos)
           << c.label << ": " << messages[0].text;
     }
@@ -191,6 +198,54 @@ TEST_F(PresetPrompts, ANameTypedWithoutTheExtensionGetsItAndReplacingAFileIsAske
                  c.existing == nullptr)
         << c.label << ": nothing is written under the name as typed";
   }
+}
+
+// Without a chooser program the entries are not dead: the bar says for a while, in its own place, which
+// program is missing, and so does standard error. The choosers that do start are titled by their entry.
+TEST_F(PresetPrompts, WithoutAChooserProgramTheBarSaysWhichIsMissingForAWhile) {
+  Open();
+  iplug::RecordingDrawContext recorder(&G().Fonts());
+  const auto drawnText = [&] {
+    recorder.Clear();
+    G().SetDrawContext(&recorder);
+    Bar().Paint(G());
+    G().SetDrawContext(nullptr);
+    const std::vector<iplug::DrawCall> texts = recorder.CallsNamed("DrawText");
+    return texts.size() == 1 ? texts[0].text : std::string("(not one text)");
+  };
+  const struct {
+    const char* entry;
+    const char* title;
+  } entries[] = {{"Save preset...", "Save preset"}, {"Load preset...", "Load preset"}};
+  for (const auto& e : entries) {
+    prompts.clear();
+    UseChooser({"trchooser0"});
+    const std::string name = Bar().PresetDisplayName();
+    testing::internal::CaptureStderr();
+    ChooseFromMenu(e.entry);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tarragon: no file chooser could be started: trchooser0 is missing.\n")
+        << e.entry;
+    ASSERT_EQ(prompts.size(), 1u) << e.entry;
+    EXPECT_EQ(prompts[0].title, e.title);
+    EXPECT_EQ(drawnText(), "No file chooser: trchooser0 is missing") << e.entry;
+    EXPECT_EQ(Bar().RedrawDeadline(), now + PresetBar::kNoticeDuration) << e.entry;
+
+    now += PresetBar::kNoticeDuration - 1ms;
+    (void)Bar().NeedsRedraw();
+    EXPECT_EQ(drawnText(), "No file chooser: trchooser0 is missing") << e.entry;
+    now += 1ms;
+    EXPECT_TRUE(Bar().NeedsRedraw()) << e.entry << ": the note's end repaints the bar";
+    EXPECT_EQ(drawnText(), name) << e.entry;
+    EXPECT_EQ(Bar().RedrawDeadline(), std::chrono::steady_clock::time_point::max()) << e.entry;
+  }
+
+  // A chooser that starts and is cancelled says nothing.
+  AnswerFilePrompts("");
+  testing::internal::CaptureStderr();
+  ChooseFromMenu("Load preset...");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(drawnText(), Bar().PresetDisplayName());
 }
 
 // A save that does not happen says so, naming the file and the reason; a file already there stays.
@@ -230,6 +285,7 @@ TEST_F(PresetPrompts, AFailedSaveSaysWhyAndLeavesTheFormerFile) {
     c.restore();
     ASSERT_EQ(messages.size(), 1u) << c.label;
     EXPECT_EQ(messages[0].kind, platform::MessageRequest::Kind::Error) << c.label;
+    EXPECT_EQ(messages[0].title, "Save preset") << c.label;
     EXPECT_EQ(messages[0].text, "The preset could not be saved as " + target + ": " + c.reason + ".")
         << c.label;
     EXPECT_EQ(Bytes("Bass.trpreset"), old) << c.label;

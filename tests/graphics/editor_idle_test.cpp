@@ -141,6 +141,27 @@ TEST(EditorIdle, EveryWayToChangeTheEditorWakesItForTheNextFrame) {
   EXPECT_DOUBLE_EQ(e.control->painted, 0.25) << "the host's value is on screen after one frame";
 }
 
+// A host plays its automation back with the transport stopped: the same value again and again, about 50
+// times a second. Nothing it shows changes, so nothing wakes; the next value that differs does.
+TEST(EditorIdle, AValuePushedAgainUnchangedRunsNoFrame) {
+  IdleEditor e;
+  e.plugin.GetParam(2)->SetNormalized(0.9);
+  e.g.PushParamToControls(2, 0.9);
+  e.sys.Loop().AdvanceBy(1s);
+  const int asked = e.control->framesAsked;
+  for (int push = 0; push < 50; ++push) {
+    e.g.PushParamToControls(2, 0.9);
+    e.sys.Loop().AdvanceBy(20ms);
+  }
+  EXPECT_EQ(e.control->framesAsked, asked) << "frames run for values already shown";
+  EXPECT_FALSE(e.editor->FramesRunning());
+  e.plugin.GetParam(2)->SetNormalized(0.4);
+  e.g.PushParamToControls(2, 0.4);
+  e.sys.Loop().AdvanceBy(17ms);
+  EXPECT_EQ(e.control->framesAsked, asked + 1);
+  EXPECT_DOUBLE_EQ(e.control->painted, 0.4);
+}
+
 TEST(EditorIdle, ASleepingEditorWakesAtAControlsRedrawDeadlineOnly) {
   IdleEditor e;
   e.control->deadline = e.sys.Loop().Now() + 1200ms; // shows something that times out on its own

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <optional>
+#include <unistd.h>
 
 namespace gfxtest {
 namespace {
@@ -195,18 +196,79 @@ struct FilePrompts : ::testing::Test {
   }
 };
 
-TEST_F(FilePrompts, ReturnsTheChoosersFirstLineAndBuildsItsArguments) {
-  UseChooser({"printf", "/tmp/presets/My Sound.trpreset\nignored\n"});
+TEST_F(FilePrompts, ReturnsTheChoosersAnswerWithoutItsTrailingNewlineAndBuildsItsArguments) {
+  UseChooser({"printf", "/tmp/presets/My Sound.trpreset\n"});
   EXPECT_EQ(Prompt(EFileAction::Save, "/tmp/presets", "Init.trpreset"), "/tmp/presets/My Sound.trpreset");
   // The headless window is its own top-level window: the chooser stays above it.
   EXPECT_EQ(chooserArgs,
             (std::vector<std::string>{"zenity", "--file-selection", "--save", "--confirm-overwrite",
                                       "--filename=/tmp/presets/Init.trpreset", "--file-filter=*.trpreset",
                                       "--attach=" + std::to_string(editor->GetWindow().NativeHandle())}));
+  // A file name may hold a newline: only the one the chooser ends its answer with goes.
+  for (const std::string name : {"My\nBass.trpreset", "Bass.trpreset\n"}) {
+    UseChooser({"printf", "%s\n", "/tmp/presets/" + name});
+    EXPECT_EQ(Prompt(EFileAction::Save, "/tmp/presets", "Init.trpreset"), "/tmp/presets/" + name);
+  }
   UseChooser({"false"}); // the chooser's cancel button: a non-zero exit
   EXPECT_EQ(Prompt(EFileAction::Open, "/tmp", ""), "");
   UseChooser({"tarragon-no-such-chooser"});
   EXPECT_EQ(Prompt(EFileAction::Open, "/tmp", ""), "");
+}
+
+// The chooser's and the message windows' titles say what they are for, and a chooser that cannot start
+// is told to the caller by name instead of looking like a cancelled one.
+TEST_F(FilePrompts, PromptWindowsAreTitledByTheirPurposeAndAMissingChooserIsNamed) {
+  platform::FilePromptRequest load;
+  load.title = "Load preset";
+  load.folder = "/p";
+  load.extension = "trpreset";
+  platform::FilePromptRequest save = load;
+  save.title = "Save preset";
+  save.mode = platform::FilePromptRequest::Mode::Save;
+  save.defaultName = "A.trpreset";
+  EXPECT_EQ(platform::ZenityCommand(load),
+            (std::vector<std::string>{"zenity", "--file-selection", "--title=Load preset", "--filename=/p/",
+                                      "--file-filter=*.trpreset"}));
+  EXPECT_EQ(platform::ZenityCommand(save),
+            (std::vector<std::string>{"zenity", "--file-selection", "--title=Save preset", "--save",
+                                      "--confirm-overwrite", "--filename=/p/A.trpreset",
+                                      "--file-filter=*.trpreset"}));
+  platform::MessageRequest question;
+  question.kind = platform::MessageRequest::Kind::Question;
+  question.title = "Save preset";
+  question.text = "Replace it?";
+  EXPECT_EQ(platform::ZenityMessageCommand(question),
+            (std::vector<std::string>{"zenity", "--question", "--no-markup", "--title=Save preset",
+                                      "--text=Replace it?"}));
+
+  // The open prompt carries its title where the window manager and the automation driver see it.
+  std::vector<std::string> seenTitles;
+  std::vector<std::string> missing;
+  int answers = 0;
+  const auto ask = [&](const std::string& title) {
+    g.PromptForFile(
+        EFileAction::Open, "/tmp", "", "trpreset", [&answers](const std::string&) { ++answers; }, title,
+        [&missing](const std::string& program) { missing.push_back(program); });
+    for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
+      if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
+        seenTitles.push_back(w->Title());
+        w->Cancel();
+      }
+    }
+    (void)sys.Loop().RunModal([&] { return !PromptOpen(); });
+  };
+  UseChooser({"sleep", "30"});
+  ask("Load preset");
+  ask("");
+  EXPECT_EQ(seenTitles, (std::vector<std::string>{"Load preset", "Open"}));
+  EXPECT_EQ(answers, 2);
+  EXPECT_TRUE(missing.empty());
+
+  UseChooser({"tarragon-no-such-chooser", "--file-selection"});
+  ask("Load preset");
+  (void)sys.Loop().RunModal([&] { return !missing.empty(); });
+  EXPECT_EQ(missing, std::vector<std::string>{"tarragon-no-such-chooser"});
+  EXPECT_EQ(answers, 2) << "the missing chooser is not also reported as cancelled";
 }
 
 TEST_F(FilePrompts, ThePromptReturnsAtOnceAndTheDriverCanCancelIt) {
@@ -245,16 +307,23 @@ TEST_F(FilePrompts, AnEditorWindowClosedWhileTheChooserIsOpenHearsNothing) {
   g.PromptForFile(EFileAction::Save, "/tmp", "A.trpreset", "trpreset",
                   [&answered](const std::string&) { answered = true; });
   int pid = 0;
-  for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
-    if (auto* prompt = dynamic_cast<platform::ModalProcess*>(w)) {
-      pid = prompt->ProcessId();
+  // The chooser's process id comes from the loop once it runs.
+  EXPECT_TRUE(sys.Loop().RunModal([&pid] {
+    for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
+      if (auto* prompt = dynamic_cast<platform::ModalProcess*>(w)) {
+        pid = prompt->ProcessId();
+      }
     }
-  }
+    return pid > 0;
+  }));
   ASSERT_GT(pid, 0);
   editor.reset();
   EXPECT_FALSE(answered);
   EXPECT_FALSE(PromptOpen());
-  EXPECT_EQ(kill(pid, 0), -1) << "the chooser is ended by its pid";
+  for (int look = 0; look < 500 && kill(pid, 0) == 0; ++look) {
+    usleep(10'000);
+  }
+  EXPECT_EQ(kill(pid, 0), -1) << "the chooser ends";
   sys.Loop().AdvanceBy(std::chrono::milliseconds(100));
   EXPECT_FALSE(answered);
 }

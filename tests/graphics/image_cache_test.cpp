@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,30 @@ TEST(SharedImagesBound, AnImageOverTheBoundIsKeptUntilTheNextAndReleasingKeepsWh
   EXPECT_EQ(cache.decodes["y"], 1);
   cache.Get("x");
   EXPECT_EQ(cache.decodes["x"], 2) << "released and held by no one";
+}
+
+// A use handed on (a library moved, a token assigned over) still ends once: the cache lets go when the
+// last of its users has gone, and not while one remains.
+TEST(SharedImagesBound, TheCacheLetsGoWhenItsLastUseEndsHoweverTheUsesWereHandedOn) {
+  Cache cache;
+  std::optional<SharedImages::Use> first{cache.images.AddUser()};
+  SharedImages::Use second = cache.images.AddUser();
+  SharedImages::Use handedOn = std::move(second);
+  second = SharedImages::Use{};
+  cache.Get("a");
+  first.reset();
+  EXPECT_TRUE(cache.images.Keeps("a")) << "a user remains";
+
+  SharedImages::Use third = cache.images.AddUser();
+  third = std::move(handedOn); // ends the third use; the handed-on one goes on
+  EXPECT_TRUE(cache.images.Keeps("a")) << "a user remains";
+  third = SharedImages::Use{};
+  EXPECT_FALSE(cache.images.Keeps("a")) << "the last user went";
+
+  SharedImages::Use again = cache.images.AddUser();
+  cache.Get("b");
+  again = SharedImages::Use{};
+  EXPECT_FALSE(cache.images.Keeps("b")) << "the count came back to zero, not below it";
 }
 
 TEST(SharedImagesBound, ADecodeAheadAndLoadsOnAnotherThreadShareOneBoundedCache) {

@@ -1,5 +1,6 @@
 // Modal prompts of the layer: while one runs the other windows take no input but still paint and tick,
-// and a prompt whose owner window goes away ends its program by its process id.
+// a prompt whose owner window goes away ends its program, and a host that reaps children, runs fork
+// handlers or starts prompts from passing threads loses nothing to them.
 #include "framework/platform/file_prompt.h"
 #include "framework/platform/headless.h"
 #include "framework/platform/message_prompt.h"
@@ -11,13 +12,20 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <pthread.h>
+#include <semaphore.h>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -112,11 +120,11 @@ struct ModalPrompt : ::testing::Test {
   std::optional<ModalProcessResult> RunPrompt(const TopLevel* owner, const std::string& title,
                                               const std::vector<std::string>& args) {
     std::optional<ModalProcessResult> answer;
-    const std::weak_ptr<ModalProcess> prompt = ModalProcess::Start(
-        sys.Loop(), owner, title, args, [&answer](const ModalProcessResult& r) { answer = r; });
-    EXPECT_FALSE(prompt.expired()) << "the loop keeps the prompt";
+    const auto prompt = ModalProcess::Start(sys.Loop(), owner, title, args,
+                                            [&answer](const ModalProcessResult& r) { answer = r; });
+    EXPECT_TRUE(prompt);
     EXPECT_FALSE(answer) << "the caller is not held until the program ends";
-    EXPECT_TRUE(sys.Loop().RunModal([&] { return prompt.expired(); }));
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return prompt->Finished(); }));
     return answer;
   }
 
@@ -151,6 +159,58 @@ void ReapEveryChild(int) {
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
   errno = saved;
+}
+
+// Children of this process, whichever of its threads made them.
+std::set<int> ChildrenOfThisProcess() {
+  std::set<int> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (int pid = 0; list >> pid;) {
+      children.insert(pid);
+    }
+  }
+  return children;
+}
+
+bool HasRunningChild(int pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  for (int child = 0; list >> child;) {
+    if (Runs(child)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The kernel's clone3 arguments (up to set_tid_size), for a child made with a chosen process id.
+struct CloneArgs {
+  std::uint64_t flags = 0, pidfd = 0, childTid = 0, parentTid = 0, exitSignal = SIGCHLD, stack = 0,
+                stackSize = 0, tls = 0, setTid = 0, setTidSize = 0;
+};
+
+// A child of this process that lives a few seconds unless something ends it, leading a process group of
+// its own as a prompt's helper process did. It takes the id `wanted` when that is free (root may choose);
+// otherwise any.
+pid_t StartNeighbour(pid_t wanted) {
+  pid_t pid = -1;
+  if (wanted > 0) {
+    pid_t tid = wanted;
+    CloneArgs args;
+    args.setTid = reinterpret_cast<std::uintptr_t>(&tid);
+    args.setTidSize = 1;
+    pid = static_cast<pid_t>(syscall(SYS_clone3, &args, sizeof args));
+  }
+  if (pid < 0) {
+    pid = fork();
+  }
+  if (pid == 0) {
+    setpgid(0, 0);
+    timespec wait{3, 0};
+    nanosleep(&wait, nullptr);
+    _exit(0);
+  }
+  return pid;
 }
 
 const std::vector<std::string> kEverything{"MouseDown", "MouseUp",   "MouseMove", "Wheel",
@@ -190,10 +250,9 @@ TEST_F(ModalPrompt, APromptKeepsInputOnlyFromTheWindowsOfItsOwnLoop) {
   auto otherEditor = otherInstance.CreateWindow(options);
   ASSERT_TRUE(otherEditor->Realize());
   bool finished = false;
-  const std::weak_ptr<ModalProcess> prompt =
-      ModalProcess::Start(sys.Loop(), editor.get(), "Open", WaitingChooser(),
-                          [&finished](const ModalProcessResult&) { finished = true; });
-  ASSERT_FALSE(prompt.expired());
+  const auto prompt = ModalProcess::Start(sys.Loop(), editor.get(), "Open", WaitingChooser(),
+                                          [&finished](const ModalProcessResult&) { finished = true; });
+  ASSERT_TRUE(prompt);
   EXPECT_EQ(Reaching(*editor), kNoInput);
   EXPECT_EQ(Reaching(*otherEditor), kEverything) << "another instance's editor";
   Release();
@@ -230,7 +289,7 @@ TEST_F(ModalPrompt, OnlyTheInnermostModalWindowAndWhatItOwnsTakeInput) {
   }
 }
 
-TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserByItsPidAndReportsNoChoice) {
+TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserAndReportsNoChoice) {
   auto editor = MakeWindow(WindowKind::Editor);
   int pid = 0;
   bool promptKeepsTheGoneWindow = false;
@@ -250,12 +309,37 @@ TEST_F(ModalPrompt, ClosingTheOwnerWindowEndsTheChooserByItsPidAndReportsNoChoic
   ASSERT_GT(pid, 0) << "the chooser ran";
   EXPECT_FALSE(result) << "nothing is reported to a window that went away";
   EXPECT_FALSE(promptKeepsTheGoneWindow) << "the prompt forgets the window that went away";
+  // Its runner ends it beside the loop, at once.
+  for (int look = 0; look < 500 && kill(pid, 0) == 0; ++look) {
+    usleep(10'000);
+  }
   EXPECT_EQ(kill(pid, 0), -1) << "the chooser process is gone";
   EXPECT_EQ(errno, ESRCH);
   for (const TopLevel* t : WindowRegistry::Instance().List()) {
     EXPECT_NE(t->Kind(), WindowKind::Dialog);
   }
   Release(); // in case the chooser outlived the test's expectations
+}
+
+// A chooser that cannot start is told like any other end, from the loop once Start has returned (the
+// caller holds the prompt by then), and says which program it was.
+TEST_F(ModalPrompt, AProgramThatCannotStartIsReportedFromTheLoopWithItsName) {
+  const std::string unreadable = (folder / "not-a-program").string();
+  std::ofstream(unreadable) << "neither a script nor a binary\n";
+  std::filesystem::permissions(unreadable, std::filesystem::perms::owner_all);
+  auto editor = MakeWindow(WindowKind::Editor);
+  for (const std::string& program : {std::string("tarragon-no-such-chooser"), unreadable}) {
+    std::optional<ModalProcessResult> result;
+    const auto prompt = ModalProcess::Start(sys.Loop(), editor.get(), "Open", {program, "--file-selection"},
+                                            [&result](const ModalProcessResult& r) { result = r; });
+    EXPECT_FALSE(result) << program << ": not before Start returns";
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return result.has_value(); })) << program;
+    ASSERT_TRUE(result) << program;
+    EXPECT_FALSE(result->started) << program;
+    EXPECT_FALSE(result->completed) << program;
+    EXPECT_EQ(result->program, program);
+    EXPECT_EQ(Reaching(*editor), kEverything) << program << ": the editor takes input";
+  }
 }
 
 // A host may ignore SIGCHLD or reap every child in its handler; the user's answer still arrives.
@@ -274,7 +358,7 @@ TEST_F(ModalPrompt, TheAnswerArrivesInAHostThatReapsEveryChild) {
     struct sigaction before {};
     ASSERT_EQ(sigaction(SIGCHLD, &h.onChild, &before), 0);
     std::optional<std::string> path;
-    (void)StartFilePrompt(
+    const auto chooser = StartFilePrompt(
         sys.Loop(), editor.get(), FilePromptRequest{}, [&path](const std::string& p) { path = p; },
         [](const FilePromptRequest&) {
           return std::vector<std::string>{"sh", "-c", "echo /presets/Warm.trpreset"};
@@ -286,7 +370,7 @@ TEST_F(ModalPrompt, TheAnswerArrivesInAHostThatReapsEveryChild) {
       std::optional<MessageAnswer> answer;
       MessageRequest question;
       question.kind = MessageRequest::Kind::Question;
-      (void)StartMessagePrompt(
+      const auto message = StartMessagePrompt(
           sys.Loop(), editor.get(), question, [&answer](MessageAnswer a) { answer = a; },
           [program = std::string(program)](const MessageRequest&) {
             return std::vector<std::string>{program};
@@ -333,9 +417,8 @@ TEST_F(ModalPrompt, CancellingEndsWhatTheChooserStarted) {
   for (const auto& c : cases) {
     std::filesystem::remove(marker);
     std::optional<ModalProcessResult> result;
-    const std::shared_ptr<ModalProcess> prompt =
-        ModalProcess::Start(sys.Loop(), editor.get(), "Open", {"sh", "-c", c.script, marker},
-                            [&result](const ModalProcessResult& r) { result = r; });
+    const auto prompt = ModalProcess::Start(sys.Loop(), editor.get(), "Open", {"sh", "-c", c.script, marker},
+                                            [&result](const ModalProcessResult& r) { result = r; });
     ASSERT_TRUE(prompt);
     const TimerId look = sys.Loop().AddTimer(5ms, [] {}); // the loop looks for the marker this often
     EXPECT_TRUE(sys.Loop().RunModal([&] { return std::filesystem::exists(marker) || result; }));
@@ -344,6 +427,8 @@ TEST_F(ModalPrompt, CancellingEndsWhatTheChooserStarted) {
     ASSERT_GT(dialog, 0) << c.chooser;
     ASSERT_TRUE(Runs(dialog)) << c.chooser;
     prompt->Cancel();
+    EXPECT_FALSE(result) << c.chooser << ": the answer comes from the loop";
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return result.has_value(); })) << c.chooser;
     ASSERT_TRUE(result) << c.chooser;
     EXPECT_FALSE(result->completed) << c.chooser;
     EXPECT_FALSE(Runs(prompt->ProcessId())) << c.chooser << ": the chooser";
@@ -359,39 +444,185 @@ TEST_F(ModalPrompt, CancellingEndsWhatTheChooserStarted) {
 TEST_F(ModalPrompt, TheChooserEndsWhenTheProcessThatStartedItDies) {
   // Orphans come to this process, which can then see how the chooser ended.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const pid_t starter = fork();
-  ASSERT_GE(starter, 0);
-  if (starter == 0) {
-    HeadlessSystem childSystem;
-    WindowOptions options;
-    auto editor = childSystem.CreateWindow(options);
-    (void)editor->Realize();
-    // Like WaitingChooser, but silent: writing to the pipe of a dead starter would end it by SIGPIPE.
-    const std::vector<std::string> silentChooser{"sh", "-c",
-                                                 "echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; i=0; while [ "
-                                                 "$i -lt 300 ]; do sleep 0.01; i=$((i+1)); done",
-                                                 (folder / "pid").string()};
-    const auto prompt = ModalProcess::Start(childSystem.Loop(), editor.get(), "Open", silentChooser, {});
-    (void)childSystem.Loop().RunModal([] { return false; });
-    _exit(0);
+  for (const bool fromPassingThread : {false, true}) {
+    const char* startedBy =
+        fromPassingThread ? "started by a thread that has ended" : "started by the UI thread";
+    std::filesystem::remove(folder / "pid");
+    const pid_t starter = fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+      HeadlessSystem childSystem;
+      WindowOptions options;
+      auto editor = childSystem.CreateWindow(options);
+      (void)editor->Realize();
+      // Like WaitingChooser, but silent: writing to the pipe of a dead starter would end it by SIGPIPE.
+      // Left alone, it notes that it reached its own end after about 3 s.
+      const std::vector<std::string> silentChooser{
+          "sh", "-c",
+          "echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; i=0; while [ "
+          "$i -lt 300 ]; do sleep 0.01; i=$((i+1)); done; touch \"$0.own-end\"",
+          (folder / "pid").string()};
+      decltype(ModalProcess::Start(childSystem.Loop(), nullptr, {}, {}, {})) prompt;
+      const auto start = [&] {
+        prompt = ModalProcess::Start(childSystem.Loop(), editor.get(), "Open", silentChooser, {});
+      };
+      if (fromPassingThread) {
+        std::thread(start).join();
+      } else {
+        start();
+      }
+      (void)childSystem.Loop().RunModal([] { return false; });
+      _exit(0);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::exists(folder / "pid"); ++i) {
+      usleep(10'000);
+    }
+    const int chooser = ChooserPid();
+    usleep(100'000);
+    EXPECT_TRUE(chooser > 0 && Runs(chooser))
+        << startedBy << ": the chooser stays open while its starter lives";
+    kill(starter, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(starter, &status, 0), starter);
+    ASSERT_GT(chooser, 0) << startedBy << ": the chooser ran";
+    EXPECT_TRUE(Ends(chooser)) << startedBy;
+    EXPECT_FALSE(std::filesystem::exists(folder / "pid.own-end"))
+        << startedBy << ": ended with the starter, not by itself";
+    // Whatever stood between the starter and the chooser came to this process: it is reaped here.
+    for (int look = 0; look < 500 && waitpid(-1, &status, WNOHANG) >= 0; ++look) {
+      usleep(10'000);
+    }
   }
-  for (int i = 0; i < 500 && !std::filesystem::exists(folder / "pid"); ++i) {
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// A host that reaps every child frees the id of any process the prompt made as soon as it ends; another
+// process may then get that id. Whether the host then cancels the prompt or the loop takes the answer,
+// nothing reaches that process, and the answer still arrives.
+TEST_F(ModalPrompt, AProcessGivenTheIdOfAnEndedPromptHelperIsLeftAlone) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction reap {};
+  reap.sa_handler = ReapEveryChild;
+  reap.sa_flags = SA_RESTART;
+  const struct {
+    const char* host;
+    struct sigaction onChild;
+  } hosts[] = {{"SIGCHLD ignored", ignore}, {"a handler that reaps every child", reap}};
+  auto editor = MakeWindow(WindowKind::Editor);
+  for (const auto& h : hosts) {
+    for (const bool cancelled : {true, false}) {
+      const std::string label = std::string(h.host) + (cancelled ? ", cancelled" : ", answered");
+      struct sigaction before {};
+      ASSERT_EQ(sigaction(SIGCHLD, &h.onChild, &before), 0);
+      const std::set<int> childrenBefore = ChildrenOfThisProcess();
+      std::optional<ModalProcessResult> result;
+      auto prompt = ModalProcess::Start(sys.Loop(), editor.get(), "Open", {"sh", "-c", "echo /chosen"},
+                                        [&result](const ModalProcessResult& r) { result = r; });
+      std::vector<int> helpers;
+      for (const int child : ChildrenOfThisProcess()) {
+        if (childrenBefore.count(child) == 0) {
+          helpers.push_back(child);
+        }
+      }
+      // The program answers at once. Without serving the loop: wait until every process the prompt made
+      // has gone (a helper the host reaped) or has had no running child for a while (it stays).
+      int quiet = 0;
+      for (int look = 0; look < 300 && quiet < 20; ++look) {
+        bool settled = true;
+        for (const int helper : helpers) {
+          settled = settled && (!Runs(helper) || !HasRunningChild(helper));
+        }
+        quiet = settled ? quiet + 1 : 0;
+        usleep(10'000);
+      }
+      pid_t freed = 0;
+      for (const int helper : helpers) {
+        if (kill(helper, 0) != 0) {
+          freed = helper;
+        }
+      }
+      const pid_t neighbour = StartNeighbour(freed);
+      ASSERT_GT(neighbour, 0) << label;
+      if (cancelled) {
+        prompt->Cancel();
+      }
+      EXPECT_TRUE(sys.Loop().RunModal([&] { return result.has_value(); })) << label;
+      EXPECT_TRUE(Runs(neighbour)) << label << ": the process given the freed id " << freed;
+      int status = 0;
+      EXPECT_EQ(waitpid(neighbour, &status, WNOHANG), 0) << label << ": its status is still ours to take";
+      ASSERT_TRUE(result) << label;
+      if (!cancelled) {
+        EXPECT_TRUE(result->completed) << label;
+        EXPECT_EQ(result->exitStatus, 0) << label;
+        EXPECT_EQ(result->output, "/chosen\n") << label;
+      }
+      kill(neighbour, SIGKILL);
+      waitpid(neighbour, &status, 0);
+      sigaction(SIGCHLD, &before, nullptr);
+    }
+  }
+}
+
+// A library of the host's may register fork handlers that cannot run in a copy of the host (one that
+// waits for its own worker thread): starting a prompt runs none of them, and the prompt works.
+TEST_F(ModalPrompt, StartingAPromptRunsNoneOfTheHostsForkHandlers) {
+  const pid_t host = fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    static sem_t workerDone;
+    static int prepared = 0;
+    sem_init(&workerDone, 0, 0);
+    pthread_atfork(
+        +[] { ++prepared; }, nullptr, +[] { sem_wait(&workerDone); });
+    HeadlessSystem hostSystem;
+    WindowOptions options;
+    auto editor = hostSystem.CreateWindow(options);
+    (void)editor->Realize();
+    std::optional<ModalProcessResult> result;
+    auto prompt = ModalProcess::Start(hostSystem.Loop(), editor.get(), "Open", {"sh", "-c", "echo /chosen"},
+                                      [&result](const ModalProcessResult& r) { result = r; });
+    (void)hostSystem.Loop().RunModal([&] { return result.has_value(); });
+    _exit(!result || result->output != "/chosen\n" ? 1 : prepared != 0 ? 2 : 0);
+  }
+  // A host stuck in Start never ends: it is given far longer than a prompt needs.
+  int status = 0;
+  pid_t ended = 0;
+  for (int look = 0; look < 3000 && ended == 0; ++look) {
+    ended = waitpid(host, &status, WNOHANG);
     usleep(10'000);
   }
-  const int chooser = ChooserPid();
-  kill(starter, SIGKILL);
-  int status = 0;
-  EXPECT_EQ(waitpid(starter, &status, 0), starter);
-  ASSERT_GT(chooser, 0) << "the chooser ran";
-  // Left alone, the chooser would wait about 3 s, then exit by itself with status 0. It comes to this
-  // process once whatever stood between it and the starter has gone too: orphans are reaped until it has.
-  pid_t reaped = -1;
-  do {
-    reaped = waitpid(-1, &status, 0);
-  } while (reaped > 0 && reaped != chooser);
-  EXPECT_EQ(reaped, chooser);
-  EXPECT_TRUE(WIFSIGNALED(status)) << "ended by a signal, not after its own wait; status " << status;
-  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  if (ended == 0) {
+    kill(host, SIGKILL);
+    waitpid(host, &status, 0);
+    FAIL() << "the host never got past starting the prompt";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(WEXITSTATUS(status), 1) << "the answer arrived";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "no fork handler of the host ran";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Some hosts open an editor from a thread that ends afterwards: the prompt it started stays open and its
+// answer arrives.
+TEST_F(ModalPrompt, APromptStartedFromAThreadThatEndsStaysOpenAndAnswers) {
+  auto editor = MakeWindow(WindowKind::Editor);
+  std::optional<ModalProcessResult> result;
+  decltype(ModalProcess::Start(sys.Loop(), nullptr, {}, {}, {})) prompt;
+  std::thread starter([&] {
+    prompt = ModalProcess::Start(sys.Loop(), editor.get(), "Open", WaitingChooser(),
+                                 [&result](const ModalProcessResult& r) { result = r; });
+  });
+  starter.join();
+  const TimerId look = sys.Loop().AddTimer(5ms, [] {});
+  EXPECT_TRUE(sys.Loop().RunModal([&] { return std::filesystem::exists(folder / "pid") || result; }));
+  usleep(100'000); // time for a prompt bound to the ended thread to be killed
+  Release();
+  sys.Loop().RemoveTimer(look);
+  EXPECT_TRUE(sys.Loop().RunModal([&] { return result.has_value(); }));
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->completed);
+  EXPECT_EQ(result->output, "/chosen\n");
 }
 
 } // namespace

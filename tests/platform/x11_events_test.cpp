@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 constexpr unsigned long kWmDelete = 301;
-const X11Atoms kAtoms{kWmDelete};
+const X11Atoms kAtoms{.wmDeleteWindow = kWmDelete};
 
 XEvent Button(int type, unsigned button, int x, int y, unsigned state) {
   XEvent xe{};

@@ -207,6 +207,149 @@ TEST(RenderTool, SameInputGivesTheSameBytes) {
       << "the renders differ at byte " << (difference.first - first.begin());
 }
 
+// The tool's render as it would be made holding the whole file: the engine called on the whole file in
+// 512-frame calls, each also ended where a note starts or ends, then written as the tool writes its files.
+struct RenderedNote {
+  double startSeconds;
+  int note;
+  int velocity;
+  double lengthSeconds;
+};
+
+bool WriteWholeFileRender(const std::string& inputPath, const std::string& outputPath,
+                          const std::array<double, fe::kParamCount>& values,
+                          const std::vector<RenderedNote>& notes) {
+  Audio audio = ReadWav(inputPath);
+  const auto channels = static_cast<std::size_t>(audio.channels);
+  const std::size_t frames = audio.interleaved.size() / channels;
+  std::vector<float> left(frames);
+  std::vector<float> right(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = audio.interleaved[i * channels];
+    right[i] = audio.interleaved[i * channels + channels - 1];
+  }
+  struct Change {
+    long long frame;
+    bool on;
+    int note;
+    double velocity;
+  };
+  std::vector<Change> changes;
+  const double duration = static_cast<double>(frames) / audio.rateHz;
+  for (const RenderedNote& n : notes) {
+    const double end = std::min(n.startSeconds + n.lengthSeconds, duration);
+    changes.push_back({std::llround(n.startSeconds * audio.rateHz), true, n.note, n.velocity / 127.0});
+    changes.push_back({std::llround(end * audio.rateHz), false, n.note, 0.0});
+  }
+  std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+    return a.frame != b.frame ? a.frame < b.frame : (!a.on && b.on);
+  });
+  fe::Engine engine;
+  engine.Prepare(audio.rateHz, 512);
+  engine.SetTempo(120.0);
+  for (int id = 0; id < fe::kParamCount; ++id) {
+    engine.SetParam(id, values[static_cast<std::size_t>(id)]);
+  }
+  std::size_t next = 0;
+  for (long long pos = 0; pos < static_cast<long long>(frames);) {
+    for (; next < changes.size() && changes[next].frame <= pos; ++next) {
+      if (changes[next].on) {
+        engine.NoteOn(changes[next].note, changes[next].velocity);
+      } else {
+        engine.NoteOff(changes[next].note);
+      }
+    }
+    long long end = std::min(static_cast<long long>(frames), pos + 512);
+    if (next < changes.size()) {
+      end = std::min(end, changes[next].frame);
+    }
+    engine.Process(left.data() + pos, channels == 2 ? right.data() + pos : nullptr,
+                   static_cast<int>(end - pos), nullptr);
+    pos = end;
+  }
+  for (std::size_t i = 0; i < frames; ++i) {
+    audio.interleaved[i * channels] = left[i];
+    if (channels == 2) {
+      audio.interleaved[i * channels + 1] = right[i];
+    }
+  }
+  SF_INFO info{};
+  info.samplerate = audio.rateHz;
+  info.channels = audio.channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(outputPath.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) {
+    return false;
+  }
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  const bool ok = sf_writef_float(file, audio.interleaved.data(), static_cast<sf_count_t>(frames)) ==
+                  static_cast<sf_count_t>(frames);
+  sf_close(file);
+  return ok;
+}
+
+// A file many times longer than what the tool holds at once, with notes that start and end inside calls,
+// across the edges of the engine's calls and of what the tool reads at a time, overlap, and last past the
+// end: the tool's file is, byte for byte, the render of the whole file held at once.
+TEST(RenderTool, ALongFileRendersToTheBytesOfTheWholeFileHeldAtOnce) {
+  const std::vector<RenderedNote> notes = {
+      {0.37, 60, 100, 0.02}, {0.7431, 64, 90, 0.4}, {1.0, 67, 127, 0.0119}, {1.48625, 72, 60, 0.74},
+      {1.9, 48, 110, 5.0},   {2.3, 72, 80, 0.3},    {2.6001, 60, 30, 0.25},
+  };
+  std::string noteArguments;
+  for (const RenderedNote& n : notes) {
+    std::ostringstream text;
+    text.precision(17);
+    text << " --note " << n.startSeconds << ':' << n.note << ':' << n.velocity << ':' << n.lengthSeconds;
+    noteArguments += text.str();
+  }
+  std::array<double, fe::kParamCount> values{};
+  for (std::size_t id = 0; id < values.size(); ++id) {
+    values[id] = fe::kParamSpecs[id].defaultValue;
+  }
+  values[fe::kParamFlavor] = fe::kFlavorAcid;
+  values[fe::kParamCutoff] = 800.0;
+  values[fe::kParamPeak] = 0.7;
+  values[fe::kParamSource] = fe::kSourcePlay;
+  values[fe::kParamMove] = 1.0;
+  const std::string settings = " FLAVOR=ACID CUTOFF=800 PEAK=0.7 SOURCE=PLAY MOVE=1" + noteArguments;
+
+  for (const int channels : {2, 1}) {
+    SCOPED_TRACE(channels == 2 ? "stereo" : "mono");
+    Audio audio{48000, channels, 0, {}};
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 48000 * 3; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double saw = 0.3 * (std::fmod(i * 110.0 / 48000.0, 1.0) - 0.5);
+      const double noise = 0.1 * (static_cast<double>(seed >> 8) / 8388608.0 - 1.0);
+      for (int c = 0; c < channels; ++c) {
+        audio.interleaved.push_back(static_cast<float>(c == 0 ? saw + noise : saw - noise));
+      }
+    }
+    const std::string inputPath = TempPath("long_in.wav");
+    const std::string toolPath = TempPath("long_tool.wav");
+    const std::string wholePath = TempPath("long_whole.wav");
+    ASSERT_TRUE(WriteWav(inputPath, audio));
+    const RunResult run = RunTool(inputPath + " " + toolPath + settings);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_TRUE(WriteWholeFileRender(inputPath, wholePath, values, notes));
+    const std::string tool = FileBytes(toolPath);
+    const std::string whole = FileBytes(wholePath);
+    ASSERT_GT(whole.size(), 48000u * 3u * 4u * static_cast<unsigned>(channels));
+    ASSERT_EQ(tool.size(), whole.size());
+    const auto difference = std::mismatch(tool.begin(), tool.end(), whole.begin());
+    EXPECT_TRUE(difference.first == tool.end())
+        << "the renders differ at byte " << (difference.first - tool.begin());
+
+    // A file rendered onto itself: it is read while the render is written, and replaced once whole.
+    const std::string inPlacePath = TempPath("long_in_place.wav");
+    ASSERT_TRUE(WriteWav(inPlacePath, audio));
+    const RunResult inPlace = RunTool(inPlacePath + " " + inPlacePath + settings);
+    ASSERT_EQ(inPlace.exitCode, 0) << inPlace.output;
+    EXPECT_TRUE(FileBytes(inPlacePath) == whole) << "a file rendered onto itself differs from its render";
+  }
+}
+
 TEST(RenderTool, RejectsBadCommandLinesWithAMessage) {
   const std::string inputPath = TempPath("in_bad.wav");
   const std::string outputPath = TempPath("out_bad.wav");

@@ -1,7 +1,9 @@
 // Keys for the Tarragon editor inside a host: the keys a host hands over through IPlugView::onKeyDown, and
-// an XEmbed embedder that finds the editor's window, hands it the focus and forwards what is typed. The
-// "Enter value..." field of the CUTOFF knob (its context menu's first item) is the editor's use of keys.
-// Needs an X server (run under xvfb-run).
+// an XEmbed embedder that finds the editor's window, hands it the focus and forwards what is typed. Needs
+// an X server (run under xvfb-run).
+// GoogleTest before Xlib, whose macros (None) would rename GoogleTest's own.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -12,14 +14,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bundle_x11_test.h"
+#include "embedded_editor.h"
 #include "framework/vst3/abi/iplugview.h"
 #include "framework/vst3/abi/keycodes.h"
-#include "polled_host_loop.h"
+#include "host_loop.h"
 #include "test_host.h"
 #include "x11_children.h"
 #include "xembed_embedder.h"
@@ -27,108 +30,6 @@
 using namespace vst3test;
 
 namespace {
-
-int failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++failures;
-  }
-}
-
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
-constexpr ParamID kCutoffId = 1;
-// The CUTOFF knob, in window pixels (the host's window sits at the screen's origin).
-constexpr int kKnobX = 124;
-constexpr int kKnobY = 160;
-
-// CUTOFF's normalized value for a frequency: exponential from 20 Hz to 20 kHz.
-double CutoffNormalized(double hertz) {
-  return std::log(hertz / 20.0) / std::log(1000.0);
-}
-
-// One editor view attached to a window of the host's, with the host's objects around it.
-struct EmbeddedEditor {
-  EmbeddedEditor(IPluginFactory& factory, Display* hostDisplay, Window parent) : display(hostDisplay) {
-    Instance instance(factory, reinterpret_cast<const char*>(kClassId));
-    instance.controller->setComponentHandler(&handler);
-    view = instance.controller->createView("editor");
-    view->setFrame(&frame);
-    attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
-    // The editor's first frames are shown once it leaves the host no timer.
-    loop.RunUntil([this] { return loop.timers.empty(); }, kPatience);
-  }
-  ~EmbeddedEditor() {
-    view->removed();
-    view->setFrame(nullptr);
-    view->release();
-  }
-  EmbeddedEditor(const EmbeddedEditor&) = delete;
-  EmbeddedEditor& operator=(const EmbeddedEditor&) = delete;
-
-  tresult KeyDown(char16 key, int16 code, int16 mods = 0) {
-    const tresult r = view->onKeyDown(key, code, mods);
-    view->onKeyUp(key, code, mods);
-    loop.RunFor(std::chrono::milliseconds(30));
-    return r;
-  }
-  // Types text through onKeyDown as a host hands over printable keys: the character, no key code.
-  bool Type(const std::u16string& text) {
-    bool allUsed = true;
-    for (char16 c : text) {
-      allUsed = KeyDown(c, 0) == kResultTrue && allUsed;
-    }
-    return allUsed;
-  }
-  void Click(int button, int x, int y) {
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
-    XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
-    Settle(std::chrono::milliseconds(120));
-  }
-  // Returns once the editor has taken in what reached the X server before the call, from this connection
-  // and from `other`'s: a few round trips on each (the server passes input and messages on a turn of its
-  // own loop after taking them in), then the host's loop turns at least `span` and until the editor's
-  // descriptors hold nothing unread.
-  void Settle(std::chrono::milliseconds span, Display* other = nullptr) {
-    for (int i = 0; i < 3; ++i) {
-      XSync(display, False);
-      if (other != nullptr) {
-        XSync(other, False);
-      }
-    }
-    loop.RunFor(span);
-    loop.RunUntil([this] { return loop.Drained(); }, kPatience);
-  }
-  // Turns the host's loop until `done()` holds, for what the editor does in answer to X input.
-  bool Await(const std::function<bool()>& done) { return loop.RunUntil(done, kPatience); }
-  // The CUTOFF knob's context menu, opened by a right click.
-  void OpenKnobMenu() { Click(3, kKnobX, kKnobY); }
-  [[nodiscard]] double LastCutoffEdit() const {
-    for (auto it = handler.edits.rbegin(); it != handler.edits.rend(); ++it) {
-      if (it->first == kCutoffId) {
-        return it->second;
-      }
-    }
-    return -1.0;
-  }
-
-  Display* display;
-  ComponentHandler handler;
-  PolledLoop loop;
-  LoopFrame frame{loop};
-  IPlugView* view = nullptr;
-  bool attached = false;
-};
-
-Window FocusedWindow(Display* display) {
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  return focus;
-}
 
 // The keys a host hands over: with a field or menu open the editor uses them all; with nothing open the
 // keys it has no use for stay the host's.
@@ -138,7 +39,7 @@ void HostKeysReachTheEditor(IPluginFactory& factory, Display* display) {
   XSync(display, False);
   {
     EmbeddedEditor editor(factory, display, parent);
-    Check(editor.attached, "attached");
+    EXPECT_TRUE(editor.attached) << "attached";
     // The pointer rests off the knobs, over the editor's background.
     XTestFakeMotionEvent(display, -1, 450, 600, CurrentTime);
     editor.Settle(std::chrono::milliseconds(60));
@@ -151,58 +52,60 @@ void HostKeysReachTheEditor(IPluginFactory& factory, Display* display) {
     for (const Unused& k :
          {Unused{u'q', 0, "q"}, Unused{0, KEY_RETURN, "Return"}, Unused{0, KEY_ENTER, "Enter"},
           Unused{0, KEY_DOWN, "Down"}, Unused{u' ', KEY_SPACE, "Space"}}) {
-      Check(editor.KeyDown(k.key, k.code) == kResultFalse,
-            std::string("with nothing open the host keeps ") + k.what);
+      EXPECT_TRUE(editor.KeyDown(k.key, k.code) == kResultFalse)
+          << std::string("with nothing open the host keeps ") + k.what;
     }
 
     // Down, Down, Up: the menu's first item, "Enter value...", chosen with Return; then typed digits and
     // Return commit the value, every key used.
     editor.OpenKnobMenu();
-    Check(editor.KeyDown(0, KEY_DOWN) == kResultTrue, "an open menu uses Down");
-    Check(editor.KeyDown(0, KEY_DOWN) == kResultTrue, "an open menu uses Down again");
-    Check(editor.KeyDown(0, KEY_UP) == kResultTrue, "an open menu uses Up");
-    Check(editor.KeyDown(0, KEY_RETURN) == kResultTrue, "an open menu uses Return");
-    Check(editor.Type(u"500"), "an open field uses the digits typed");
-    Check(editor.KeyDown(u'\r', KEY_RETURN) == kResultTrue, "an open field uses Return");
-    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(500.0)) < 1e-3,
-          "Return commits 500 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
-    Check(editor.KeyDown(0, KEY_RETURN) == kResultFalse, "once committed, Return is the host's again");
+    EXPECT_TRUE(editor.KeyDown(0, KEY_DOWN) == kResultTrue) << "an open menu uses Down";
+    EXPECT_TRUE(editor.KeyDown(0, KEY_DOWN) == kResultTrue) << "an open menu uses Down again";
+    EXPECT_TRUE(editor.KeyDown(0, KEY_UP) == kResultTrue) << "an open menu uses Up";
+    EXPECT_TRUE(editor.KeyDown(0, KEY_RETURN) == kResultTrue) << "an open menu uses Return";
+    EXPECT_TRUE(editor.Type(u"500")) << "an open field uses the digits typed";
+    EXPECT_TRUE(editor.KeyDown(u'\r', KEY_RETURN) == kResultTrue) << "an open field uses Return";
+    EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(500.0)) < 1e-3)
+        << "Return commits 500 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")";
+    EXPECT_TRUE(editor.KeyDown(0, KEY_RETURN) == kResultFalse)
+        << "once committed, Return is the host's again";
 
     // The keypad: its Enter chooses and commits, its digits type.
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
-    Check(editor.KeyDown(0, KEY_ENTER) == kResultTrue, "an open menu uses the keypad's Enter");
-    Check(editor.KeyDown(u'2', KEY_NUMPAD2) == kResultTrue &&
-              editor.KeyDown(u'0', KEY_NUMPAD0) == kResultTrue &&
-              editor.KeyDown(0, KEY_NUMPAD0) == kResultTrue &&
-              editor.KeyDown(u'0', KEY_NUMPAD0) == kResultTrue,
-          "an open field uses the keypad's digits");
-    Check(editor.KeyDown(0, KEY_ENTER) == kResultTrue, "an open field uses the keypad's Enter");
-    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(2000.0)) < 1e-3,
-          "the keypad's Enter commits 2000 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
+    EXPECT_TRUE(editor.KeyDown(0, KEY_ENTER) == kResultTrue) << "an open menu uses the keypad's Enter";
+    EXPECT_TRUE(editor.KeyDown(u'2', KEY_NUMPAD2) == kResultTrue &&
+                editor.KeyDown(u'0', KEY_NUMPAD0) == kResultTrue &&
+                editor.KeyDown(0, KEY_NUMPAD0) == kResultTrue &&
+                editor.KeyDown(u'0', KEY_NUMPAD0) == kResultTrue)
+        << "an open field uses the keypad's digits";
+    EXPECT_TRUE(editor.KeyDown(0, KEY_ENTER) == kResultTrue) << "an open field uses the keypad's Enter";
+    EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(2000.0)) < 1e-3)
+        << "the keypad's Enter commits 2000 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")";
 
     // Esc leaves the value as it was; Backspace and the arrows edit the text.
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
     editor.KeyDown(0, KEY_RETURN);
     const auto editsBefore = editor.handler.edits.size();
-    Check(editor.Type(u"90") && editor.KeyDown(0, KEY_ESCAPE) == kResultTrue, "an open field uses Esc");
-    Check(editor.handler.edits.size() == editsBefore, "Esc commits nothing");
+    EXPECT_TRUE(editor.Type(u"90") && editor.KeyDown(0, KEY_ESCAPE) == kResultTrue)
+        << "an open field uses Esc";
+    EXPECT_TRUE(editor.handler.edits.size() == editsBefore) << "Esc commits nothing";
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
     editor.KeyDown(0, KEY_RETURN);
     // "1x5" with the x taken out: Left, Backspace, End; Shift+Home selects all and "800" replaces it.
     editor.KeyDown(0x8, KEY_BACK); // whatever text the field started with is selected or at the caret
     editor.Type(u"1x5");
-    Check(editor.KeyDown(0, KEY_LEFT) == kResultTrue && editor.KeyDown(0, KEY_BACK) == kResultTrue,
-          "an open field uses Left and Backspace");
+    EXPECT_TRUE(editor.KeyDown(0, KEY_LEFT) == kResultTrue && editor.KeyDown(0, KEY_BACK) == kResultTrue)
+        << "an open field uses Left and Backspace";
     editor.KeyDown(0, KEY_END);
     editor.KeyDown(0, KEY_HOME, kShiftKey);
     editor.Type(u"800");
     editor.KeyDown(0, KEY_RETURN);
-    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(800.0)) < 1e-3,
-          "Shift+Home selected the text that 800 replaced (last edit " +
-              std::to_string(editor.LastCutoffEdit()) + ")");
+    EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(800.0)) < 1e-3)
+        << "Shift+Home selected the text that 800 replaced (last edit " +
+               std::to_string(editor.LastCutoffEdit()) + ")";
   }
   XDestroyWindow(display, parent);
   XSync(display, False);
@@ -222,8 +125,8 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
     editor.KeyDown(0, KEY_RETURN);
-    Check(editor.Await([&] { return FocusedWindow(display) == child; }),
-          "the open field holds the keyboard focus in the editor's window");
+    EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == child; }))
+        << "the open field holds the keyboard focus in the editor's window";
 
     // '3' handed over and the same press sent to the editor's window, then "00" handed over alone.
     const KeyCode three = XKeysymToKeycode(display, XK_3);
@@ -236,7 +139,7 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     press.xkey.same_screen = True;
     XEvent release = press;
     release.xkey.type = KeyRelease;
-    Check(editor.view->onKeyDown(u'3', 0, 0) == kResultTrue, "the field uses 3");
+    EXPECT_TRUE(editor.view->onKeyDown(u'3', 0, 0) == kResultTrue) << "the field uses 3";
     XSendEvent(display, child, False, NoEventMask, &press);
     editor.Settle(std::chrono::milliseconds(40));
     editor.view->onKeyUp(u'3', 0, 0);
@@ -244,10 +147,10 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     editor.Settle(std::chrono::milliseconds(40));
     editor.Type(u"00");
     editor.KeyDown(0, KEY_RETURN);
-    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(300.0)) < 1e-3,
-          "the 3 was typed once: 300 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
-    Check(editor.Await([&] { return FocusedWindow(display) == parent; }),
-          "the closed field gave the focus back to the host's window");
+    EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(300.0)) < 1e-3)
+        << "the 3 was typed once: 300 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")";
+    EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == parent; }))
+        << "the closed field gave the focus back to the host's window";
 
     // Keys that reach the editor's window alone are typed too. A window manager moves the focus to the
     // window clicked in (here: the host's) before the click arrives; the open field takes it back.
@@ -256,16 +159,16 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     editor.KeyDown(0, KEY_RETURN);
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
     editor.Click(1, 120, 92);
-    Check(editor.Await([&] { return FocusedWindow(display) == child; }),
-          "a click in the editor while the field is open leaves it the focus");
+    EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == child; }))
+        << "a click in the editor while the field is open leaves it the focus";
     for (KeySym key : {XK_BackSpace, XK_6, XK_0, XK_0, XK_Return}) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
       editor.Settle(std::chrono::milliseconds(40));
     }
-    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(600.0)) < 1e-3,
-          "keys typed into the focused editor commit 600 Hz (last edit " +
-              std::to_string(editor.LastCutoffEdit()) + ")");
+    EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(600.0)) < 1e-3)
+        << "keys typed into the focused editor commit 600 Hz (last edit " +
+               std::to_string(editor.LastCutoffEdit()) + ")";
   }
   XDestroyWindow(display, parent);
   XSync(display, False);
@@ -302,10 +205,10 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     movePointer(360, 18);
     movePointer(895, 695);
     const auto editsBefore = editor.handler.edits.size();
-    Check(editor.KeyDown(0, KEY_RIGHT) == kResultFalse && editor.KeyDown(0, KEY_LEFT) == kResultFalse,
-          "with the pointer gone from the editor the host keeps the arrows");
-    Check(editor.handler.edits.size() == editsBefore,
-          "arrows handed over with the pointer gone step no preset");
+    EXPECT_TRUE(editor.KeyDown(0, KEY_RIGHT) == kResultFalse && editor.KeyDown(0, KEY_LEFT) == kResultFalse)
+        << "with the pointer gone from the editor the host keeps the arrows";
+    EXPECT_TRUE(editor.handler.edits.size() == editsBefore)
+        << "arrows handed over with the pointer gone step no preset";
 
     // Typed over the editor with nothing open: the host's focused window gets the key.
     movePointer(450, 600);
@@ -315,7 +218,7 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     editor.Settle(std::chrono::milliseconds(60));
     int hostKeys = 0;
     editor.Await([&] { return (hostKeys += hostKeyEvents()) >= 2; });
-    Check(hostKeys == 2, "Space typed over the editor reaches the host's focused window");
+    EXPECT_TRUE(hostKeys == 2) << "Space typed over the editor reaches the host's focused window";
 
     // A menu, then a field, left open for the host (it takes the focus back): the next key the host hands
     // over is the host's, and closes what was open.
@@ -329,17 +232,18 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
       for (int i = 0; i < left.returnsToOpen; ++i) {
         editor.KeyDown(0, KEY_RETURN);
       }
-      Check(editor.Await([&] { return FocusedWindow(display) == child; }),
-            std::string("the open ") + left.what + " holds the focus");
+      EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == child; }))
+          << std::string("the open ") + left.what + " holds the focus";
       XSetInputFocus(display, parent, RevertToParent, CurrentTime);
       movePointer(895, 695);
       const auto edits = editor.handler.edits.size();
-      Check(editor.KeyDown(u' ', KEY_SPACE) == kResultFalse,
-            std::string("Space is the host's once it took the focus from the open ") + left.what);
-      Check(editor.KeyDown(0, KEY_DOWN) == kResultFalse && editor.KeyDown(0, KEY_RETURN) == kResultFalse,
-            std::string("the ") + left.what + " left open is closed");
-      Check(editor.handler.edits.size() == edits,
-            std::string("the ") + left.what + " closed changing nothing");
+      EXPECT_TRUE(editor.KeyDown(u' ', KEY_SPACE) == kResultFalse)
+          << std::string("Space is the host's once it took the focus from the open ") + left.what;
+      EXPECT_TRUE(editor.KeyDown(0, KEY_DOWN) == kResultFalse &&
+                  editor.KeyDown(0, KEY_RETURN) == kResultFalse)
+          << std::string("the ") + left.what + " left open is closed";
+      EXPECT_TRUE(editor.handler.edits.size() == edits)
+          << std::string("the ") + left.what + " closed changing nothing";
     }
 
     // The menu's first item clicked while a window manager moves the focus to the host's window first: the
@@ -347,11 +251,11 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     editor.OpenKnobMenu();
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
     editor.Click(1, kKnobX + 30, kKnobY + 10);
-    Check(editor.Type(u"250") && editor.KeyDown(0, KEY_RETURN) == kResultTrue,
-          "the clicked field takes keys");
-    Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(250.0)) < 1e-3,
-          "the clicked item's field commits 250 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
-              ")");
+    EXPECT_TRUE(editor.Type(u"250") && editor.KeyDown(0, KEY_RETURN) == kResultTrue)
+        << "the clicked field takes keys";
+    EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(250.0)) < 1e-3)
+        << "the clicked item's field commits 250 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
+               ")";
 
     // The window that had the focus is gone when the field closes: the focus goes to the host's window.
     const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
@@ -364,8 +268,8 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     XDestroyWindow(display, other);
     editor.Settle(std::chrono::milliseconds(0));
     editor.KeyDown(0, KEY_ESCAPE);
-    Check(editor.Await([&] { return FocusedWindow(display) == parent; }),
-          "the field closed after the focus's window went gives the focus to the host's window");
+    EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == parent; }))
+        << "the field closed after the focus's window went gives the focus to the host's window";
   }
   XDestroyWindow(display, parent);
   XSync(display, False);
@@ -375,20 +279,20 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
 // it, asks for it when a field opens, and what the user types at the embedder reaches the field.
 void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display) {
   XEmbedEmbedder embedder(900, 700);
-  Check(embedder.display() != nullptr, "the embedder's connection");
+  EXPECT_TRUE(embedder.display() != nullptr) << "the embedder's connection";
   if (embedder.display() == nullptr) {
     return;
   }
   EmbeddedEditor editor(factory, display, embedder.parent());
   editor.loop.betweenTurns = [&embedder] { embedder.Pump(); };
-  Check(embedder.FindClient() != 0, "the editor's window appears in the embedder's");
+  EXPECT_TRUE(embedder.FindClient() != 0) << "the editor's window appears in the embedder's";
   const std::optional<XEmbedEmbedder::Info> info = embedder.ReadInfo();
-  Check(info.has_value(), "XGetWindowProperty for _XEMBED_INFO succeeds");
+  EXPECT_TRUE(info.has_value()) << "XGetWindowProperty for _XEMBED_INFO succeeds";
   if (!info) {
     return;
   }
-  Check(info->version == 0, "the protocol's version 0");
-  Check((info->flags & XEmbedEmbedder::kMapped) != 0, "the shown editor asks to be mapped");
+  EXPECT_TRUE(info->version == 0) << "the protocol's version 0";
+  EXPECT_TRUE((info->flags & XEmbedEmbedder::kMapped) != 0) << "the shown editor asks to be mapped";
   embedder.Embed(*info);
   embedder.Send(XEmbedEmbedder::kWindowActivate);
   embedder.Send(XEmbedEmbedder::kFocusIn, XEmbedEmbedder::kFocusCurrent);
@@ -409,17 +313,18 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
     }
   };
   typeAtTheEmbedder({XK_Down, XK_Return, XK_5});
-  Check(embedder.forwardedKeys == 6, "the embedder forwarded what was typed at it");
-  Check(editor.handler.edits.empty(), "with nothing open forwarded keys change nothing");
+  EXPECT_TRUE(embedder.forwardedKeys == 6) << "the embedder forwarded what was typed at it";
+  EXPECT_TRUE(editor.handler.edits.empty()) << "with nothing open forwarded keys change nothing";
   // The menu opens under the pointer and takes the X focus from the embedder: the rest comes straight.
   editor.OpenKnobMenu();
-  Check(editor.Await([&] { return FocusedWindow(display) == child; }), "the open menu holds the X focus");
+  EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == child; }))
+      << "the open menu holds the X focus";
   typeAtTheEmbedder({XK_Down, XK_Return, XK_BackSpace, XK_4, XK_0, XK_0, XK_Return});
-  Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3,
-        "keys typed at the embedder commit 400 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
-            ")");
-  Check(editor.Await([&] { return FocusedWindow(display) == embedder.parent(); }),
-        "the closed field gave the X focus back to the embedder");
+  EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3)
+      << "keys typed at the embedder commit 400 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
+             ")";
+  EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == embedder.parent(); }))
+      << "the closed field gave the X focus back to the embedder";
   // A forwarded press reaches the field as a typed one does.
   editor.OpenKnobMenu();
   typeAtTheEmbedder({XK_Down, XK_Return});
@@ -427,8 +332,8 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
     embedder.Forward(key);
     editor.Settle(std::chrono::milliseconds(60), embedder.display());
   }
-  Check(std::abs(editor.LastCutoffEdit() - CutoffNormalized(900.0)) < 1e-3,
-        "forwarded keys commit 900 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")");
+  EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(900.0)) < 1e-3)
+      << "forwarded keys commit 900 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")";
 
   // The editor painted its window.
   XWindowAttributes attributes{};
@@ -444,10 +349,11 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   if (image != nullptr) {
     XDestroyImage(image);
   }
-  Check(attributes.map_state == IsViewable && painted > 1000, "the embedded editor painted its window");
+  EXPECT_TRUE(attributes.map_state == IsViewable && painted > 1000)
+      << "the embedded editor painted its window";
 
   // Without the focus, a menu that opens asks the embedder for it (which hands it over); Esc closes it.
-  Check(embedder.received.empty(), "with the focus handed over the editor asked for nothing");
+  EXPECT_TRUE(embedder.received.empty()) << "with the focus handed over the editor asked for nothing";
   embedder.Send(XEmbedEmbedder::kFocusOut);
   editor.Settle(std::chrono::milliseconds(0), embedder.display());
   editor.OpenKnobMenu();
@@ -455,40 +361,44 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
     return std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus);
   };
   editor.Await([&] { return focusRequests() >= 1; });
-  Check(focusRequests() == 1, "an open menu asks the embedder for the focus");
+  EXPECT_TRUE(focusRequests() == 1) << "an open menu asks the embedder for the focus";
   XTestFakeMotionEvent(display, -1, 890, 690, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
   editor.Settle(std::chrono::milliseconds(60), embedder.display());
   editor.OpenKnobMenu();
-  Check(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) == 1,
-        "once handed the focus the editor does not ask again");
+  EXPECT_TRUE(focusRequests() == 1) << "once handed the focus the editor does not ask again";
+  // Another program's window takes the focus, and the embedder's window, deactivated, says so.
+  const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(display, other);
+  editor.Settle(std::chrono::milliseconds(30), embedder.display());
+  XSetInputFocus(display, other, RevertToParent, CurrentTime);
+  XSync(display, False);
   embedder.Send(XEmbedEmbedder::kWindowDeactivate);
   editor.Settle(std::chrono::milliseconds(60), embedder.display());
-  Check(FirstChild(display, embedder.parent()) == child, "the editor stays embedded");
-  Check(editor.KeyDown(0, KEY_DOWN) == kResultFalse, "the embedder's window deactivated closed the menu");
+  XDestroyWindow(display, other);
+  XSync(display, False);
+  EXPECT_TRUE(FirstChild(display, embedder.parent()) == child) << "the editor stays embedded";
+  EXPECT_TRUE(editor.KeyDown(0, KEY_DOWN) == kResultFalse)
+      << "the embedder's window deactivated closed the menu";
+}
+
+class EditorKeys : public BundleX11Test {};
+
+TEST_F(EditorKeys, HostKeysReachTheEditor) {
+  HostKeysReachTheEditor(*factory, display);
+}
+
+TEST_F(EditorKeys, KeysTakenOnceAndFocusReturned) {
+  KeysTakenOnceAndFocusReturned(*factory, display);
+}
+
+TEST_F(EditorKeys, TheHostKeepsItsKeysOnceTheEditorIsLeft) {
+  TheHostKeepsItsKeysOnceTheEditorIsLeft(*factory, display);
+}
+
+TEST_F(EditorKeys, XEmbedEmbedderTypesIntoTheEditor) {
+  XEmbedEmbedderTypesIntoTheEditor(*factory, display);
 }
 
 } // namespace
-
-int main() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fprintf(stderr, "no X display\n");
-    return 1;
-  }
-  Module module(TARRAGON_BUNDLE_SO);
-  IPluginFactory* factory = module.factory();
-  Check(factory != nullptr, "factory");
-  if (factory == nullptr) {
-    return 1;
-  }
-  HostKeysReachTheEditor(*factory, display);
-  KeysTakenOnceAndFocusReturned(*factory, display);
-  TheHostKeepsItsKeysOnceTheEditorIsLeft(*factory, display);
-  XEmbedEmbedderTypesIntoTheEditor(*factory, display);
-  factory->release();
-  XCloseDisplay(display);
-  std::fprintf(stderr, "%d failure(s)\n", failures);
-  return failures == 0 ? 0 : 1;
-}

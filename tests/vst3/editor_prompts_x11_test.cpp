@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/vst3/abi/iplugview.h"
+#include "products/vst3/class_id.h"
 #include "test_host.h"
 #include "x11_children.h"
 
@@ -30,8 +31,6 @@ namespace {
 using namespace vst3test;
 using namespace std::chrono_literals;
 
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
 constexpr ParamID kCutoffId = 1;
 
 // The host's own timer: counts its ticks and those that came from inside another handler of the loop
@@ -129,7 +128,7 @@ protected:
     factory = module->factory();
     ASSERT_NE(factory, nullptr);
     {
-      Instance instance(*factory, reinterpret_cast<const char*>(kClassId));
+      Instance instance(*factory, kTarragonClassId.bytes);
       instance.controller->setComponentHandler(&handler);
       view = instance.controller->createView("editor");
     }
@@ -220,6 +219,30 @@ protected:
 
   static bool Gone(int pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
 
+  // The host's window leaves the screen, with the state a window manager gives it then (WM_STATE): iconic
+  // when minimised, still normal when the window manager only shows another workspace, withdrawn when the
+  // host hid the window (a plug-in window's close button in most hosts only hides it).
+  enum WindowManagerState : long { kWithdrawn = 0, kNormal = 1, kIconic = 3 };
+  void HideHostWindow(WindowManagerState state) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long value[2] = {state, 0};
+    XChangeProperty(display, topLevel, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value), 2);
+    XUnmapWindow(display, topLevel);
+    XFlush(display);
+  }
+  void ShowHostWindow() {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long normalState[2] = {1, 0};
+    XChangeProperty(display, topLevel, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(normalState), 2);
+    XMapWindow(display, topLevel);
+    XFlush(display);
+    // Input sent before the editor's window is shown again would reach no window of the editor's.
+    EXPECT_TRUE(loop.serve([this] { return EditorShown(); }, kPatience))
+        << "the editor's window is shown again";
+  }
+
   Display* display = nullptr;
   Window wmFrame = 0;
   Window topLevel = 0;
@@ -276,6 +299,36 @@ TEST_F(EditorPrompts, TheChooserIsAttachedToTheHostsTopLevelWindow) {
   }
   EXPECT_NE(std::find(lines.begin(), lines.end(), "--attach=" + std::to_string(topLevel)), lines.end())
       << "arguments: " << ::testing::PrintToString(lines);
+}
+
+// Closing a plug-in window in a host such as Ardour only hides the window that holds the editor; the plug-in
+// is not told. A chooser left open would wait for a window that is not there, and come back below the host.
+TEST_F(EditorPrompts, HidingTheHostsWindowEndsTheChooserAndTheEditorTakesInputWhenShownAgain) {
+  const int pid = OpenChooser();
+  ASSERT_GT(pid, 0) << "the chooser ran";
+
+  const struct {
+    WindowManagerState state;
+    const char* what;
+  } keeping[] = {{kIconic, "a minimised window keeps its chooser, which a window manager minimises with it"},
+                 {kNormal, "a window on another workspace keeps its chooser"}};
+  for (const auto& away : keeping) {
+    HideHostWindow(away.state);
+    Serve(500ms);
+    EXPECT_EQ(kill(pid, 0), 0) << away.what;
+    ShowHostWindow();
+  }
+
+  HideHostWindow(kWithdrawn);
+  EXPECT_TRUE(loop.serve([&] { return Gone(pid) && loop.descriptors.size() == descriptorsWithoutChooser; },
+                         kPatience))
+      << "hiding the host's window ends the chooser";
+  EXPECT_FALSE(Answered());
+
+  ShowHostWindow();
+  Drag(124, 160, 124, 100);
+  EXPECT_TRUE(loop.serve([this] { return CutoffGestureEnds() == 1; }, kPatience)) << "the drag ends";
+  EXPECT_EQ(CutoffGestures(), 1) << "the editor takes input again once its window is shown";
 }
 
 TEST_F(EditorPrompts, RemovingTheViewWhileTheChooserIsOpenEndsItAndLeavesTheHostNothing) {

@@ -1,8 +1,11 @@
 // The Tarragon editor view embedded the way a Linux host embeds it: a parent X11 window of the host's,
-// a frame offering a polled run loop, attached() and removed(); the pointer (through the XTest extension)
+// a frame offering its run loop, attached() and removed(); the pointer (through the XTest extension)
 // drags a knob and presses COMPACT, as a user would. A host's value reaches the sleeping editor's screen.
 // Then the host's window is destroyed while the editor waits for a file chooser. Needs an X server (run under
 // xvfb-run).
+// GoogleTest before Xlib, whose macros (None) would rename GoogleTest's own.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -16,7 +19,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "bundle_x11_test.h"
 #include "framework/vst3/abi/iplugview.h"
-#include "polled_host_loop.h"
+#include "host_loop.h"
+#include "products/vst3/class_id.h"
 #include "test_host.h"
 #include "x11_children.h"
 
@@ -33,18 +37,9 @@ using namespace vst3test;
 
 namespace {
 
-int failures = 0;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "FAILED: %s\n", what);
-    ++failures;
-  }
-}
-
 // A left-button press at one point, moved to another in steps and released there; the host's loop runs
 // between the events so the editor sees each one as it comes.
-void Drag(Display* display, PolledLoop& loop, int fromX, int fromY, int toX, int toY) {
+void Drag(Display* display, HostLoop& loop, int fromX, int fromY, int toX, int toY) {
   XTestFakeMotionEvent(display, -1, fromX, fromY, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XFlush(display);
@@ -60,7 +55,7 @@ void Drag(Display* display, PolledLoop& loop, int fromX, int fromY, int toX, int
   loop.RunFor(std::chrono::milliseconds(120));
 }
 
-void PressKey(Display* display, PolledLoop& loop, KeySym key) {
+void PressKey(Display* display, HostLoop& loop, KeySym key) {
   const KeyCode code = XKeysymToKeycode(display, key);
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
@@ -68,12 +63,9 @@ void PressKey(Display* display, PolledLoop& loop, KeySym key) {
   loop.RunFor(std::chrono::milliseconds(100));
 }
 
-constexpr unsigned char kClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                        'M',  'w',  'F',  'x',  'T',  'r',  'g',  'n'};
-
 // A new instance's editor view; the view alone keeps the instance alive.
 IPlugView* CreateEditorView(IPluginFactory& factory, ComponentHandler& handler) {
-  Instance instance(factory, reinterpret_cast<const char*>(kClassId));
+  Instance instance(factory, kTarragonClassId.bytes);
   instance.controller->setComponentHandler(&handler);
   return instance.controller->createView("editor");
 }
@@ -115,11 +107,10 @@ void HostWindowDestroyedDuringAPrompt(IPluginFactory& factory, Display* display)
 
   ComponentHandler handler;
   IPlugView* view = CreateEditorView(factory, handler);
-  PolledLoop loop;
-  LoopFrame frame(loop);
-  view->setFrame(&frame);
-  Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk,
-        "attached to a window of another connection");
+  HostLoop loop;
+  view->setFrame(&loop);
+  EXPECT_TRUE(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk)
+      << "attached to a window of another connection";
   loop.RunUntil([&] { return loop.timers.empty(); }, kPatience);
 
   std::atomic<bool> destroyed{false};
@@ -145,12 +136,13 @@ void HostWindowDestroyedDuringAPrompt(IPluginFactory& factory, Display* display)
   host.join();
 
   const int pid = ReadPid(chooser / "pid");
-  Check(pid > 0, "the chooser opened");
-  Check(!std::filesystem::exists(chooser / "answered"), "the chooser was ended with the host's window");
-  Check(pid > 0 && kill(pid, 0) == -1 && errno == ESRCH, "the chooser process is gone");
-  Check(view->removed() == kResultOk, "removed after the host's window went");
+  EXPECT_TRUE(pid > 0) << "the chooser opened";
+  EXPECT_TRUE(!std::filesystem::exists(chooser / "answered"))
+      << "the chooser was ended with the host's window";
+  EXPECT_TRUE(pid > 0 && kill(pid, 0) == -1 && errno == ESRCH) << "the chooser process is gone";
+  EXPECT_TRUE(view->removed() == kResultOk) << "removed after the host's window went";
   view->setFrame(nullptr);
-  Check(view->release() == 0, "the view goes with its last reference");
+  EXPECT_TRUE(view->release() == 0) << "the view goes with its last reference";
   XCloseDisplay(hostDisplay);
   std::filesystem::remove_all(chooser);
 }
@@ -183,77 +175,69 @@ void HostValueWhileIdle(IPluginFactory& factory, Display* display) {
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
   XMapWindow(display, parent);
   XSync(display, False);
-  Instance instance(factory, reinterpret_cast<const char*>(kClassId));
+  Instance instance(factory, kTarragonClassId.bytes);
   ComponentHandler handler;
   instance.controller->setComponentHandler(&handler);
   IPlugView* view = instance.controller->createView("editor");
-  PolledLoop loop;
-  LoopFrame frame(loop);
-  view->setFrame(&frame);
-  Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk, "attached again");
+  HostLoop loop;
+  view->setFrame(&loop);
+  EXPECT_TRUE(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk)
+      << "attached again";
   // It sleeps once its first frames are shown.
-  Check(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience),
-        "the editor sleeps before the host's value");
+  EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
+      << "the editor sleeps before the host's value";
   Window child = 0;
   ChildCount(display, parent, &child);
   // The CUTOFF knob.
   const std::vector<unsigned long> before = AreaPixels(display, child, 64, 100, 120, 120);
   constexpr ParamID kCutoffId = 1;
-  Check(instance.controller->setParamNormalized(kCutoffId, 0.05) == kResultOk, "the host sets CUTOFF");
-  Check(loop.RunUntil([&] { return AreaPixels(display, child, 64, 100, 120, 120) != before; }, kPatience),
-        "the knob shows the host's value");
-  Check(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience),
-        "the editor sleeps again after the host's value");
-  Check(view->removed() == kResultOk, "removed");
+  EXPECT_TRUE(instance.controller->setParamNormalized(kCutoffId, 0.05) == kResultOk)
+      << "the host sets CUTOFF";
+  EXPECT_TRUE(
+      loop.RunUntil([&] { return AreaPixels(display, child, 64, 100, 120, 120) != before; }, kPatience))
+      << "the knob shows the host's value";
+  EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
+      << "the editor sleeps again after the host's value";
+  EXPECT_TRUE(view->removed() == kResultOk) << "removed";
   view->setFrame(nullptr);
   view->release();
   XDestroyWindow(display, parent);
   XSync(display, False);
 }
 
-} // namespace
-
-int main() {
-  XInitThreads(); // the host's second connection is used from a thread of its own
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    std::fprintf(stderr, "no X display\n");
-    return 1;
+class EditorView : public BundleX11Test {
+protected:
+  static void SetUpTestSuite() {
+    XInitThreads(); // the host's second connection is used from a thread of its own
+    BundleX11Test::SetUpTestSuite();
   }
+};
+
+TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBehind) {
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);
   XMapWindow(display, parent);
   XSync(display, False);
 
-  Module module(TARRAGON_BUNDLE_SO);
-  IPluginFactory* factory = module.factory();
-  Check(factory != nullptr, "factory");
-  if (factory == nullptr) {
-    return 1;
-  }
   ComponentHandler handler;
   IPlugView* view = CreateEditorView(*factory, handler);
-  Check(view != nullptr, "createView(\"editor\")");
-  if (view == nullptr) {
-    return 1;
-  }
-  PolledLoop loop;
-  LoopFrame frame(loop);
-  view->setFrame(&frame);
-  Check(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk, "attached");
-  Check(loop.fds.size() == 2 && loop.timers.size() == 1,
-        "the editor registers its connection, the plug-in's idle wake-up and a timer for its first frames");
+  ASSERT_NE(view, nullptr) << "createView(\"editor\")";
+  HostLoop loop;
+  view->setFrame(&loop);
+  EXPECT_TRUE(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk) << "attached";
+  EXPECT_TRUE(loop.fds.size() == 2 && loop.timers.size() == 1)
+      << "the editor registers its connection, the plug-in's idle wake-up and a timer for its first frames";
   // Nothing moves once the first frames are shown: the host's loop has no timer of ours to tick, only
   // descriptors to watch.
-  Check(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience),
-        "an idle editor leaves the host no timer");
+  EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
+      << "an idle editor leaves the host no timer";
 
   Window child = 0;
-  Check(ChildCount(display, parent, &child) == 1, "one child window in the host's window");
+  EXPECT_TRUE(ChildCount(display, parent, &child) == 1) << "one child window in the host's window";
   if (child != 0) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, child, &attributes);
-    Check(attributes.width == 869 && attributes.height == 652, "child has the editor's size");
-    Check(attributes.map_state == IsViewable, "child is shown");
+    EXPECT_TRUE(attributes.width == 869 && attributes.height == 652) << "child has the editor's size";
+    EXPECT_TRUE(attributes.map_state == IsViewable) << "child is shown";
     XImage* image = XGetImage(display, child, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     long painted = 0;
@@ -265,7 +249,7 @@ int main() {
     if (image != nullptr) {
       XDestroyImage(image);
     }
-    Check(painted > 1000, "the editor painted its window");
+    EXPECT_TRUE(painted > 1000) << "the editor painted its window";
 
     // The parent sits at the root's origin (no window manager), so window and screen points agree.
     // An upward drag on the CUTOFF knob is one gesture, with its edits, reported to the host.
@@ -274,48 +258,54 @@ int main() {
     int xtestError = 0;
     int xtestMajor = 0;
     int xtestMinor = 0;
-    Check(XTestQueryExtension(display, &xtestEvent, &xtestError, &xtestMajor, &xtestMinor) == True,
-          "the X server offers XTest");
+    EXPECT_TRUE(XTestQueryExtension(display, &xtestEvent, &xtestError, &xtestMajor, &xtestMinor) == True)
+        << "the X server offers XTest";
     Drag(display, loop, 124, 160, 124, 100);
     loop.RunUntil([&] { return !handler.ends.empty(); }, kPatience);
-    Check(std::count(handler.begins.begin(), handler.begins.end(), kCutoffId) == 1, "one beginEdit(CUTOFF)");
-    Check(std::count(handler.ends.begin(), handler.ends.end(), kCutoffId) == 1, "one endEdit(CUTOFF)");
+    EXPECT_TRUE(std::count(handler.begins.begin(), handler.begins.end(), kCutoffId) == 1)
+        << "one beginEdit(CUTOFF)";
+    EXPECT_TRUE(std::count(handler.ends.begin(), handler.ends.end(), kCutoffId) == 1)
+        << "one endEdit(CUTOFF)";
     const auto cutoffEdits = std::count_if(handler.edits.begin(), handler.edits.end(),
                                            [](const auto& edit) { return edit.first == kCutoffId; });
-    Check(cutoffEdits >= 1, "the drag's values reach the host as performEdit(CUTOFF)");
+    EXPECT_TRUE(cutoffEdits >= 1) << "the drag's values reach the host as performEdit(CUTOFF)";
     // 1200 Hz, the default, is 0.593 on the knob's exponential 20 Hz .. 20 kHz scale.
-    Check(!handler.edits.empty() && handler.edits.back().second > 0.62,
-          "dragging up raises the cutoff from its default");
+    EXPECT_TRUE(!handler.edits.empty() && handler.edits.back().second > 0.62)
+        << "dragging up raises the cutoff from its default";
 
     // COMPACT shrinks the editor: the view asks the host to follow, and the sizes agree afterwards.
     Drag(display, loop, 654, 27, 654, 27);
-    loop.RunUntil([&] { return !frame.requests.empty(); }, kPatience);
-    Check(!frame.requests.empty() && frame.requests.back().right - frame.requests.back().left == 460 &&
-              frame.requests.back().bottom - frame.requests.back().top == 652,
-          "COMPACT asks the host for 460 x 652");
+    loop.RunUntil([&] { return !loop.requests.empty(); }, kPatience);
+    EXPECT_TRUE(!loop.requests.empty() && loop.requests.back().right - loop.requests.back().left == 460 &&
+                loop.requests.back().bottom - loop.requests.back().top == 652)
+        << "COMPACT asks the host for 460 x 652";
     ViewRect reported{};
     view->getSize(&reported);
-    Check(reported.right - reported.left == 460 && reported.bottom - reported.top == 652,
-          "getSize reports the compact size");
+    EXPECT_TRUE(reported.right - reported.left == 460 && reported.bottom - reported.top == 652)
+        << "getSize reports the compact size";
     XSync(display, False);
-    Check(WindowWidth(display, child) == 460, "the editor's window is 460 wide");
+    EXPECT_TRUE(WindowWidth(display, child) == 460) << "the editor's window is 460 wide";
     // The knob's value readout hides 1.2 s after the drag; then nothing is left to wait for.
-    Check(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience),
-          "after the drag and the resize the editor leaves the host no timer");
+    EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
+        << "after the drag and the resize the editor leaves the host no timer";
   }
 
-  Check(view->removed() == kResultOk, "removed");
-  Check(loop.fds.empty() && loop.timers.empty(), "removed unregisters every handler");
+  EXPECT_TRUE(view->removed() == kResultOk) << "removed";
+  EXPECT_TRUE(loop.fds.empty() && loop.timers.empty()) << "removed unregisters every handler";
   XSync(display, False);
-  Check(ChildCount(display, parent, nullptr) == 0, "removed destroys the editor's window");
+  EXPECT_TRUE(ChildCount(display, parent, nullptr) == 0) << "removed destroys the editor's window";
   view->setFrame(nullptr);
-  Check(view->release() == 0, "the view goes with its last reference");
+  EXPECT_TRUE(view->release() == 0) << "the view goes with its last reference";
   XDestroyWindow(display, parent);
   XSync(display, False);
-
-  HostValueWhileIdle(*factory, display);
-  HostWindowDestroyedDuringAPrompt(*factory, display);
-  factory->release();
-  XCloseDisplay(display);
-  return failures == 0 ? 0 : 1;
 }
+
+TEST_F(EditorView, HostValueWhileIdle) {
+  HostValueWhileIdle(*factory, display);
+}
+
+TEST_F(EditorView, HostWindowDestroyedDuringAPrompt) {
+  HostWindowDestroyedDuringAPrompt(*factory, display);
+}
+
+} // namespace

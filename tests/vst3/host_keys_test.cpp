@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/platform/key_codes.h"
+#include "framework/platform/keyboard.h"
 #include "framework/vst3/host_keys.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using namespace Steinberg;
 using iplug::vst3::KeyEventFromVst3;
 using iplug::vst3::KeyPressLedger;
-using iplug::vst3::TypedCharOf;
+using platform::TypedChar;
 namespace vk = platform::vk;
 
 TEST(HostKeys, TranslatesCodesCharactersAndModifiers) {
@@ -59,10 +60,10 @@ TEST(HostKeys, TranslatesCodesCharactersAndModifiers) {
 }
 
 TEST(HostKeys, TypedTextFollowsPlainPressesWithText) {
-  EXPECT_EQ(TypedCharOf(*KeyEventFromVst3(u'4', 0, 0, true))->utf8, "4");
-  EXPECT_FALSE(TypedCharOf(*KeyEventFromVst3(0, KEY_RETURN, 0, true)));
-  EXPECT_FALSE(TypedCharOf(*KeyEventFromVst3(u'v', 0, kCommandKey, true))) << "Ctrl+V is a command";
-  EXPECT_FALSE(TypedCharOf(*KeyEventFromVst3(u'4', 0, 0, false))) << "releases type nothing";
+  EXPECT_EQ(TypedChar(*KeyEventFromVst3(u'4', 0, 0, true))->utf8, "4");
+  EXPECT_FALSE(TypedChar(*KeyEventFromVst3(0, KEY_RETURN, 0, true)));
+  EXPECT_FALSE(TypedChar(*KeyEventFromVst3(u'v', 0, kCommandKey, true))) << "Ctrl+V is a command";
+  EXPECT_FALSE(TypedChar(*KeyEventFromVst3(u'4', 0, 0, false))) << "releases type nothing";
 }
 
 TEST(HostKeys, EachPressIsHandledOnceWhicheverWayComesFirst) {

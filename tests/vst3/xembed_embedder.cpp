@@ -7,7 +7,8 @@
 
 namespace vst3test {
 
-XEmbedEmbedder::XEmbedEmbedder(int width, int height) : connection(XOpenDisplay(nullptr)) {
+XEmbedEmbedder::XEmbedEmbedder(int width, int height, Behaviour hostBehaviour)
+    : connection(XOpenDisplay(nullptr)), behaviour(hostBehaviour) {
   if (connection == nullptr) {
     return;
   }
@@ -15,9 +16,11 @@ XEmbedEmbedder::XEmbedEmbedder(int width, int height) : connection(XOpenDisplay(
   xembedInfo = XInternAtom(connection, "_XEMBED_INFO", False);
   socket = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 0, 0, 0);
-  // Keys typed while we have the focus come to us; the client's messages come as client messages, which
-  // need no mask.
-  XSelectInput(connection, socket, KeyPressMask | KeyReleaseMask | SubstructureNotifyMask);
+  // A forwarding host takes the keys typed while it has the focus; a reacting one watches its focus. The
+  // client's messages come as client messages, which need no mask.
+  XSelectInput(connection, socket,
+               SubstructureNotifyMask |
+                   (behaviour == Behaviour::Forwarding ? KeyPressMask | KeyReleaseMask : FocusChangeMask));
   XMapWindow(connection, socket);
   XSync(connection, False);
 }
@@ -68,6 +71,7 @@ void XEmbedEmbedder::Send(long opcode, long detail, long data1, long data2) {
   e.xclient.data.l[4] = data2;
   XSendEvent(connection, client, False, NoEventMask, &e);
   XFlush(connection);
+  sent.push_back(opcode);
 }
 
 void XEmbedEmbedder::Embed(const Info& info) {
@@ -75,6 +79,20 @@ void XEmbedEmbedder::Embed(const Info& info) {
     XMapWindow(connection, client);
   }
   Send(kEmbeddedNotify, 0, static_cast<long>(socket), static_cast<long>(info.version));
+  embedded = true;
+  if (behaviour == Behaviour::ReactingToItsFocus) {
+    Send(kWindowActivate);
+    Send(kFocusIn, kFocusCurrent);
+  }
+}
+
+void XEmbedEmbedder::EmbedOnceThere() {
+  if (FindClient() == 0) {
+    return;
+  }
+  if (const std::optional<Info> info = ReadInfo()) {
+    Embed(*info);
+  }
 }
 
 void XEmbedEmbedder::Focus() {
@@ -97,10 +115,15 @@ void XEmbedEmbedder::Forward(unsigned long keysym) {
 }
 
 void XEmbedEmbedder::Pump() {
+  if (behaviour == Behaviour::ReactingToItsFocus && !embedded) {
+    EmbedOnceThere();
+  }
   while (XPending(connection) > 0) {
     XEvent e;
     XNextEvent(connection, &e);
-    if ((e.type == KeyPress || e.type == KeyRelease) && client != 0) {
+    if ((e.type == FocusIn || e.type == FocusOut) && e.xfocus.window == socket && embedded) {
+      Send(e.type == FocusIn ? kWindowActivate : kWindowDeactivate);
+    } else if ((e.type == KeyPress || e.type == KeyRelease) && client != 0) {
       // The protocol's way: the same event, addressed to the client, sent without a mask.
       e.xkey.window = client;
       XSendEvent(connection, client, False, NoEventMask, &e);

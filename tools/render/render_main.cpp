@@ -1,16 +1,24 @@
 // tarragon-render: filters a WAV file through the engine, as the plug-in would, and writes a 32-bit
-// float WAV. Exit status: 0 done, 1 bad command line (a note starting beyond the input file included),
-// 2 a file could not be read or written.
+// float WAV. It reads, filters and writes the file a chunk at a time, so that its memory stays the same
+// whatever the file's length. Exit status: 0 done, 1 bad command line (a note starting beyond the input file
+// included), 2 a file could not be read or written.
 
 #include "engine/engine.h"
+#include "tools/render/chunked_sound_file.h"
 #include "tools/render/render_args.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,9 +60,64 @@ std::vector<NoteChange> NoteChanges(const std::vector<render::NoteEvent>& notes,
   return changes;
 }
 
-void Render(fe::Engine& engine, std::vector<float>& left, std::vector<float>* right,
-            const std::vector<NoteChange>& changes) {
-  const auto frames = static_cast<long long>(left.size());
+// The render is written beside the output and takes its name only once whole: a file cut short would pass
+// for a whole render, a failed render must not destroy a file that was there, and the input may be the
+// output itself (read while the render is written).
+class PendingOutput {
+public:
+  explicit PendingOutput(std::string path) : mPath(std::move(path)), mTemporary(mPath + ".XXXXXX") {}
+  ~PendingOutput() {
+    if (mFile.handle != nullptr) {
+      sf_close(mFile.handle);
+    }
+    if (mCreated) {
+      std::remove(mTemporary.c_str());
+    }
+  }
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+
+  // Makes the file beside the output, in `info`'s format; null when it cannot be made.
+  SNDFILE* Open(SF_INFO info) {
+    const int fd = mkstemp(mTemporary.data());
+    if (fd < 0) {
+      return nullptr;
+    }
+    mCreated = true;
+    // As a file created by name would be: mkstemp makes it readable by its owner alone.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    mFile.handle = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    return mFile.handle;
+  }
+  // Gives the whole render the output's name; false when that fails (the render is then removed).
+  [[nodiscard]] bool Keep() {
+    sf_close(mFile.handle);
+    mFile.handle = nullptr;
+    if (std::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
+      return false;
+    }
+    mCreated = false;
+    return true;
+  }
+
+private:
+  std::string mPath;
+  std::string mTemporary;
+  bool mCreated = false;
+  SoundFile mFile;
+};
+
+enum class RenderStatus { Done, InputEndedEarly, WriteFailed };
+
+// Calls of at most kBlockFrames, each also ended where a note starts or ends; the calls do not depend on
+// how the file is read, so a render is the same whatever the chunk size.
+RenderStatus Render(fe::Engine& engine, long long frames, render::ChunkedInput& input,
+                    render::ChunkedOutput& output, bool stereo, const std::vector<NoteChange>& changes) {
+  std::array<float, kBlockFrames> left{};
+  std::array<float, kBlockFrames> right{};
+  float* const rightOrNull = stereo ? right.data() : nullptr;
   std::size_t next = 0;
   long long pos = 0;
   while (pos < frames) {
@@ -71,9 +134,16 @@ void Render(fe::Engine& engine, std::vector<float>& left, std::vector<float>* ri
       end = std::min(end, changes[next].frame);
     }
     const int count = static_cast<int>(end - pos);
-    engine.Process(left.data() + pos, right != nullptr ? right->data() + pos : nullptr, count, nullptr);
+    if (!input.Read(count, left.data(), rightOrNull)) {
+      return RenderStatus::InputEndedEarly;
+    }
+    engine.Process(left.data(), rightOrNull, count, nullptr);
+    if (!output.Write(count, left.data(), rightOrNull)) {
+      return RenderStatus::WriteFailed;
+    }
     pos = end;
   }
+  return output.Flush() ? RenderStatus::Done : RenderStatus::WriteFailed;
 }
 
 } // namespace
@@ -100,25 +170,8 @@ int main(int argc, char** argv) {
                  request.inputPath.c_str(), inInfo.channels);
     return 2;
   }
-  const auto channels = static_cast<std::size_t>(inInfo.channels);
-  const auto frames = static_cast<std::size_t>(inInfo.frames);
-  std::vector<float> interleaved(frames * channels);
-  if (sf_readf_float(input.handle, interleaved.data(), inInfo.frames) != inInfo.frames) {
-    std::fprintf(stderr, "tarragon-render: '%s' ended early\n", request.inputPath.c_str());
-    return 2;
-  }
-
-  std::vector<float> left(frames);
-  std::vector<float> right(channels == 2 ? frames : 0);
-  for (std::size_t i = 0; i < frames; ++i) {
-    left[i] = interleaved[i * channels];
-    if (channels == 2) {
-      right[i] = interleaved[i * channels + 1];
-    }
-  }
-
   const double rateHz = inInfo.samplerate;
-  const double durationSeconds = static_cast<double>(frames) / rateHz;
+  const double durationSeconds = static_cast<double>(inInfo.frames) / rateHz;
   for (const render::NoteEvent& n : request.notes) {
     if (!(n.startSeconds < durationSeconds)) {
       std::fprintf(stderr, "tarragon-render: a note at %g s starts beyond the end of '%s' (%g s)\n",
@@ -132,30 +185,36 @@ int main(int argc, char** argv) {
   for (int id = 0; id < fe::kParamCount; ++id) {
     engine->SetParam(id, request.params[static_cast<std::size_t>(id)]);
   }
-  Render(*engine, left, channels == 2 ? &right : nullptr,
-         NoteChanges(request.notes, rateHz, durationSeconds));
 
-  for (std::size_t i = 0; i < frames; ++i) {
-    interleaved[i * channels] = left[i];
-    if (channels == 2) {
-      interleaved[i * channels + 1] = right[i];
-    }
-  }
   SF_INFO outInfo{};
   outInfo.samplerate = inInfo.samplerate;
   outInfo.channels = inInfo.channels;
   outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SoundFile output;
-  output.handle = sf_open(request.outputPath.c_str(), SFM_WRITE, &outInfo);
-  if (output.handle == nullptr) {
+  PendingOutput output(request.outputPath);
+  SNDFILE* const outputFile = output.Open(outInfo);
+  if (outputFile == nullptr) {
     std::fprintf(stderr, "tarragon-render: cannot write '%s': %s\n", request.outputPath.c_str(),
                  sf_strerror(nullptr));
     return 2;
   }
   // libsndfile's PEAK chunk carries the time of writing, which would make two renders of the same input
   // differ; the peaks it holds are not worth that.
-  sf_command(output.handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-  if (sf_writef_float(output.handle, interleaved.data(), inInfo.frames) != inInfo.frames) {
+  sf_command(outputFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+
+  render::ChunkedInput in(input.handle, inInfo.channels);
+  render::ChunkedOutput out(outputFile, inInfo.channels);
+  switch (Render(*engine, inInfo.frames, in, out, inInfo.channels == 2,
+                 NoteChanges(request.notes, rateHz, durationSeconds))) {
+  case RenderStatus::Done:
+    break;
+  case RenderStatus::InputEndedEarly:
+    std::fprintf(stderr, "tarragon-render: '%s' ended early\n", request.inputPath.c_str());
+    return 2;
+  case RenderStatus::WriteFailed:
+    std::fprintf(stderr, "tarragon-render: writing '%s' failed\n", request.outputPath.c_str());
+    return 2;
+  }
+  if (!output.Keep()) {
     std::fprintf(stderr, "tarragon-render: writing '%s' failed\n", request.outputPath.c_str());
     return 2;
   }

@@ -1,5 +1,7 @@
-// The run loop of a Linux VST3 host, for the benchmarks that load the bundle: registered descriptors
-// watched with poll, timers firing at their registered intervals, every wake-up of the loop counted.
+// The run loop of a Linux VST3 host, and the frame that offers it, for the checks and benchmarks that load
+// the bundle and embed the editor in an X11 window of their own: registered descriptors watched with poll,
+// timers firing at their registered intervals, every wake-up of the loop counted, and the view's size
+// requests followed the way hosts do (the host's window takes the size, then onSize) and kept.
 #pragma once
 
 #include "framework/vst3/abi/iplugview.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace vst3test {
@@ -17,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 class HostLoop final : public Linux::IRunLoop, public IPlugFrame {
 public:
+  // While betweenTurns is set the loop turns at least this often, to do it.
+  static constexpr std::chrono::milliseconds kBetweenTurnsEvery{5};
+
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
     if (Linux::IRunLoop::iid.matches(interfaceId)) {
       *obj = static_cast<Linux::IRunLoop*>(this);
@@ -27,7 +33,10 @@ public:
   }
   uint32 addRef() noexcept override { return 1; }
   uint32 release() noexcept override { return 1; }
-  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override { return view->onSize(rect); }
+  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override {
+    requests.push_back(*rect);
+    return view->onSize(rect);
+  }
 
   tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) noexcept override {
     fds.push_back({handler, fd});
@@ -47,10 +56,12 @@ public:
     return kResultOk;
   }
 
+  // Each turn sleeps until a descriptor is readable or a timer is due, calls those handlers, then does
+  // whatever else the host does between turns (its own X events, an embedder's messages).
   void RunFor(std::chrono::milliseconds span) {
     const Clock::time_point end = Clock::now() + span;
     for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
-      Clock::time_point wakeAt = end;
+      Clock::time_point wakeAt = betweenTurns ? std::min(end, now + kBetweenTurnsEvery) : end;
       for (const Timer& timer : timers) {
         wakeAt = std::min(wakeAt, timer.next);
       }
@@ -81,7 +92,34 @@ public:
           timer.handler->onTimer();
         }
       }
+      if (betweenTurns) {
+        betweenTurns();
+      }
     }
+  }
+
+  // Turns the loop until `done()` holds or `limit` has passed; true when it held. The checks wait this
+  // way for what load delays (the X server passing input on, a child process starting), with a generous
+  // limit, instead of a fixed time that a busy machine outlasts.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() >= end) {
+        return false;
+      }
+      // Long enough for a whole turn, the host's work between turns included: a turn that would end past
+      // the span's end is not taken.
+      RunFor(2 * kBetweenTurnsEvery);
+    }
+    return true;
+  }
+
+  // True when no registered descriptor has anything unread.
+  [[nodiscard]] bool Drained() const {
+    return std::none_of(fds.begin(), fds.end(), [](const Fd& entry) {
+      pollfd p{entry.fd, POLLIN, 0};
+      return poll(&p, 1, 0) > 0;
+    });
   }
 
   struct Fd {
@@ -95,6 +133,8 @@ public:
   };
   std::vector<Fd> fds;
   std::vector<Timer> timers;
+  std::vector<ViewRect> requests; // every size the view asked for, oldest first
+  std::function<void()> betweenTurns;
   long long wakeUps = 0;
   long long timerTicks = 0;
   long long descriptorCalls = 0;

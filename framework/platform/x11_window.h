@@ -1,0 +1,136 @@
+// A window of the X11 backend: a top-level window that tells a window manager its one size (and leaves
+// fullscreen, which would ignore it), the program's class and process, and whether it is a dialog (a dialog
+// is transient and modal for its owner and opens centred over it), or a window embedded in another program's
+// window (an XEmbed client, which holds the keyboard focus only while it needs keys, and whose prompts end
+// when that program hides its top-level window). Only the X11 backend includes this. UI thread only.
+#pragma once
+
+#include "framework/platform/window.h"
+#include "framework/platform/x11_native.h"
+#include "framework/platform/x11_shared_image.h"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+class X11Window final : public Window {
+public:
+  X11Window(X11System& system, const WindowOptions& options) : Window(options), mSystem(system) {}
+  using Window::Present;
+  ~X11Window() override;
+
+  // The server destroyed the window (with its parent, or at another client's request): from here on no
+  // request names it, and the window is neither visible nor realised again.
+  void Forget();
+
+  bool Realize() override;
+  void Show() override;
+  void Hide() override;
+  void SetSize(int width, int height) override;
+  void SetPosition(int x, int y) override;
+  void Raise() override;
+  void SetTitle(const std::string& title) override;
+  void Present(const unsigned char* pixels, int width, int height, int stride, PixelRect area) override;
+  void SetCursorVisible(bool visible) override;
+  std::uintptr_t NativeHandle() const override { return static_cast<std::uintptr_t>(mId); }
+  void KeepWindowsOfProcessAbove(int pid, std::function<bool()> running) override;
+  // Walks up to the root. The window a window manager manages (it carries WM_STATE) is the one a dialog
+  // is made transient for; without a window manager it is the child of the root.
+  std::uintptr_t TopLevelHandle() const override;
+  RunLoop& Loop() const override { return mSystem.Loop(); }
+
+  void SetConfiguredSize(int width, int height) {
+    mOptions.width = width;
+    mOptions.height = height;
+  }
+
+  void HoldKeyboardFocus(bool hold) override;
+  bool HasKeyboardFocus() const override;
+  // Whether the X keyboard focus is on this window now, asked of the server.
+  bool HoldsXFocus() const;
+  // The top-level window of another program's that holds this one was unmapped, or a window manager changed
+  // its state: once its program has withdrawn it (hidden it, not a window manager), whatever this window
+  // owns is cancelled.
+  void HolderChanged();
+  // A window manager changed the top-level window's state (_NET_WM_STATE).
+  void WindowManagerStateChanged();
+  // An XEmbed message from the embedder of an embedded window.
+  void HandleXEmbed(const XClientMessageEvent& message);
+  ::Window FocusReturnTarget() const;
+
+private:
+  Display* XDisplay() const { return mSystem.mNative->display; }
+  const X11Atoms& Atoms() const { return mSystem.mNative->atoms; }
+
+  // An embedded window is an XEmbed client too: hosts that embed by the protocol look for this property on
+  // the window that appears in theirs, and map or unmap it as its flag says.
+  void StoreXEmbedInfo(bool mapped);
+  void SendXEmbed(::Window to, long opcode);
+  // A window in another program's window takes typed keys only while it holds the focus: with the pointer
+  // over it, the X server sends keys to the first window under the pointer that asks for them, and the ones
+  // we ask for never reach the host's focused window (its shortcuts would stop working over the editor).
+  // An embedder's forwarded keys come regardless: an event sent without a mask goes to the window's maker.
+  long EventMask(bool holdingFocus) const;
+  // The keyboard focus went elsewhere for good: an open field or menu closes.
+  void LoseFocus();
+
+  // A host may close the window that holds the editor by only hiding it, and tell the plug-in nothing: an
+  // embedded window listens for that window's unmapping and state (another client's window: its events may
+  // be asked for by any client, each for itself).
+  void WatchHolder();
+  void StopWatchingHolder();
+  void CheckHolderWithdrawn();
+  static constexpr std::chrono::milliseconds kHolderSettle{200};
+
+  // A program's window shows within moments of its start; one that shows none in this time is left be.
+  static constexpr std::chrono::milliseconds kAdoptInterval{50};
+  static constexpr int kMaxAdoptLooks = 200;
+  void LookForProcessWindows();
+  void StopAdopting();
+  // The top-level windows of the process (wherever a window manager put them) that stay above no window yet
+  // are made transient for ours: a window manager keeps them above it.
+  // True once the process shows a window.
+  bool MakeProcessWindowsTransient();
+
+  // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
+  void StoreTitle();
+  // The layer draws a top-level window at one size only and never follows a size chosen by the user or a
+  // window manager: the smallest and largest sizes published are that size, so that maximising or dragging
+  // an edge cannot show black beyond the frame. The position goes with them once the program chose it.
+  void StoreSizeHints();
+  // Fullscreen ignores the size hints and would show the frame in a corner of a black screen: a window
+  // put there (a window manager's key binding, a rule) asks to leave it at once.
+  void LeaveFullscreen();
+  // What a window manager, a taskbar or a session tool reads to know the window: the program's class,
+  // the process and machine it runs on, that it takes keyboard focus, and whether it is a dialog.
+  void StoreWindowManagerFacts();
+  // A dialog opens centred over the window that owns it (kept on the screen), not wherever a window
+  // manager, or none, would put a new window.
+  void PlaceOverOwner();
+
+  X11System& mSystem;
+  ::Window mId = 0;
+  GC mGc = nullptr;
+  SharedImage mShm;
+  bool mGone = false;
+  bool mInForeignWindow = false;                // embedded in a window of another program's (not one of ours)
+  ::Window mHolder = 0;                         // the top-level window of another program's that holds us
+  ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
+  bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
+  bool mTookFocus = false;                      // we set the X focus to this window ourselves
+  ::Window mFocusBefore = 0;                    // and this window had it then
+  std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
+  int mAdoptedPid = 0;
+  std::function<bool()> mAdoptRunning; // whether the prompt whose program is looked for is still open
+  int mAdoptLooks = 0;
+  TimerId mAdoptTimer = 0;
+  TimerId mHolderCheck = 0; // a look at the holder after it was unmapped
+};
+
+} // namespace platform

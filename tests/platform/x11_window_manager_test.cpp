@@ -1,0 +1,242 @@
+// The X11 backend's top-level windows under a real window manager (icewm, which puts a client two window
+// levels inside its frame): a prompt's program's window is kept above ours, a prompt of a window embedded in
+// a host's window ends when the host hides that window (not when the window manager does), and a window asked
+// into fullscreen keeps its one size. Run by under_window_manager.sh on an X server (xvfb-run).
+#include "framework/platform/modal_process.h"
+#include "framework/platform/x11_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// Last: Xlib's macros clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class UnderWindowManager : public ::testing::Test {
+protected:
+  void SetUp() override {
+    system = platform::X11System::Open();
+    look = XOpenDisplay(nullptr);
+    ASSERT_TRUE(system != nullptr && look != nullptr) << "needs an X server";
+    platform::WindowOptions options;
+    options.width = 200;
+    options.height = 150;
+    options.kind = platform::WindowKind::Main;
+    options.title = "owner";
+    window = system->CreateWindow(options);
+    ASSERT_TRUE(window->Realize());
+    window->Show();
+    const Atom wmState = XInternAtom(look, "WM_STATE", False);
+    ASSERT_TRUE(Serve([&] { return HasProperty(Id(), wmState); }, 20s)) << "the window manager manages ours";
+    Serve([] { return false; }, 300ms);
+  }
+
+  void TearDown() override {
+    window.reset();
+    if (look != nullptr) {
+      XCloseDisplay(look);
+    }
+  }
+
+  ::Window Id() const { return static_cast<::Window>(window->NativeHandle()); }
+
+  bool Serve(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return false;
+      }
+      system->ProcessPending(20ms);
+    }
+    return true;
+  }
+
+  bool HasProperty(::Window w, Atom property) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(look, w, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                          &items, &after, &data) == Success &&
+                       type != None;
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return found;
+  }
+
+  std::vector<Atom> NetWmState() const {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(look, Id(), XInternAtom(look, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &items, &after, &data) == Success &&
+        type == XA_ATOM && data != nullptr) {
+      const auto* values = reinterpret_cast<const Atom*>(data);
+      atoms.assign(values, values + items);
+    }
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return atoms;
+  }
+
+  std::unique_ptr<platform::X11System> system;
+  Display* look = nullptr;
+  std::unique_ptr<platform::Window> window;
+};
+
+TEST_F(UnderWindowManager, AProgramsWindowTwoLevelsInsideAFrameIsKeptAboveOurs) {
+  int ready[2] = {-1, -1};
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t program = fork();
+  if (program == 0) {
+    Display* d = XOpenDisplay(nullptr);
+    const long self = getpid();
+    const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 120, 80, 0, 0, 0);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&self), 1);
+    XMapWindow(d, w);
+    XSync(d, False);
+    (void)!write(ready[1], &w, sizeof w);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(program, 0);
+  ::Window programWindow = 0;
+  ASSERT_EQ(read(ready[0], &programWindow, sizeof programWindow), static_cast<ssize_t>(sizeof programWindow));
+  window->KeepWindowsOfProcessAbove(program, [] { return true; });
+  const auto transientFor = [&] {
+    ::Window above = 0;
+    return XGetTransientForHint(look, programWindow, &above) ? above : 0;
+  };
+  Serve([&] { return transientFor() != 0; }, 20s);
+  EXPECT_EQ(transientFor(), Id());
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// A host that closes its plug-in window by hiding it (withdrawing it) ends the editor's prompt; the window
+// manager hiding it on another workspace does not.
+TEST_F(UnderWindowManager,
+       APromptEndsWhenTheHostHidesTheWindowHoldingItsOwnerNotWhenItShowsAnotherWorkspace) {
+  const ::Window host = XCreateSimpleWindow(look, DefaultRootWindow(look), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(look, host);
+  XFlush(look);
+  const Atom wmState = XInternAtom(look, "WM_STATE", False);
+  ASSERT_TRUE(Serve([&] { return HasProperty(host, wmState); }, 20s))
+      << "the window manager manages the host's";
+  platform::WindowOptions options;
+  options.width = 200;
+  options.height = 150;
+  options.parent = host;
+  const std::unique_ptr<platform::Window> editor = system->CreateWindow(options);
+  ASSERT_TRUE(editor->Realize());
+  editor->Show();
+  Serve([] { return false; }, 200ms);
+  bool ended = false;
+  bool completed = true;
+  const auto prompt = platform::ModalProcess::Start(system->Loop(), editor.get(), "Open", {"sleep", "30"},
+                                                    [&](const platform::ModalProcessResult& result) {
+                                                      ended = true;
+                                                      completed = result.completed;
+                                                    });
+  ASSERT_TRUE(prompt != nullptr && !prompt->Finished());
+
+  const auto showWorkspace = [&](long number) {
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = DefaultRootWindow(look);
+    ask.xclient.message_type = XInternAtom(look, "_NET_CURRENT_DESKTOP", False);
+    ask.xclient.format = 32;
+    ask.xclient.data.l[0] = number;
+    XSendEvent(look, DefaultRootWindow(look), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+    XFlush(look);
+  };
+  const auto hostMapState = [&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(look, host, &attributes) ? attributes.map_state : -1;
+  };
+  showWorkspace(1);
+  ASSERT_TRUE(Serve([&] { return hostMapState() == IsUnmapped; }, 20s))
+      << "the window manager unmaps the windows of other workspaces";
+  // Longer than the editor waits before it takes an unmapped holder for a hidden one.
+  Serve([] { return false; }, 600ms);
+  EXPECT_FALSE(ended) << "the prompt stays while another workspace shows";
+  showWorkspace(0);
+  ASSERT_TRUE(Serve([&] { return hostMapState() == IsViewable; }, 20s)) << "the first workspace shows again";
+
+  XWithdrawWindow(look, host, DefaultScreen(look));
+  XFlush(look);
+  EXPECT_TRUE(Serve([&] { return ended; }, 20s)) << "hiding the host's window ends the prompt";
+  EXPECT_FALSE(completed);
+  XDestroyWindow(look, host);
+  XFlush(look);
+}
+
+// What icewm's Alt+F11 does: the window manager is asked to put the focused window in fullscreen.
+TEST_F(UnderWindowManager, AWindowAskedIntoFullscreenLeavesItAndKeepsItsSize) {
+  const Atom netWmState = XInternAtom(look, "_NET_WM_STATE", False);
+  const Atom fullscreen = XInternAtom(look, "_NET_WM_STATE_FULLSCREEN", False);
+  XSelectInput(look, Id(), StructureNotifyMask);
+  XEvent ask{};
+  ask.xclient.type = ClientMessage;
+  ask.xclient.window = Id();
+  ask.xclient.message_type = netWmState;
+  ask.xclient.format = 32;
+  ask.xclient.data.l[0] = 1; // add
+  ask.xclient.data.l[1] = static_cast<long>(fullscreen);
+  ask.xclient.data.l[3] = 2; // from a pager, as a window manager's own key binding is
+  XSendEvent(look, DefaultRootWindow(look), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+  XFlush(look);
+  const auto isFullscreen = [&] {
+    const std::vector<Atom> state = NetWmState();
+    return std::find(state.begin(), state.end(), fullscreen) != state.end();
+  };
+  // The window manager's answer is awaited, not a time: it put the window in fullscreen once it sized it to
+  // the screen or marked the state.
+  bool wentFullscreen = false;
+  const auto watchSizes = [&] {
+    while (XPending(look) > 0) {
+      XEvent e{};
+      XNextEvent(look, &e);
+      if (e.type == ConfigureNotify && e.xconfigure.window == Id() && e.xconfigure.width != 200) {
+        wentFullscreen = true;
+      }
+    }
+    wentFullscreen = wentFullscreen || isFullscreen();
+    return wentFullscreen;
+  };
+  const auto size = [&] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(look, Id(), &attributes);
+    return std::make_pair(attributes.width, attributes.height);
+  };
+  ASSERT_TRUE(Serve(watchSizes, 20s)) << "the window manager put the window in fullscreen";
+  EXPECT_TRUE(Serve([&] { return !isFullscreen() && size() == std::make_pair(200, 150); }, 20s))
+      << "the window left fullscreen and has its one size again";
+  Serve([] { return false; }, 300ms);
+  EXPECT_FALSE(isFullscreen());
+  EXPECT_EQ(size(), std::make_pair(200, 150));
+}
+
+} // namespace
