@@ -40,9 +40,9 @@ fail() {
 
 . "$(dirname "$0")/wait_for.sh"
 
-# Waits for process $1 to exit by itself within 5 s and checks that its status was 0 ($2 names the cause).
+# Waits for process $1 to exit by itself within 30 s and checks that its status was 0 ($2 names the cause).
 expect_clean_exit() {
-  wait_for 50 sh -c "! kill -0 $1" || fail "still running 5 s after $2"
+  wait_for 300 sh -c "! kill -0 $1" || fail "still running 30 s after $2"
   wait "$1"
   status=$?
   [ "$status" -eq 0 ] || fail "exit status $status after $2"
@@ -53,4 +53,15 @@ start_jackd() {
   JACKD_PID=$!
   PIDS="$PIDS $JACKD_PID"
   jack_wait -w -t 10 > /dev/null 2>&1 || fail "jackd did not start"
+}
+
+# Waits until the program's audio runs: every port of its audio client connected ($1 names the moment).
+# The ports appear as soon as the client opens, while the program is still activating it and connecting
+# them; a check that stops the server or looks at the connections before then races the program's start.
+wait_audio_running() {
+  wait_for 300 sh -c 'timeout 5 jack_lsp -c | awk "
+    /^Tarragon:/ { ports++; open = 1; next }
+    /^ / { if (open) connected++; open = 0; next }
+    { open = 0 }
+    END { exit !(ports >= 2 && connected == ports) }"' || fail "the audio ports were not connected ($1)"
 }

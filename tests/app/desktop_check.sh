@@ -26,12 +26,12 @@ bad() {
 # --- the desktop: Xvfb picks a free display and writes its number; openbox says when it manages
 Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
 PIDS="$PIDS $!"
-wait_for 100 test -s "$WORK/display" || fail "Xvfb did not start"
+wait_for 300 test -s "$WORK/display" || fail "Xvfb did not start"
 DISPLAY=:$(cat "$WORK/display")
 export DISPLAY
 openbox --sm-disable > "$WORK/openbox.log" 2>&1 &
 PIDS="$PIDS $!"
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
 # --- helpers
 # "x y width height" of a window's inside, on the screen.
@@ -114,9 +114,9 @@ check_dialog() {
 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS="$PIDS $APP_PID"
-wait_for 150 xdotool search --onlyvisible --name "$MAIN_TITLE" || fail "the main window did not appear"
+wait_for 300 xdotool search --onlyvisible --name "$MAIN_TITLE" || fail "the main window did not appear"
 MAIN=$(visible_window "$MAIN_TITLE")
-wait_for 50 sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(hex "$MAIN")\$'" || fail "the main window did not get the focus"
+wait_for 300 sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q '$(hex "$MAIN")\$'" || fail "the main window did not get the focus"
 sleep 1
 read -r MX MY MW MH <<EOF
 $(geometry "$MAIN")
@@ -149,9 +149,9 @@ menu_gone() {
 point 31 12
 shot before_menu
 xdotool click 1
-wait_for 30 menu_shown || bad "a click on File showed no menu until the pointer moved"
+wait_for 300 menu_shown || bad "a click on File showed no menu until the pointer moved"
 xdotool key Escape
-wait_for 30 menu_gone || bad "Escape with the pointer over the menu bar did not close the menu"
+wait_for 300 menu_gone || bad "Escape with the pointer over the menu bar did not close the menu"
 
 # --- arrows and Return in a menu with the pointer off the window: File > Preferences...
 point 31 12
@@ -161,7 +161,7 @@ point_outside
 xdotool key Down
 sleep 0.2
 xdotool key Return
-if wait_for 30 xdotool search --onlyvisible --name '^Preferences$'; then
+if wait_for 300 xdotool search --onlyvisible --name '^Preferences$'; then
   check_dialog Preferences 5,5 244,244,240
 else
   bad "Down and Return with the pointer off the window did not choose Preferences..."
@@ -173,7 +173,7 @@ else
   sleep 0.3
   point 40 38
   xdotool click 1
-  wait_for 30 xdotool search --onlyvisible --name '^Preferences$'
+  wait_for 300 xdotool search --onlyvisible --name '^Preferences$'
   check_dialog Preferences 5,5 244,244,240
 fi
 # Cancel (the dialog's last button, at its bottom right).
@@ -181,7 +181,7 @@ prefs=$(visible_window '^Preferences$')
 if [ -n "$prefs" ]; then
   set -- $(geometry "$prefs")
   xdotool mousemove $(($1 + 416)) $(($2 + 434)) click 1
-  wait_for 30 sh -c "! xdotool search --onlyvisible --name '^Preferences\$'" || bad "Cancel did not close Preferences"
+  wait_for 300 sh -c "! xdotool search --onlyvisible --name '^Preferences\$'" || bad "Cancel did not close Preferences"
 fi
 
 # --- Help > About by the keys with the pointer on the menu bar
@@ -191,12 +191,12 @@ sleep 0.3
 xdotool key Down
 sleep 0.2
 xdotool key Return
-if wait_for 30 xdotool search --onlyvisible --name '^About$'; then
+if wait_for 300 xdotool search --onlyvisible --name '^About$'; then
   check_dialog About 5,5 244,244,240
   about=$(visible_window '^About$')
   set -- $(geometry "$about")
   xdotool mousemove $(($1 + 235)) $(($2 + 126)) click 1
-  wait_for 30 sh -c "! xdotool search --onlyvisible --name '^About\$'" || bad "OK did not close About"
+  wait_for 300 sh -c "! xdotool search --onlyvisible --name '^About\$'" || bad "OK did not close About"
 else
   bad "Down and Return with the pointer over the menu bar did not choose About"
   xdotool key Escape
@@ -220,10 +220,10 @@ value_taken() {
   [ "$(differing before_entry entered $((MX + 120)) $((MY + 45)) 220 18)" -gt 50 ]
 }
 xdotool key Down Return
-wait_for 30 field_open || bad "Down and Return with the pointer off the window did not open the Enter value field"
+wait_for 300 field_open || bad "Down and Return with the pointer off the window did not open the Enter value field"
 xdotool key ctrl+a type 20
 xdotool key Return
-wait_for 30 value_taken || bad "the value typed with the pointer off the window did not reach the field"
+wait_for 300 value_taken || bad "the value typed with the pointer off the window did not reach the field"
 
 # --- COMPACT and EXPAND: the window and its hints follow the editor. The compact editor's EXPAND sits
 # in its perform panel, which PERFORM opens.
@@ -235,7 +235,7 @@ for step in "COMPACT 654 51 460" "PERFORM 416 42 460" "EXPAND 200 95 869"; do
     sleep 0.3
     continue
   fi
-  wait_for 30 sh -c "xwininfo -id $MAIN | grep -q '^  Width: $4\$'" || bad "$1 did not make the window $4 wide"
+  wait_for 300 sh -c "xwininfo -id $MAIN | grep -q '^  Width: $4\$'" || bad "$1 did not make the window $4 wide"
   set -- "$1" "$2" "$3" "$4" $(geometry "$MAIN")
   [ "$(size_hints "$MAIN")" = "$7x$8 $7x$8" ] || bad "after $1 the size hints are '$(size_hints "$MAIN")', not $7x$8"
 done

@@ -61,12 +61,20 @@ start_app() {
   rm -f "$WORK/chooser.pid"
   "$APP" > "$WORK/app.log" 2>&1 &
   APP_PID=$!
-  wait_for 100 xdotool search --name "$MAIN_TITLE" || fail "the main window did not appear"
+  wait_for 300 xdotool search --name "$MAIN_TITLE" || fail "the main window did not appear"
   sleep 0.5
 }
 
 window_geometry() {
   xdotool search --name "$MAIN_TITLE" getwindowgeometry | sed -n 's/.*Geometry: //p'
+}
+
+# The preset menu's lowest rows are "Save preset..." and "Load preset...": its bottom, found by its colour,
+# goes to $bottom once the menu is on the screen.
+preset_menu_shown() {
+  import -window root "$WORK/menu.png"
+  bottom=$(convert "$WORK/menu.png" -crop 1x676+125+0 txt:- | grep -i '#F8F8F6' | tail -1 | sed 's/^0,\([0-9]*\):.*/\1/')
+  [ -n "$bottom" ]
 }
 
 chooser_gone() {
@@ -78,13 +86,9 @@ echo interfere > "$WORK/chooser-mode"
 start_app
 [ "$(window_geometry)" = "869x676" ] || fail "the editor does not open expanded: $(window_geometry)"
 xdotool mousemove 230 42 click 1
-sleep 0.5
-# The menu's lowest rows are "Save preset..." and "Load preset...": find its bottom by its colour.
-import -window root "$WORK/menu.png"
-bottom=$(convert "$WORK/menu.png" -crop 1x676+125+0 txt:- | grep -i '#F8F8F6' | tail -1 | sed 's/^0,\([0-9]*\):.*/\1/')
-[ -n "$bottom" ] || fail "the preset menu did not open"
+wait_for 300 preset_menu_shown || fail "the preset menu did not open"
 xdotool mousemove 180 $((bottom - 30)) click 1
-wait_for 100 chooser_gone || fail "the chooser did not run to its end"
+wait_for 300 chooser_gone || fail "the chooser did not run to its end"
 # The title may say that the program runs without audio.
 main_window=$(xdotool search --name '^Tarragon( [(].+[)])?$' | head -1)
 grep -qx -- "--attach=$main_window" "$WORK/chooser.args" || fail "the chooser is not attached to the main window: $(cat "$WORK/chooser.args")"
@@ -95,15 +99,17 @@ kill -0 "$APP_PID" 2>/dev/null || fail "the program died once the chooser answer
 [ -f "$PRESETS/Pad.trpreset" ] || fail "the answer was not saved as Pad.trpreset"
 [ ! -e "$PRESETS/Pad" ] || fail "a file was saved under the name as typed"
 xdotool key ctrl+q
-wait_for 50 sh -c "! kill -0 $APP_PID" || fail "still running after Ctrl+Q"
+wait_for 300 sh -c "! kill -0 $APP_PID" || fail "still running after Ctrl+Q"
 wait "$APP_PID" || fail "exit status $? after Ctrl+Q"
 APP_PID=
 
 # 2. The automation driver meets a chooser that never answers.
 echo wait > "$WORK/chooser-mode"
 printf 'click id:tr-preset-name\nmenu "Save preset..."\nmark after\nquit\n' > "$WORK/save.mwui"
-MWUI_SCRIPT="$WORK/save.mwui" MWUI_OUT="$WORK/out" MWUI_STEP_TIMEOUT=1 start_app
-wait_for 150 sh -c "! kill -0 $APP_PID" || fail "the run stalled: still running 15 s later"
+# The step timeout also caps the menu step's wait for its menu (at most 2 s): 3 s leaves a busy machine
+# the whole 2 s.
+MWUI_SCRIPT="$WORK/save.mwui" MWUI_OUT="$WORK/out" MWUI_STEP_TIMEOUT=3 start_app
+wait_for 300 sh -c "! kill -0 $APP_PID" || fail "the run stalled: still running 30 s later"
 wait "$APP_PID" || fail "exit status $? after the run"
 APP_PID=
 results="$WORK/out/results.jsonl"
@@ -117,12 +123,12 @@ chooser_gone || fail "the chooser was not ended"
 echo wait > "$WORK/chooser-mode"
 start_app
 xdotool mousemove 230 42 click 1
-sleep 0.5
+wait_for 300 preset_menu_shown || fail "the preset menu did not open (Ctrl+Q)"
 xdotool mousemove 180 $((bottom - 30)) click 1
-wait_for 100 test -f "$WORK/chooser.pid" || fail "the chooser did not open"
+wait_for 300 test -f "$WORK/chooser.pid" || fail "the chooser did not open"
 kill -0 "$(cat "$WORK/chooser.pid")" 2>/dev/null || fail "the chooser is not running"
 xdotool mousemove 400 300 key ctrl+q
-wait_for 50 sh -c "! kill -0 $APP_PID" || fail "Ctrl+Q did not quit while the chooser was open"
+wait_for 300 sh -c "! kill -0 $APP_PID" || fail "Ctrl+Q did not quit while the chooser was open"
 wait "$APP_PID" || fail "exit status $? after Ctrl+Q with the chooser open"
 APP_PID=
 chooser_gone || fail "the chooser outlived the program"

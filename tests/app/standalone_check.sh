@@ -13,12 +13,13 @@ start_app() {
   APP_PID=$!
   PIDS="$PIDS $APP_PID"
   wait_for 300 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear"
-  wait_for 150 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
+  wait_audio_running "$1"
+  wait_for 300 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
 }
 
 start_jackd
 
-start_app
+start_app "first start"
 ports=$(timeout 5 jack_lsp -c)
 for pair in "Tarragon:outport 0|system:playback_1" "Tarragon:outport 1|system:playback_2" \
             "Tarragon:inport 0|system:capture_1" "Tarragon:inport 1|system:capture_2"; do
@@ -33,7 +34,7 @@ timeout 5 jack_lsp -t Tarragon-midi:midi_in | grep -q midi || fail "the MIDI inp
 jack_midiseq seq 4800 0 60 1200 2400 64 1200 > /dev/null 2>&1 &
 SEQ_PID=$!
 PIDS="$PIDS $SEQ_PID"
-wait_for 50 timeout 5 jack_connect seq:out Tarragon-midi:midi_in || fail "cannot connect the sequencer"
+wait_for 300 timeout 5 jack_connect seq:out Tarragon-midi:midi_in || fail "cannot connect the sequencer"
 sleep 1
 kill -0 "$APP_PID" 2>/dev/null || fail "the program died while receiving notes"
 
@@ -49,7 +50,7 @@ expect_clean_exit "$APP_PID" "Ctrl+Q"
 kill "$SEQ_PID" 2>/dev/null; wait "$SEQ_PID" 2>/dev/null
 
 # Again, quitting through File > Quit (the menu opens below the bar: Preferences..., a separator, Quit).
-start_app
+start_app "second start"
 xdotool mousemove 30 12 click 1
 sleep 0.3
 xdotool mousemove 40 63 click 1

@@ -11,7 +11,7 @@ SETTINGS="$XDG_CONFIG_HOME/Tarragon"
 printf 'wait 0.2\nmark a\nwait 0.2\nmark b\nquit\n' > "$WORK/run.mwui"
 
 # Runs the script with the results in $1, standard output closed when $2 is "closed", and waits up to
-# 15 s for its quit step to end the program.
+# 30 s for its quit step to end the program.
 run_script() {
   if [ "$2" = closed ]; then
     MWUI_SCRIPT="$WORK/run.mwui" MWUI_OUT="$1" "$APP" 2> "$WORK/app.log" >&- &
@@ -20,7 +20,7 @@ run_script() {
   fi
   pid=$!
   PIDS="$PIDS $pid"
-  wait_for 150 sh -c "! kill -0 $pid" || fail "the script run did not end within 15 s ($1)"
+  wait_for 300 sh -c "! kill -0 $pid" || fail "the script run did not end within 30 s ($1)"
   wait "$pid" || fail "exit status $? after the script run ($1)"
 }
 
@@ -42,12 +42,12 @@ mkfifo "$SETTINGS/settings.ini.writing"
 APP_PID=$!
 PIDS="$PIDS $APP_PID"
 # No audio server runs: the title says so.
-wait_for 100 xdotool search --name '^Tarragon [(]no audio: .+[)]$' || fail "the title does not say there is no audio"
+wait_for 300 xdotool search --name '^Tarragon [(]no audio: .+[)]$' || fail "the title does not say there is no audio"
 xdotool mousemove 400 300 key ctrl+comma
-wait_for 50 xdotool search --onlyvisible --name '^Preferences$' || fail "Preferences did not open"
+wait_for 300 xdotool search --onlyvisible --name '^Preferences$' || fail "Preferences did not open"
 DIALOG=$(xdotool search --onlyvisible --name '^Preferences$' | head -n 1)
 xdotool mousemove --window "$DIALOG" 236 434 click 1 # OK
-wait_for 50 sh -c "! xdotool search --onlyvisible --name '^Preferences$'" || fail "Preferences did not close after OK"
+wait_for 300 sh -c "! xdotool search --onlyvisible --name '^Preferences$'" || fail "Preferences did not close after OK"
 xdotool mousemove 400 300 key ctrl+q
 expect_clean_exit "$APP_PID" "Ctrl+Q after saving the settings"
 [ -f "$SETTINGS/settings.ini" ] && [ ! -L "$SETTINGS/settings.ini" ] || fail "settings.ini is not a regular file"

@@ -10,26 +10,26 @@ APP=$1
 
 wait_ports() {
   wait_for 300 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
-  wait_for 50 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon-midi:midi_in$"' || fail "the MIDI port did not appear ($1)"
+  wait_for 300 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon-midi:midi_in$"' || fail "the MIDI port did not appear ($1)"
 }
 
 # Presses a button of the Preferences dialog: $1 is its x in the dialog (OK 236, Apply 326).
 press_in_preferences() {
   xdotool mousemove 400 300 key ctrl+comma
-  wait_for 50 xdotool search --onlyvisible --name '^Preferences$' || fail "Preferences did not open ($2)"
+  wait_for 300 xdotool search --onlyvisible --name '^Preferences$' || fail "Preferences did not open ($2)"
   dialog=$(xdotool search --onlyvisible --name '^Preferences$' | head -n 1)
   xdotool mousemove --window "$dialog" "$1" 434 click 1
   sleep 0.5
   kill -0 "$APP_PID" 2>/dev/null || fail "the program died ($2)"
   if [ "$1" -eq 236 ]; then
-    wait_for 50 sh -c "! xdotool search --onlyvisible --name '^Preferences$'" || fail "OK did not close Preferences ($2)"
+    wait_for 300 sh -c "! xdotool search --onlyvisible --name '^Preferences$'" || fail "OK did not close Preferences ($2)"
   fi
 }
 
 close_preferences() {
   dialog=$(xdotool search --onlyvisible --name '^Preferences$' | head -n 1)
   xdotool mousemove --window "$dialog" 416 434 click 1 # Cancel
-  wait_for 50 sh -c "! xdotool search --onlyvisible --name '^Preferences$'" || fail "Preferences did not close ($1)"
+  wait_for 300 sh -c "! xdotool search --onlyvisible --name '^Preferences$'" || fail "Preferences did not close ($1)"
 }
 
 start_jackd
@@ -37,13 +37,14 @@ start_jackd
 APP_PID=$!
 PIDS="$PIDS $APP_PID"
 wait_ports "first start"
-wait_for 150 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
+wait_audio_running "first start"
+wait_for 300 xdotool search --name '^Tarragon$' || fail "the main window did not appear"
 
 for signal in TERM KILL; do
   [ "$signal" = KILL ] && JACKD_KILLED=1
   kill -s "$signal" "$JACKD_PID"
   wait "$JACKD_PID" 2>/dev/null
-  wait_for 50 xdotool search --name '^Tarragon [(]audio stopped: .+[)]$' \
+  wait_for 300 xdotool search --name '^Tarragon [(]audio stopped: .+[)]$' \
     || fail "the title does not say that audio stopped (SIG$signal)"
   kill -0 "$APP_PID" 2>/dev/null || fail "the program died with the server (SIG$signal)"
 
@@ -55,7 +56,7 @@ for signal in TERM KILL; do
   start_jackd
   press_in_preferences 236 "OK with the server back, SIG$signal"
   wait_ports "after the server came back, SIG$signal"
-  wait_for 50 xdotool search --name '^Tarragon$' || fail "the title still says audio stopped (SIG$signal)"
+  wait_for 300 xdotool search --name '^Tarragon$' || fail "the title still says audio stopped (SIG$signal)"
 done
 
 xdotool mousemove 400 300 key ctrl+q

@@ -21,14 +21,14 @@ start_app() {
   APP_PID=$!
   PIDS="$PIDS $APP_PID"
   wait_for 300 sh -c 'timeout 5 jack_lsp | grep -q "^Tarragon:outport 1$"' || fail "the audio ports did not appear ($1)"
-  wait_for 150 xdotool search --name '^Tarragon$' || fail "the main window did not appear ($1)"
-  sleep 0.5
+  wait_audio_running "$1"
+  wait_for 300 xdotool search --name '^Tarragon$' || fail "the main window did not appear ($1)"
 }
 
 destroy_main_window() {
   xdotool windowclose "$(xdotool search --name '^Tarragon$' | head -n 1)"
   expect_clean_exit "$APP_PID" "$1"
-  wait_for 50 sh -c 'ports=$(timeout 5 jack_lsp) && ! printf "%s\n" "$ports" | grep -q "^Tarragon:"' || fail "the audio ports stayed ($1)"
+  wait_for 300 sh -c 'ports=$(timeout 5 jack_lsp) && ! printf "%s\n" "$ports" | grep -q "^Tarragon:"' || fail "the audio ports stayed ($1)"
 }
 
 start_jackd
@@ -39,7 +39,7 @@ destroy_main_window "the main window was destroyed"
 start_app "with a chooser"
 # The preset menu (the editor sits under the 24-pixel menu bar); End and Return choose its last item.
 xdotool mousemove 230 42 click 1 sleep 0.3 key End sleep 0.1 key Return
-wait_for 50 test -f "$WORK/chooser.pid" || fail "the chooser did not open"
+wait_for 300 test -f "$WORK/chooser.pid" || fail "the chooser did not open"
 destroy_main_window "the main window was destroyed while the chooser was open"
 ! kill -0 "$(cat "$WORK/chooser.pid")" 2>/dev/null || fail "the chooser outlived the program"
 echo "PASS"

@@ -124,6 +124,10 @@ pid_t Spawn(const std::vector<std::string>& args) {
   return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
 
+// How long a check waits for what only load delays (another process starting, the X server passing input
+// on); the waits end as soon as it happens, so the bound can be generous.
+constexpr std::chrono::seconds kPatience{30};
+
 bool WaitFor(platform::X11System& sys, const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
@@ -224,7 +228,7 @@ int main() {
   const pid_t clicker = Spawn({"xdotool", "mousemove", "--window", id, "150", "50", "click", "1"});
   ok = Check(clicker > 0, "xdotool started") && ok;
   const bool clicked = WaitFor(
-      *sys, [&] { return log.size() >= 2; }, 5s);
+      *sys, [&] { return log.size() >= 2; }, kPatience);
   int status = 0;
   if (clicker > 0) {
     waitpid(clicker, &status, 0);
@@ -233,7 +237,7 @@ int main() {
 
   const pid_t typist = Spawn({"xdotool", "key", "a"});
   const bool typed = WaitFor(
-      *sys, [&] { return log.size() >= 3; }, 5s);
+      *sys, [&] { return log.size() >= 3; }, kPatience);
   if (typist > 0) {
     waitpid(typist, &status, 0);
   }
@@ -250,18 +254,19 @@ int main() {
         const auto pixels = sys->CaptureWindow(editor->GetWindow(), w, h);
         return w == 200 && pixels[50 * 200 + 50] == 0x00FF00;
       },
-      5000ms);
+      kPatience);
   ok = Check(repainted, "host loop: frame repainted green") && ok;
   const pid_t second = Spawn({"xdotool", "mousemove", "--window", id, "40", "60", "click", "1"});
-  const bool hostClicked = host.RunUntil([&] { return log.size() >= 5; }, 5000ms);
+  const bool hostClicked = host.RunUntil([&] { return log.size() >= 5; }, kPatience);
   if (second > 0) {
     waitpid(second, &status, 0);
   }
   ok = Check(hostClicked && log[3] == "down 40,60", "host loop: click received at (40, 60)") && ok;
   // With nothing to paint the host's timer stops: the host wakes the editor for X events only. An
   // animation runs its frames on one registration of the host's timer and stops it again at its end.
-  host.RunFor(300ms);
-  ok = Check(!host.Ticking(), "host loop: no timer while nothing is due") && ok;
+  ok = Check(host.RunUntil([&] { return !host.Ticking(); }, kPatience),
+             "host loop: no timer while nothing is due") &&
+       ok;
   // A menu opened on the idle editor by something other than its window's input (another window, the
   // automation driver) is on the screen without any event of the editor's, and so is its closing.
   {
@@ -272,11 +277,11 @@ int main() {
       return w == 200 && pixels[static_cast<std::size_t>(y * 200 + x)] == 0x00FF00;
     };
     g.CreatePopupMenu(*colours, menu, IRECT{10, 10, 10, 10});
-    ok = Check(host.RunUntil([&] { return !greenAt(30, 22); }, 5000ms),
+    ok = Check(host.RunUntil([&] { return !greenAt(30, 22); }, kPatience),
                "host loop: a menu opened from elsewhere is shown") &&
          ok;
     g.DismissPopupMenu();
-    ok = Check(host.RunUntil([&] { return greenAt(30, 22); }, 5000ms),
+    ok = Check(host.RunUntil([&] { return greenAt(30, 22); }, kPatience),
                "host loop: a menu closed from elsewhere is gone") &&
          ok;
     host.RunFor(300ms);
@@ -285,8 +290,8 @@ int main() {
   const int paintsBefore = colours->paints;
   colours->framesToAnimate = 30;
   colours->SetDirty(false);
-  const bool animated = host.RunUntil([&] { return colours->framesToAnimate == 0; }, 5000ms);
-  host.RunFor(300ms);
+  const bool animated = host.RunUntil([&] { return colours->framesToAnimate == 0; }, kPatience);
+  (void)host.RunUntil([&] { return !host.Ticking(); }, kPatience);
   const int starts = host.Starts() - startsBefore;
   std::printf("host loop: %d frames painted on %d registrations of the host's timer\n",
               colours->paints - paintsBefore, starts);
@@ -312,10 +317,10 @@ int main() {
     if (twice > 0) {
       // The whole pair has been sent once xdotool has ended.
       static_cast<void>(WaitFor(
-          *sys, [&] { return waitpid(twice, &status, WNOHANG) != 0; }, 10s));
+          *sys, [&] { return waitpid(twice, &status, WNOHANG) != 0; }, kPatience));
     }
     static_cast<void>(WaitFor(
-        *sys, [&] { return log.size() >= before + pair.expected.size(); }, 5s));
+        *sys, [&] { return log.size() >= before + pair.expected.size(); }, kPatience));
     sys->ProcessPending(100ms);
     const std::vector<std::string> got(log.begin() + static_cast<long>(before), log.end());
     ok = Check(got == pair.expected, pair.what) && ok;
@@ -327,7 +332,7 @@ int main() {
     const pid_t shift = Spawn({"xdotool", "key", "shift", "shift+Left"});
     if (shift > 0) {
       static_cast<void>(WaitFor(
-          *sys, [&] { return waitpid(shift, &status, WNOHANG) != 0; }, 10s));
+          *sys, [&] { return waitpid(shift, &status, WNOHANG) != 0; }, kPatience));
     }
     sys->ProcessPending(100ms);
     const TextEntryStatus entry = g.GetTextEntryStatus();
@@ -425,7 +430,7 @@ int main() {
     ::Window otherWindow = 0;
     const bool started = other > 0 &&
                          WaitFor(
-                             *sys, [&] { return poll(&answer, 1, 0) > 0; }, 5s) &&
+                             *sys, [&] { return poll(&answer, 1, 0) > 0; }, kPatience) &&
                          read(fds[0], &otherWindow, sizeof otherWindow) == sizeof otherWindow;
     ok = Check(started, "another process showed a window") && ok;
     Display* look = XOpenDisplay(nullptr);
@@ -434,7 +439,7 @@ int main() {
       return XGetTransientForHint(look, otherWindow, &above) && above == editor->GetWindow().NativeHandle();
     };
     // Where the window must stay its own, the loop is served for a while to give it every chance.
-    const bool adopted = started && WaitFor(*sys, transient, adoption.promptOpen ? 5s : 1s);
+    const bool adopted = started && WaitFor(*sys, transient, adoption.promptOpen ? kPatience : 1s);
     ok = Check(started && adopted == adoption.promptOpen, adoption.what) && ok;
     XCloseDisplay(look);
     if (other > 0) {

@@ -42,8 +42,7 @@ void HostKeysReachTheEditor(IPluginFactory& factory, Display* display) {
     EXPECT_TRUE(editor.attached) << "attached";
     // The pointer rests off the knobs, over the editor's background.
     XTestFakeMotionEvent(display, -1, 450, 600, CurrentTime);
-    XFlush(display);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
+    editor.Settle(std::chrono::milliseconds(60));
 
     struct Unused {
       char16 key;
@@ -126,7 +125,7 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
     editor.KeyDown(0, KEY_RETURN);
-    EXPECT_TRUE(FocusedWindow(display) == child)
+    EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == child; }))
         << "the open field holds the keyboard focus in the editor's window";
 
     // '3' handed over and the same press sent to the editor's window, then "00" handed over alone.
@@ -142,17 +141,15 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     release.xkey.type = KeyRelease;
     EXPECT_TRUE(editor.view->onKeyDown(u'3', 0, 0) == kResultTrue) << "the field uses 3";
     XSendEvent(display, child, False, NoEventMask, &press);
-    XFlush(display);
-    editor.loop.RunFor(std::chrono::milliseconds(40));
+    editor.Settle(std::chrono::milliseconds(40));
     editor.view->onKeyUp(u'3', 0, 0);
     XSendEvent(display, child, False, NoEventMask, &release);
-    XFlush(display);
-    editor.loop.RunFor(std::chrono::milliseconds(40));
+    editor.Settle(std::chrono::milliseconds(40));
     editor.Type(u"00");
     editor.KeyDown(0, KEY_RETURN);
     EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(300.0)) < 1e-3)
         << "the 3 was typed once: 300 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")";
-    EXPECT_TRUE(FocusedWindow(display) == parent)
+    EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == parent; }))
         << "the closed field gave the focus back to the host's window";
 
     // Keys that reach the editor's window alone are typed too. A window manager moves the focus to the
@@ -162,13 +159,12 @@ void KeysTakenOnceAndFocusReturned(IPluginFactory& factory, Display* display) {
     editor.KeyDown(0, KEY_RETURN);
     XSetInputFocus(display, parent, RevertToParent, CurrentTime);
     editor.Click(1, 120, 92);
-    EXPECT_TRUE(FocusedWindow(display) == child)
+    EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == child; }))
         << "a click in the editor while the field is open leaves it the focus";
     for (KeySym key : {XK_BackSpace, XK_6, XK_0, XK_0, XK_Return}) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-      XFlush(display);
-      editor.loop.RunFor(std::chrono::milliseconds(40));
+      editor.Settle(std::chrono::milliseconds(40));
     }
     EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(600.0)) < 1e-3)
         << "keys typed into the focused editor commit 600 Hz (last edit " +
@@ -193,8 +189,7 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     const Window child = FirstChild(display, parent);
     const auto movePointer = [&](int x, int y) {
       XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-      XFlush(display);
-      editor.loop.RunFor(std::chrono::milliseconds(60));
+      editor.Settle(std::chrono::milliseconds(60));
     };
     const auto hostKeyEvents = [&] {
       XSync(display, False);
@@ -220,8 +215,10 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     hostKeyEvents();
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), True, CurrentTime);
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), False, CurrentTime);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
-    EXPECT_TRUE(hostKeyEvents() == 2) << "Space typed over the editor reaches the host's focused window";
+    editor.Settle(std::chrono::milliseconds(60));
+    int hostKeys = 0;
+    editor.Await([&] { return (hostKeys += hostKeyEvents()) >= 2; });
+    EXPECT_TRUE(hostKeys == 2) << "Space typed over the editor reaches the host's focused window";
 
     // A menu, then a field, left open for the host (it takes the focus back): the next key the host hands
     // over is the host's, and closes what was open.
@@ -235,7 +232,7 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
       for (int i = 0; i < left.returnsToOpen; ++i) {
         editor.KeyDown(0, KEY_RETURN);
       }
-      EXPECT_TRUE(FocusedWindow(display) == child)
+      EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == child; }))
           << std::string("the open ") + left.what + " holds the focus";
       XSetInputFocus(display, parent, RevertToParent, CurrentTime);
       movePointer(895, 695);
@@ -263,16 +260,15 @@ void TheHostKeepsItsKeysOnceTheEditorIsLeft(IPluginFactory& factory, Display* di
     // The window that had the focus is gone when the field closes: the focus goes to the host's window.
     const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
     XMapWindow(display, other);
-    XSync(display, False);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
+    editor.Settle(std::chrono::milliseconds(60));
     XSetInputFocus(display, other, RevertToParent, CurrentTime);
     editor.OpenKnobMenu();
     editor.KeyDown(0, KEY_DOWN);
     editor.KeyDown(0, KEY_RETURN);
     XDestroyWindow(display, other);
-    XSync(display, False);
+    editor.Settle(std::chrono::milliseconds(0));
     editor.KeyDown(0, KEY_ESCAPE);
-    EXPECT_TRUE(FocusedWindow(display) == parent)
+    EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == parent; }))
         << "the field closed after the focus's window went gives the focus to the host's window";
   }
   XDestroyWindow(display, parent);
@@ -301,7 +297,7 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   embedder.Send(XEmbedEmbedder::kWindowActivate);
   embedder.Send(XEmbedEmbedder::kFocusIn, XEmbedEmbedder::kFocusCurrent);
   embedder.Focus();
-  editor.loop.RunFor(std::chrono::milliseconds(100));
+  editor.Settle(std::chrono::milliseconds(100), embedder.display());
   const Window child = embedder.FindClient();
 
   // What is typed at the embedder while the pointer is off the editor is forwarded to it: with nothing open
@@ -311,8 +307,9 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
     for (KeySym key : keys) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-      XFlush(display);
-      editor.loop.RunFor(std::chrono::milliseconds(60));
+      editor.Settle(std::chrono::milliseconds(60), embedder.display());
+      // What reaches the embedder's window is forwarded on one of the host's turns, then settles in turn.
+      editor.Settle(std::chrono::milliseconds(0), embedder.display());
     }
   };
   typeAtTheEmbedder({XK_Down, XK_Return, XK_5});
@@ -320,19 +317,20 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   EXPECT_TRUE(editor.handler.edits.empty()) << "with nothing open forwarded keys change nothing";
   // The menu opens under the pointer and takes the X focus from the embedder: the rest comes straight.
   editor.OpenKnobMenu();
-  EXPECT_TRUE(FocusedWindow(display) == child) << "the open menu holds the X focus";
+  EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == child; }))
+      << "the open menu holds the X focus";
   typeAtTheEmbedder({XK_Down, XK_Return, XK_BackSpace, XK_4, XK_0, XK_0, XK_Return});
   EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3)
       << "keys typed at the embedder commit 400 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) +
              ")";
-  EXPECT_TRUE(FocusedWindow(display) == embedder.parent())
+  EXPECT_TRUE(editor.Await([&] { return FocusedWindow(display) == embedder.parent(); }))
       << "the closed field gave the X focus back to the embedder";
   // A forwarded press reaches the field as a typed one does.
   editor.OpenKnobMenu();
   typeAtTheEmbedder({XK_Down, XK_Return});
   for (KeySym key : {XK_BackSpace, XK_9, XK_0, XK_0, XK_Return}) {
     embedder.Forward(key);
-    editor.loop.RunFor(std::chrono::milliseconds(60));
+    editor.Settle(std::chrono::milliseconds(60), embedder.display());
   }
   EXPECT_TRUE(std::abs(editor.LastCutoffEdit() - CutoffNormalized(900.0)) < 1e-3)
       << "forwarded keys commit 900 Hz (last edit " + std::to_string(editor.LastCutoffEdit()) + ")";
@@ -357,28 +355,27 @@ void XEmbedEmbedderTypesIntoTheEditor(IPluginFactory& factory, Display* display)
   // Without the focus, a menu that opens asks the embedder for it (which hands it over); Esc closes it.
   EXPECT_TRUE(embedder.received.empty()) << "with the focus handed over the editor asked for nothing";
   embedder.Send(XEmbedEmbedder::kFocusOut);
+  editor.Settle(std::chrono::milliseconds(0), embedder.display());
   editor.OpenKnobMenu();
-  EXPECT_TRUE(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) ==
-              1)
-      << "an open menu asks the embedder for the focus";
+  const auto focusRequests = [&] {
+    return std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus);
+  };
+  editor.Await([&] { return focusRequests() >= 1; });
+  EXPECT_TRUE(focusRequests() == 1) << "an open menu asks the embedder for the focus";
   XTestFakeMotionEvent(display, -1, 890, 690, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
-  XFlush(display);
-  editor.loop.RunFor(std::chrono::milliseconds(60));
+  editor.Settle(std::chrono::milliseconds(60), embedder.display());
   editor.OpenKnobMenu();
-  EXPECT_TRUE(std::count(embedder.received.begin(), embedder.received.end(), XEmbedEmbedder::kRequestFocus) ==
-              1)
-      << "once handed the focus the editor does not ask again";
+  EXPECT_TRUE(focusRequests() == 1) << "once handed the focus the editor does not ask again";
   // Another program's window takes the focus, and the embedder's window, deactivated, says so.
   const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
   XMapWindow(display, other);
-  XSync(display, False);
-  editor.loop.RunFor(std::chrono::milliseconds(30));
+  editor.Settle(std::chrono::milliseconds(30), embedder.display());
   XSetInputFocus(display, other, RevertToParent, CurrentTime);
   XSync(display, False);
   embedder.Send(XEmbedEmbedder::kWindowDeactivate);
-  editor.loop.RunFor(std::chrono::milliseconds(60));
+  editor.Settle(std::chrono::milliseconds(60), embedder.display());
   XDestroyWindow(display, other);
   XSync(display, False);
   EXPECT_TRUE(FirstChild(display, embedder.parent()) == child) << "the editor stays embedded";

@@ -18,6 +18,7 @@
 #include "framework/vst3/abi/iplugview.h"
 #include "products/vst3/class_id.h"
 #include "test_host.h"
+#include "x11_children.h"
 
 // After gtest: Xlib's macros (None, Bool, ...) clash with its names.
 #include "tests/support/temp_folder.h"
@@ -70,6 +71,23 @@ public:
   RunLoop& loop;
 };
 
+// A connection held from the first test to the last: an X server that sees its last client go resets
+// itself, and a test that connects while it does is turned away.
+class HeldConnection final : public ::testing::Environment {
+public:
+  void SetUp() override { mDisplay = XOpenDisplay(nullptr); }
+  void TearDown() override {
+    if (mDisplay != nullptr) {
+      XCloseDisplay(mDisplay);
+    }
+  }
+
+private:
+  Display* mDisplay = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const kHeldConnection =
+    ::testing::AddGlobalTestEnvironment(new HeldConnection);
+
 class EditorPrompts : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -96,7 +114,7 @@ protected:
            "printf '%s\\n' \"$@\" > \"$CHOOSER_DIR/args\"\n"
            "echo $$ > \"$CHOOSER_DIR/pid.new\" && mv \"$CHOOSER_DIR/pid.new\" \"$CHOOSER_DIR/pid\"\n"
            "i=0\n"
-           "while [ ! -e \"$CHOOSER_DIR/release\" ] && [ $i -lt 800 ]; do sleep 0.01; i=$((i+1)); done\n"
+           "while [ ! -e \"$CHOOSER_DIR/release\" ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done\n"
            "[ -e \"$CHOOSER_DIR/release\" ] || touch \"$CHOOSER_DIR/answered\"\n"
            "exit 1\n";
     std::filesystem::permissions(chooserDir.Path("zenity"), std::filesystem::perms::owner_all);
@@ -117,7 +135,8 @@ protected:
     ASSERT_NE(view, nullptr);
     view->setFrame(&frame);
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
-    Serve(300ms);
+    // Input sent before the editor's window is shown would reach the host's window instead.
+    ASSERT_TRUE(loop.serve([this] { return EditorShown(); }, kPatience)) << "the editor's window is shown";
   }
 
   void TearDown() override {
@@ -142,6 +161,13 @@ protected:
 
   void Serve(std::chrono::milliseconds span) {
     (void)loop.serve([] { return false; }, span);
+  }
+
+  bool EditorShown() const {
+    const Window editor = FirstChild(display, parent);
+    XWindowAttributes attributes{};
+    return editor != 0 && XGetWindowAttributes(display, editor, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
   }
 
   // The parent sits at the root's origin (no window manager), so window and screen points agree.
@@ -172,10 +198,11 @@ protected:
   // A click on the preset name opens the menu; End and Return choose its last item, "Load preset...".
   // Returns the chooser's process id once it runs (0 when it never did).
   int OpenChooser() {
+    descriptorsWithoutChooser = loop.descriptors.size();
     Drag(230, 18, 230, 18);
     PressKey(XK_End);
     PressKey(XK_Return);
-    (void)loop.serve([this] { return std::filesystem::exists(chooserDir.Path("pid")); }, 5s);
+    (void)loop.serve([this] { return std::filesystem::exists(chooserDir.Path("pid")); }, kPatience);
     int pid = 0;
     std::ifstream(chooserDir.Path("pid")) >> pid;
     return pid;
@@ -185,6 +212,9 @@ protected:
 
   int CutoffGestures() const {
     return static_cast<int>(std::count(handler.begins.begin(), handler.begins.end(), kCutoffId));
+  }
+  int CutoffGestureEnds() const {
+    return static_cast<int>(std::count(handler.ends.begin(), handler.ends.end(), kCutoffId));
   }
 
   static bool Gone(int pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
@@ -208,7 +238,9 @@ protected:
                     reinterpret_cast<const unsigned char*>(normalState), 2);
     XMapWindow(display, topLevel);
     XFlush(display);
-    Serve(200ms);
+    // Input sent before the editor's window is shown again would reach no window of the editor's.
+    EXPECT_TRUE(loop.serve([this] { return EditorShown(); }, kPatience))
+        << "the editor's window is shown again";
   }
 
   Display* display = nullptr;
@@ -223,6 +255,8 @@ protected:
   RunLoop loop;
   LoopFrame frame{loop};
   IPlugView* view = nullptr;
+  // What the editor watched in the host's loop before the chooser opened.
+  std::size_t descriptorsWithoutChooser = 0;
 };
 
 TEST_F(EditorPrompts, TheHostsLoopTurnsWhileTheChooserIsOpenAndTheEditorTakesNoInputMeanwhile) {
@@ -231,7 +265,7 @@ TEST_F(EditorPrompts, TheHostsLoopTurnsWhileTheChooserIsOpenAndTheEditorTakesNoI
   const int pid = OpenChooser();
   ASSERT_GT(pid, 0) << "the chooser ran";
   const int ticksAtOpen = timer.ticks;
-  EXPECT_TRUE(loop.serve([&] { return timer.ticks >= ticksAtOpen + 5; }, 3s))
+  EXPECT_TRUE(loop.serve([&] { return timer.ticks >= ticksAtOpen + 5; }, kPatience))
       << "the host's own timer fires while the chooser is open";
   EXPECT_EQ(kill(pid, 0), 0) << "with the chooser still open";
   EXPECT_FALSE(Answered());
@@ -242,11 +276,14 @@ TEST_F(EditorPrompts, TheHostsLoopTurnsWhileTheChooserIsOpenAndTheEditorTakesNoI
   EXPECT_EQ(CutoffGestures(), 0);
   EXPECT_TRUE(handler.edits.empty());
 
-  // ... and the editor takes input again once it is closed.
+  // ... and the editor takes input again once it is closed. The chooser's end reaches the editor a moment
+  // after the process has gone: it stops watching the chooser then.
   Release();
-  EXPECT_TRUE(loop.serve([pid] { return Gone(pid); }, 5s)) << "the chooser's end reaches the plug-in";
-  Serve(100ms);
+  EXPECT_TRUE(loop.serve([&] { return Gone(pid) && loop.descriptors.size() == descriptorsWithoutChooser; },
+                         kPatience))
+      << "the chooser's end reaches the plug-in";
   Drag(124, 160, 124, 100);
+  EXPECT_TRUE(loop.serve([this] { return CutoffGestureEnds() == 1; }, kPatience)) << "the drag ends";
   EXPECT_EQ(CutoffGestures(), 1);
   loop.unregisterTimer(&timer);
 }
@@ -283,11 +320,14 @@ TEST_F(EditorPrompts, HidingTheHostsWindowEndsTheChooserAndTheEditorTakesInputWh
   }
 
   HideHostWindow(kWithdrawn);
-  EXPECT_TRUE(loop.serve([pid] { return Gone(pid); }, 5s)) << "hiding the host's window ends the chooser";
+  EXPECT_TRUE(loop.serve([&] { return Gone(pid) && loop.descriptors.size() == descriptorsWithoutChooser; },
+                         kPatience))
+      << "hiding the host's window ends the chooser";
   EXPECT_FALSE(Answered());
 
   ShowHostWindow();
   Drag(124, 160, 124, 100);
+  EXPECT_TRUE(loop.serve([this] { return CutoffGestureEnds() == 1; }, kPatience)) << "the drag ends";
   EXPECT_EQ(CutoffGestures(), 1) << "the editor takes input again once its window is shown";
 }
 

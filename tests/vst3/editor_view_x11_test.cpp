@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -110,20 +111,28 @@ void HostWindowDestroyedDuringAPrompt(IPluginFactory& factory, Display* display)
   view->setFrame(&loop);
   EXPECT_TRUE(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk)
       << "attached to a window of another connection";
-  loop.RunFor(std::chrono::milliseconds(500));
+  loop.RunUntil([&] { return loop.timers.empty(); }, kPatience);
 
-  std::thread host([hostDisplay, parent, pidFile = chooser / "pid"] {
-    for (int i = 0; i < 1000 && !std::filesystem::exists(pidFile); ++i) {
+  std::atomic<bool> destroyed{false};
+  std::thread host([hostDisplay, parent, pidFile = chooser / "pid", &destroyed] {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!std::filesystem::exists(pidFile) && std::chrono::steady_clock::now() < end) {
       usleep(10'000);
     }
     XDestroyWindow(hostDisplay, parent);
     XSync(hostDisplay, False);
+    destroyed = true;
   });
   // A click on the preset name opens the menu; End and Return choose its last item, "Load preset...".
   Drag(display, loop, 230, 18, 230, 18);
   PressKey(display, loop, XK_End);
   PressKey(display, loop, XK_Return);
-  loop.RunFor(std::chrono::milliseconds(300));
+  // The editor learns of the window's end on a later turn of the host's loop, and ends the chooser then.
+  const auto chooserEnded = [&] {
+    const int pid = ReadPid(chooser / "pid");
+    return pid > 0 && kill(pid, 0) == -1 && errno == ESRCH;
+  };
+  loop.RunUntil([&] { return destroyed && chooserEnded(); }, kPatience);
   host.join();
 
   const int pid = ReadPid(chooser / "pid");
@@ -174,8 +183,9 @@ void HostValueWhileIdle(IPluginFactory& factory, Display* display) {
   view->setFrame(&loop);
   EXPECT_TRUE(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk)
       << "attached again";
-  loop.RunFor(std::chrono::milliseconds(500));
-  EXPECT_TRUE(loop.timers.empty()) << "the editor sleeps before the host's value";
+  // It sleeps once its first frames are shown.
+  EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
+      << "the editor sleeps before the host's value";
   Window child = 0;
   ChildCount(display, parent, &child);
   // The CUTOFF knob.
@@ -183,10 +193,11 @@ void HostValueWhileIdle(IPluginFactory& factory, Display* display) {
   constexpr ParamID kCutoffId = 1;
   EXPECT_TRUE(instance.controller->setParamNormalized(kCutoffId, 0.05) == kResultOk)
       << "the host sets CUTOFF";
-  loop.RunFor(std::chrono::milliseconds(200));
-  EXPECT_TRUE(AreaPixels(display, child, 64, 100, 120, 120) != before) << "the knob shows the host's value";
-  loop.RunFor(std::chrono::milliseconds(1500));
-  EXPECT_TRUE(loop.timers.empty()) << "the editor sleeps again after the host's value";
+  EXPECT_TRUE(
+      loop.RunUntil([&] { return AreaPixels(display, child, 64, 100, 120, 120) != before; }, kPatience))
+      << "the knob shows the host's value";
+  EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
+      << "the editor sleeps again after the host's value";
   EXPECT_TRUE(view->removed() == kResultOk) << "removed";
   view->setFrame(nullptr);
   view->release();
@@ -215,9 +226,10 @@ TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBeh
   EXPECT_TRUE(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk) << "attached";
   EXPECT_TRUE(loop.fds.size() == 2 && loop.timers.size() == 1)
       << "the editor registers its connection, the plug-in's idle wake-up and a timer for its first frames";
-  loop.RunFor(std::chrono::milliseconds(500));
-  // Nothing moves: the host's loop has no timer of ours to tick, only descriptors to watch.
-  EXPECT_TRUE(loop.timers.empty()) << "an idle editor leaves the host no timer";
+  // Nothing moves once the first frames are shown: the host's loop has no timer of ours to tick, only
+  // descriptors to watch.
+  EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
+      << "an idle editor leaves the host no timer";
 
   Window child = 0;
   EXPECT_TRUE(ChildCount(display, parent, &child) == 1) << "one child window in the host's window";
@@ -249,6 +261,7 @@ TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBeh
     EXPECT_TRUE(XTestQueryExtension(display, &xtestEvent, &xtestError, &xtestMajor, &xtestMinor) == True)
         << "the X server offers XTest";
     Drag(display, loop, 124, 160, 124, 100);
+    loop.RunUntil([&] { return !handler.ends.empty(); }, kPatience);
     EXPECT_TRUE(std::count(handler.begins.begin(), handler.begins.end(), kCutoffId) == 1)
         << "one beginEdit(CUTOFF)";
     EXPECT_TRUE(std::count(handler.ends.begin(), handler.ends.end(), kCutoffId) == 1)
@@ -262,6 +275,7 @@ TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBeh
 
     // COMPACT shrinks the editor: the view asks the host to follow, and the sizes agree afterwards.
     Drag(display, loop, 654, 27, 654, 27);
+    loop.RunUntil([&] { return !loop.requests.empty(); }, kPatience);
     EXPECT_TRUE(!loop.requests.empty() && loop.requests.back().right - loop.requests.back().left == 460 &&
                 loop.requests.back().bottom - loop.requests.back().top == 652)
         << "COMPACT asks the host for 460 x 652";
@@ -272,8 +286,8 @@ TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBeh
     XSync(display, False);
     EXPECT_TRUE(WindowWidth(display, child) == 460) << "the editor's window is 460 wide";
     // The knob's value readout hides 1.2 s after the drag; then nothing is left to wait for.
-    loop.RunFor(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(loop.timers.empty()) << "after the drag and the resize the editor leaves the host no timer";
+    EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
+        << "after the drag and the resize the editor leaves the host no timer";
   }
 
   EXPECT_TRUE(view->removed() == kResultOk) << "removed";

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -37,7 +38,8 @@ constexpr int kPresetNameX = 230, kPresetNameY = 18;
 constexpr int kSecondPresetX = 200, kSecondPresetY = 70;
 constexpr int kEnterValueX = kKnobX + 30, kEnterValueY = kKnobY + 10;
 
-// Long enough for the host to have seen the focus move and told the editor, and for the editor to act.
+// The least the host's loop turns after an action, giving whatever the host says of its focus every chance
+// to close what should stay open; the wait then goes on until the host and the editor took in all of it.
 constexpr std::chrono::milliseconds kSettle{400};
 
 struct Session {
@@ -53,8 +55,20 @@ struct Session {
 
   void Click(int button, int x, int y) {
     editor.Click(button, x, y);
-    editor.loop.RunFor(kSettle);
+    Settle();
   }
+  // Returns once the host has seen what the editor did with the X focus, has told the editor, and the editor
+  // has acted on it: each hop of that chain (the editor's window, the host's, the editor's again) is taken
+  // in through round trips on both connections before the next.
+  void Settle() {
+    editor.Settle(kSettle, embedder.display());
+    for (int hop = 0; hop < 2; ++hop) {
+      embedder.Pump();
+      editor.Settle(std::chrono::milliseconds(0), embedder.display());
+    }
+  }
+  // Turns the host's loop until `done()` holds, for what the editor or the host do in answer to X input.
+  bool Await(const std::function<bool()>& done) { return editor.Await(done); }
   // Typed as a user types, with the pointer off the editor: the keys go where the X focus is.
   void Type(std::initializer_list<KeySym> keys) {
     Display* d = editor.display;
@@ -62,8 +76,7 @@ struct Session {
     for (KeySym key : keys) {
       XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), True, CurrentTime);
       XTestFakeKeyEvent(d, XKeysymToKeycode(d, key), False, CurrentTime);
-      XFlush(d);
-      editor.loop.RunFor(std::chrono::milliseconds(40));
+      editor.Settle(std::chrono::milliseconds(40), embedder.display());
     }
   }
   // Whether a menu or field holds the editor's keys: the X focus stays in its window only while one is open.
@@ -87,36 +100,41 @@ void MenusStayOpenAndTakeInput(IPluginFactory& factory, Display* display) {
     if (hostFocused) {
       s.embedder.Focus();
     }
-    s.editor.loop.RunFor(kSettle);
+    s.Await([&] { return s.embedder.embedded; });
+    s.Settle();
     EXPECT_TRUE(s.editor.attached && s.embedder.embedded) << "the host embedded the editor" + where;
     const Window focusBefore = FocusedWindow(display);
 
     s.Click(1, kSelectorX, kSelectorY);
-    EXPECT_TRUE(s.HoldsKeys()) << "the flavor list stays open" + where;
+    EXPECT_TRUE(s.Await([&] { return s.HoldsKeys(); })) << "the flavor list stays open" + where;
     s.Click(1, kFifthFlavorX, kFifthFlavorY);
+    s.Await([&] { return std::abs(s.editor.LastEdit(kFlavorId) - 0.4) < 1e-6; });
     EXPECT_TRUE(std::abs(s.editor.LastEdit(kFlavorId) - 0.4) < 1e-6)
         << "a click on the list's fifth row chooses LIQUID" + where + " (last edit " +
                std::to_string(s.editor.LastEdit(kFlavorId)) + ")";
 
     s.Click(1, kPresetNameX, kPresetNameY);
-    EXPECT_TRUE(s.HoldsKeys()) << "the preset menu stays open" + where;
+    EXPECT_TRUE(s.Await([&] { return s.HoldsKeys(); })) << "the preset menu stays open" + where;
     const auto editsBefore = s.editor.handler.edits.size();
     s.Click(1, kSecondPresetX, kSecondPresetY);
-    EXPECT_TRUE(s.editor.handler.edits.size() > editsBefore)
+    EXPECT_TRUE(s.Await([&] { return s.editor.handler.edits.size() > editsBefore; }))
         << "a click on the second preset loads it" + where;
-    EXPECT_TRUE(!s.HoldsKeys()) << "the chosen preset closed the menu" + where;
+    EXPECT_TRUE(s.Await([&] { return !s.HoldsKeys(); })) << "the chosen preset closed the menu" + where;
 
     s.editor.OpenKnobMenu();
-    s.editor.loop.RunFor(kSettle);
-    EXPECT_TRUE(s.HoldsKeys()) << "the knob's context menu stays open" + where;
+    s.Settle();
+    EXPECT_TRUE(s.Await([&] { return s.HoldsKeys(); })) << "the knob's context menu stays open" + where;
     s.Click(1, kEnterValueX, kEnterValueY);
-    EXPECT_TRUE(s.HoldsKeys()) << "\"Enter value...\" opens the field, and it stays open" + where;
+    EXPECT_TRUE(s.Await([&] { return s.HoldsKeys(); }))
+        << "\"Enter value...\" opens the field, and it stays open" + where;
     s.Type({XK_BackSpace, XK_4, XK_0, XK_0, XK_Return});
+    s.Await([&] { return std::abs(s.editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3; });
     EXPECT_TRUE(std::abs(s.editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3)
         << "digits typed and Return commit 400 Hz" + where + " (last edit " +
                std::to_string(s.editor.LastCutoffEdit()) + ")";
-    s.editor.loop.RunFor(kSettle);
-    EXPECT_TRUE(FocusedWindow(display) == focusBefore) << "the committed field gave the focus back" + where;
+    s.Settle();
+    EXPECT_TRUE(s.Await([&] { return FocusedWindow(display) == focusBefore; }))
+        << "the committed field gave the focus back" + where;
   }
 }
 
@@ -135,20 +153,23 @@ void AnotherProgramTakingTheFocusClosesThem(IPluginFactory& factory, Display* di
     XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
     s.editor.OpenKnobMenu();
-    s.editor.loop.RunFor(kSettle);
+    s.Settle();
     if (field) {
       s.Click(1, kEnterValueX, kEnterValueY);
     }
-    EXPECT_TRUE(s.HoldsKeys()) << "the " + what + " is open";
+    EXPECT_TRUE(s.Await([&] { return s.HoldsKeys(); })) << "the " + what + " is open";
     const auto edits = s.editor.handler.edits.size();
     const auto deactivations =
         std::count(s.embedder.sent.begin(), s.embedder.sent.end(), XEmbedEmbedder::kWindowDeactivate);
     XSetInputFocus(other, otherWindow, RevertToParent, CurrentTime);
     XSync(other, False);
-    s.editor.loop.RunFor(kSettle);
-    EXPECT_TRUE(std::count(s.embedder.sent.begin(), s.embedder.sent.end(),
-                           XEmbedEmbedder::kWindowDeactivate) > deactivations)
-        << "the host deactivated its window as the " + what + "'s focus left";
+    const auto deactivated = [&] {
+      return std::count(s.embedder.sent.begin(), s.embedder.sent.end(), XEmbedEmbedder::kWindowDeactivate) >
+             deactivations;
+    };
+    s.Await(deactivated);
+    s.Settle();
+    EXPECT_TRUE(deactivated()) << "the host deactivated its window as the " + what + "'s focus left";
     EXPECT_TRUE(FocusedWindow(display) == otherWindow)
         << "the other program keeps the focus the " + what + " lost";
     EXPECT_TRUE(s.editor.KeyDown(0, KEY_DOWN) == kResultFalse) << "the " + what + " closed";

@@ -49,7 +49,8 @@ struct EmbeddedEditor {
     view = instance.controller->createView("editor");
     view->setFrame(&loop);
     attached = view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk;
-    loop.RunFor(std::chrono::milliseconds(400));
+    // The editor's first frames are shown once it leaves the host no timer.
+    loop.RunUntil([this] { return loop.timers.empty(); }, kPatience);
   }
   ~EmbeddedEditor() {
     view->removed();
@@ -77,9 +78,24 @@ struct EmbeddedEditor {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
     XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
-    XFlush(display);
-    loop.RunFor(std::chrono::milliseconds(120));
+    Settle(std::chrono::milliseconds(120));
   }
+  // Returns once the editor has taken in what reached the X server before the call, from this connection
+  // and from `other`'s: a few round trips on each (the server passes input and messages on a turn of its
+  // own loop after taking them in), then the host's loop turns at least `span` and until the editor's
+  // descriptors hold nothing unread.
+  void Settle(std::chrono::milliseconds span, Display* other = nullptr) {
+    for (int i = 0; i < 3; ++i) {
+      XSync(display, False);
+      if (other != nullptr) {
+        XSync(other, False);
+      }
+    }
+    loop.RunFor(span);
+    loop.RunUntil([this] { return loop.Drained(); }, kPatience);
+  }
+  // Turns the host's loop until `done()` holds, for what the editor does in answer to X input.
+  bool Await(const std::function<bool()>& done) { return loop.RunUntil(done, kPatience); }
   // The CUTOFF knob's context menu, opened by a right click.
   void OpenKnobMenu() { Click(3, kKnobX, kKnobY); }
   // The normalized value of the last edit of `id`, or -1 when there was none.

@@ -98,6 +98,30 @@ public:
     }
   }
 
+  // Turns the loop until `done()` holds or `limit` has passed; true when it held. The checks wait this
+  // way for what load delays (the X server passing input on, a child process starting), with a generous
+  // limit, instead of a fixed time that a busy machine outlasts.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() >= end) {
+        return false;
+      }
+      // Long enough for a whole turn, the host's work between turns included: a turn that would end past
+      // the span's end is not taken.
+      RunFor(2 * kBetweenTurnsEvery);
+    }
+    return true;
+  }
+
+  // True when no registered descriptor has anything unread.
+  [[nodiscard]] bool Drained() const {
+    return std::none_of(fds.begin(), fds.end(), [](const Fd& entry) {
+      pollfd p{entry.fd, POLLIN, 0};
+      return poll(&p, 1, 0) > 0;
+    });
+  }
+
   struct Fd {
     Linux::IEventHandler* handler;
     int fd;

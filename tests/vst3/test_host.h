@@ -127,6 +127,10 @@ public:
   std::vector<ParamID> ends;
 };
 
+// How long a check waits for what only load delays (the X server passing input on, a child process
+// starting); such waits end as soon as it happens, so the bound can be generous.
+inline constexpr std::chrono::seconds kPatience{30};
+
 // A run loop served when the test says so: its timers fire, its descriptors are looked at.
 class RunLoop final : public Linux::IRunLoop {
 public:

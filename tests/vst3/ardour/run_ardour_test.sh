@@ -40,14 +40,15 @@ echo "scan: found $name"
 
 # Runs one Lua session script; its log must end the run with "<TAG> OK". luasession 7.3 sometimes dies in
 # its own threads (a heap abort during export or teardown, with no fault in the plug-in under valgrind):
-# a run that died before saying either "<TAG> OK" or "<TAG> FAIL" is tried again, up to three times.
+# a run that died before saying either "<TAG> OK" or "<TAG> FAIL" is tried again, up to three times. The
+# time limit only catches a host that hangs: on a busy machine a run that ends well can take minutes.
 run_session() {
   local tag=$1 log=$2
   shift 2
   for attempt in 1 2 3; do
     [[ $tag == RENDER ]] && rm -rf "$work/session"
     [[ $tag == CHECK ]] && rm -f "$work/session/reloaded.wav"
-    timeout 60 ardour7-lua -- "$@" >"$log" 2>&1
+    timeout 240 ardour7-lua -- "$@" >"$log" 2>&1
     grep -q "^$tag OK" "$log" && return 0
     grep -q "^$tag FAIL" "$log" && return 1
     echo "$tag: the host died before finishing (attempt $attempt)"
