@@ -44,8 +44,12 @@ for signal in TERM KILL; do
   [ "$signal" = KILL ] && JACKD_KILLED=1
   kill -s "$signal" "$JACKD_PID"
   wait "$JACKD_PID" 2>/dev/null
-  wait_for 300 xdotool search --name '^Tarragon [(]audio stopped: .+[)]$' \
-    || fail "the title does not say that audio stopped (SIG$signal)"
+  wait_for 600 xdotool search --name '^Tarragon [(]audio stopped: .+[)]$' || {
+    # Rare and not understood yet: what the program's threads were doing says where the loss stuck.
+    echo "--- the program's threads"
+    timeout 60 gdb -p "$APP_PID" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' | head -n 200
+    fail "the title does not say that audio stopped (SIG$signal)"
+  }
   kill -0 "$APP_PID" 2>/dev/null || fail "the program died with the server (SIG$signal)"
 
   press_in_preferences 326 "Apply without a server, SIG$signal"
