@@ -25,11 +25,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The test's own connection asks about windows of the program's connection, which the server may not have
+// created yet when the question arrives (two connections' requests are served in no set order): such a
+// question gets "no such window" as its answer, not the end of the process.
+Display* gLook = nullptr;
+XErrorHandler gDefaultHandler = nullptr;
+int IgnoreWindowsNotYetThere(Display* d, XErrorEvent* e) {
+  if (d == gLook && e->error_code == BadWindow) {
+    return 0;
+  }
+  return gDefaultHandler != nullptr ? gDefaultHandler(d, e) : 0;
+}
+
 class UnderWindowManager : public ::testing::Test {
 protected:
   void SetUp() override {
-    system = platform::X11System::Open();
     look = XOpenDisplay(nullptr);
+    gLook = look;
+    gDefaultHandler = XSetErrorHandler(IgnoreWindowsNotYetThere);
+    system = platform::X11System::Open();
     ASSERT_TRUE(system != nullptr && look != nullptr) << "needs an X server";
     platform::WindowOptions options;
     options.width = 200;
@@ -46,9 +60,12 @@ protected:
 
   void TearDown() override {
     window.reset();
+    system.reset();
     if (look != nullptr) {
       XCloseDisplay(look);
     }
+    XSetErrorHandler(gDefaultHandler);
+    gLook = nullptr;
   }
 
   ::Window Id() const { return static_cast<::Window>(window->NativeHandle()); }
