@@ -39,9 +39,13 @@ std::unique_ptr<JackAudioStream> JackAudioStream::Open(const std::string& client
 JackAudioStream::~JackAudioStream() {
   if (mClient != nullptr) {
     mLoss.WaitUntilNoted();
-    // Closing deactivates the client and takes its ports along; it is also the one call that is safe on
-    // a client whose server is gone.
-    jack_client_close(mClient);
+    // Closing deactivates the client and takes its ports along. A client whose server went away is left
+    // as it is: libjack cancels the client's threads as it closes it, and one cancelled in the middle of a
+    // cycle that the server's end cut short can take a lock of libjack's along, after which the close
+    // (and every later one) waits for good: the program froze with its title never saying audio stopped.
+    if (!ServerLost()) {
+      jack_client_close(mClient);
+    }
   }
 }
 

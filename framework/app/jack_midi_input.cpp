@@ -23,8 +23,11 @@ std::unique_ptr<JackMidiInput> JackMidiInput::Open(const std::string& clientName
 JackMidiInput::~JackMidiInput() {
   if (mClient != nullptr) {
     mLoss.WaitUntilNoted();
-    // Closing takes the port along, and is the one call that is safe on a client whose server is gone.
-    jack_client_close(mClient);
+    // Closing takes the port along. A client whose server went away is left as it is, as the audio
+    // stream's is (jack_audio_stream.cpp says why).
+    if (!ServerLost()) {
+      jack_client_close(mClient);
+    }
   }
 }
 
