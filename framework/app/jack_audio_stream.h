@@ -2,10 +2,10 @@
 
 // The standalone program's audio on a JACK server: a client of its own with two output ports and up to
 // two input ports ("outport N", "inport N", as before), connected to the chosen devices' ports. When the
-// server goes away the client only notes it; its close is the one call made afterwards, from the UI
-// thread. (RtAudio's JACK stream closes itself from a thread it starts inside the server's shutdown
-// callback, and libjack then cancels the thread that is still running that callback: the program could
-// abort in the middle of it.)
+// server goes away the client only notes it, and nothing of it is called afterwards, not even its close
+// (jack_audio_stream.cpp says why). (RtAudio's JACK stream closes itself from a thread it starts inside the
+// server's shutdown callback, and libjack then cancels the thread that is still running that callback: the
+// program could abort in the middle of it.)
 
 #include <memory>
 #include <string>

@@ -55,8 +55,9 @@ private:
 };
 
 // Opens a client on a running server (never starting one), with its process callback (JACK's process
-// thread) and the loss to note when the server shuts it down (after which only the client's close may be
-// called); null when the server cannot be reached or the callback cannot be set. UI thread.
+// thread) and the loss to note when the server shuts it down (after which nothing of the client may be
+// called, not even its close); null when the server cannot be reached or the callback cannot be set. UI
+// thread.
 [[nodiscard]] _jack_client* OpenJackClient(const std::string& name,
                                            int (*process)(unsigned int frames, void* self), void* self,
                                            JackServerLoss& loss);

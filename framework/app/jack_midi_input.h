@@ -2,9 +2,9 @@
 
 // The standalone program's MIDI input on a JACK server: a client of its own with one MIDI input port,
 // optionally connected to a source port. It hears when the server shuts the client down (the server
-// stopped, or dropped the client) and from then on calls nothing of the client but its close: libjack
+// stopped, or dropped the client) and from then on calls nothing of the client, not even its close: libjack
 // crashes when a port of a client whose server is gone is unregistered, as RtMidi's JACK input does
-// when it closes.
+// when it closes, and its close of such a client may wait for good (jack_audio_stream.cpp).
 
 #include <memory>
 #include <string>
