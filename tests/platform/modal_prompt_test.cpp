@@ -161,6 +161,20 @@ void ReapEveryChild(int) {
   errno = saved;
 }
 
+// The ways a host takes every child's status from the process: SIGCHLD ignored, or a handler reaping them.
+struct ReapingHost {
+  const char* host;
+  struct sigaction onChild;
+};
+std::vector<ReapingHost> ReapingHosts() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction reap {};
+  reap.sa_handler = ReapEveryChild;
+  reap.sa_flags = SA_RESTART;
+  return {{"SIGCHLD ignored", ignore}, {"a handler that reaps every child", reap}};
+}
+
 // Children of this process, whichever of its threads made them.
 std::set<int> ChildrenOfThisProcess() {
   std::set<int> children;
@@ -344,15 +358,7 @@ TEST_F(ModalPrompt, AProgramThatCannotStartIsReportedFromTheLoopWithItsName) {
 
 // A host may ignore SIGCHLD or reap every child in its handler; the user's answer still arrives.
 TEST_F(ModalPrompt, TheAnswerArrivesInAHostThatReapsEveryChild) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction reap {};
-  reap.sa_handler = ReapEveryChild;
-  reap.sa_flags = SA_RESTART;
-  const struct {
-    const char* host;
-    struct sigaction onChild;
-  } hosts[] = {{"SIGCHLD ignored", ignore}, {"a handler that reaps every child", reap}};
+  const std::vector<ReapingHost> hosts = ReapingHosts();
   auto editor = MakeWindow(WindowKind::Editor);
   for (const auto& h : hosts) {
     struct sigaction before {};
@@ -538,15 +544,7 @@ TEST_F(ModalPrompt, TheChooserEndsWhenTheProcessThatStartedItDies) {
 // process may then get that id. Whether the host then cancels the prompt or the loop takes the answer,
 // nothing reaches that process, and the answer still arrives.
 TEST_F(ModalPrompt, AProcessGivenTheIdOfAnEndedPromptHelperIsLeftAlone) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction reap {};
-  reap.sa_handler = ReapEveryChild;
-  reap.sa_flags = SA_RESTART;
-  const struct {
-    const char* host;
-    struct sigaction onChild;
-  } hosts[] = {{"SIGCHLD ignored", ignore}, {"a handler that reaps every child", reap}};
+  const std::vector<ReapingHost> hosts = ReapingHosts();
   auto editor = MakeWindow(WindowKind::Editor);
   for (const auto& h : hosts) {
     for (const bool cancelled : {true, false}) {
