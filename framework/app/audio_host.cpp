@@ -302,6 +302,14 @@ void AudioHost::Stop() {
     }
     mMidiIn.reset();
   }
+  // A client whose server went away is neither closed nor freed (jack_audio_stream.cpp says why): a thread
+  // of libjack's may still finish the cycle the server's end cut short, and that reads the client's object.
+  if (mJackMidi && mJackMidi->ServerLost()) {
+    (void)mJackMidi.release();
+  }
+  if (mJackAudio && mJackAudio->ServerLost()) {
+    (void)mJackAudio.release();
+  }
   mJackMidi.reset();
   mJackAudio.reset();
   if (mAudio) {

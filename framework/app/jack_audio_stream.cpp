@@ -40,9 +40,10 @@ JackAudioStream::~JackAudioStream() {
   if (mClient != nullptr) {
     mLoss.WaitUntilNoted();
     // Closing deactivates the client and takes its ports along. A client whose server went away is left
-    // as it is: libjack cancels the client's threads as it closes it, and one cancelled in the middle of a
-    // cycle that the server's end cut short can take a lock of libjack's along, after which the close
-    // (and every later one) waits for good: the program froze with its title never saying audio stopped.
+    // as it is (its owner does not free it either): libjack cancels the client's threads as it closes it,
+    // and one cancelled in the middle of a cycle that the server's end cut short can take a lock of
+    // libjack's along, after which the close (and every later one) waits for good: the program froze with
+    // its title never saying audio stopped.
     if (!ServerLost()) {
       jack_client_close(mClient);
     }
