@@ -3,7 +3,7 @@
 // length) opens and stays open, beside as long with no prompt, and how long Start holds the caller.
 // Usage: tarragon-prompt-bench [seconds, default 10] [runs, default 3]
 #include "framework/platform/headless.h"
-#include "framework/platform/modal_process.h"
+#include "framework/prompt/modal_process.h"
 
 #include <algorithm>
 #include <atomic>

@@ -11,7 +11,7 @@
 
 #include "framework/app/device_choice.h"
 #include "framework/app/settings.h"
-#include "framework/platform/message_prompt.h"
+#include "framework/prompt/message_prompt.h"
 #include "framework/platform/window_system.h"
 
 namespace iplug {

@@ -14,8 +14,8 @@
 #include "framework/graphics/popup_menu.h"
 #include "framework/graphics/resource_lookup.h"
 #include "framework/graphics/value_types.h"
-#include "framework/platform/file_prompt.h"
-#include "framework/platform/message_prompt.h"
+#include "framework/prompt/file_prompt.h"
+#include "framework/prompt/message_prompt.h"
 
 #include <chrono>
 #include <functional>

@@ -2,7 +2,7 @@
 // levels inside its frame): a prompt's program's window is kept above ours, a prompt of a window embedded in
 // a host's window ends when the host hides that window (not when the window manager does), and a window asked
 // into fullscreen keeps its one size. Run by under_window_manager.sh on an X server (xvfb-run).
-#include "framework/platform/modal_process.h"
+#include "framework/prompt/modal_process.h"
 #include "framework/platform/x11_system.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/platform/headless.h"
-#include "framework/platform/modal_process.h"
+#include "framework/prompt/modal_process.h"
 
 #include "tests/support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // layer (modal_process.h); the chosen path arrives through a completion. UI thread only.
 #pragma once
 
-#include "framework/platform/modal_process.h"
+#include "framework/prompt/modal_process.h"
 
 #include <cstdint>
 #include <functional>

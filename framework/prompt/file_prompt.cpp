@@ -1,4 +1,4 @@
-#include "framework/platform/file_prompt.h"
+#include "framework/prompt/file_prompt.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "framework/platform/modal_process.h"
+#include "framework/prompt/modal_process.h"
 
-#include "framework/platform/prompt_runner_protocol.h"
+#include "framework/prompt/prompt_runner_protocol.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 // pipe or writes to it (it ends the prompt, or it died, whichever of its threads started this) the
 // runner ends the program's group and exits. Usage: tarragon-prompt <program path> <argv[0]> [args...],
 // descriptors as prompt_runner_protocol.h says.
-#include "framework/platform/prompt_runner_protocol.h"
+#include "framework/prompt/prompt_runner_protocol.h"
 
 #include <cerrno>
 #include <csignal>

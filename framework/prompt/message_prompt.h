@@ -3,7 +3,7 @@
 // UI thread only.
 #pragma once
 
-#include "framework/platform/modal_process.h"
+#include "framework/prompt/modal_process.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "framework/platform/message_prompt.h"
+#include "framework/prompt/message_prompt.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // Modal prompts of the layer: while one runs the other windows take no input but still paint and tick,
 // a prompt whose owner window goes away ends its program, and a host that reaps children, runs fork
 // handlers or starts prompts from passing threads loses nothing to them.
-#include "framework/platform/file_prompt.h"
+#include "framework/prompt/file_prompt.h"
 #include "framework/platform/headless.h"
-#include "framework/platform/message_prompt.h"
-#include "framework/platform/modal_process.h"
+#include "framework/prompt/message_prompt.h"
+#include "framework/prompt/modal_process.h"
 
 #include "tests/support/temp_folder.h"
 
