@@ -130,8 +130,8 @@ void PresetBar::SaveUserPresetDialog() {
                    WhileAlive(std::function<void(const std::string&)>(
                        [this](const std::string& chosen) { SaveAsChosen(chosen); })),
                    kSavePresetTitle,
-                   WhileAlive(std::function<void(const std::string&)>(
-                       [this](const std::string& program) { ReportNoChooser(program); })));
+                   WhileAlive(std::function<void(const std::string&, int)>(
+                       [this](const std::string& program, int error) { ReportNoChooser(program, error); })));
 }
 
 void PresetBar::SaveAsChosen(const std::string& chosen) {
@@ -183,15 +183,19 @@ void PresetBar::ReportSaveFailure(const std::string& path, const std::string& re
   });
 }
 
-void PresetBar::ReportNoChooser(const std::string& program) {
+void PresetBar::ReportNoChooser(const std::string& program, int error) {
   // A chooser that cannot even start is no file problem: without a word the menu entry seems dead.
-  const std::string missing = program.empty() ? "no chooser program is set" : program + " is missing";
-  std::fprintf(stderr, "Tarragon: no file chooser could be started: %s.\n", missing.c_str());
+  // "Missing" only when it is not there; a chooser that is there but cannot run (no descriptor left, not
+  // a program) is told with the system's reason, which the user can act on.
+  const std::string why = program.empty() ? "no chooser program is set"
+                          : error == 0    ? program + " is missing"
+                                          : program + ": " + std::strerror(error);
+  std::fprintf(stderr, "Tarragon: no file chooser could be started: %s.\n", why.c_str());
   iplug::IGraphics* g = GetUI();
   if (g == nullptr) {
     return;
   }
-  notice = "No file chooser: " + missing;
+  notice = "No file chooser: " + why;
   noticeUntil = g->Now() + kNoticeDuration;
   SetDirty(false);
 }
@@ -208,8 +212,8 @@ void PresetBar::LoadUserPresetDialog() {
                      }
                    })),
                    kLoadPresetTitle,
-                   WhileAlive(std::function<void(const std::string&)>(
-                       [this](const std::string& program) { ReportNoChooser(program); })));
+                   WhileAlive(std::function<void(const std::string&, int)>(
+                       [this](const std::string& program, int error) { ReportNoChooser(program, error); })));
 }
 
 void PresetBar::LoadUserPresetFile(const std::string& path) {

@@ -80,8 +80,9 @@ private:
   void SendAllValuesToHost();
   void ReapplyFlavorView();
   void ReportSaveFailure(const std::string& path, const std::string& reason);
-  // No file chooser could be started: the bar says so for a while, and so does standard error.
-  void ReportNoChooser(const std::string& program);
+  // No file chooser could be started (`error` as platform::ChooserUnavailable gives it): the bar says so
+  // for a while, and so does standard error.
+  void ReportNoChooser(const std::string& program, int error);
   // Wraps a prompt's continuation so that it does nothing once this bar is gone (a layout rebuilt while
   // the prompt was open); the prompt itself never answers an editor whose window closed.
   template <typename... Args>

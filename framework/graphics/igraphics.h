@@ -202,7 +202,7 @@ public:
   // prompt: the completion never runs when the editor or its window goes first; the chooser is ended and
   // nothing of the editor is touched. `title` says what the chooser is for ("Save preset"; empty: "Save"
   // or "Open"). When the chooser program cannot start, `unavailable` (when given) runs in place of
-  // `completion`, with the program's name.
+  // `completion`, with the program's name and why it could not start (ChooserUnavailable).
   using FileDialogCompletion = std::function<void(const std::string& path)>;
   void PromptForFile(EFileAction action, const std::string& folder, const std::string& defaultName,
                      const std::string& extension, FileDialogCompletion completion,

@@ -39,7 +39,7 @@ std::unique_ptr<ModalProcess> StartFilePrompt(RunLoop& loop, const TopLevel* own
       loop, owner, std::move(title), args,
       [chosen = std::move(chosen), unavailable = std::move(unavailable)](const ModalProcessResult& result) {
         if (!result.started && unavailable) {
-          unavailable(result.program);
+          unavailable(result.program, result.startError);
           return;
         }
         if (!chosen) {

@@ -33,9 +33,10 @@ std::vector<std::string> ZenityCommand(const FilePromptRequest& request);
 using FileChosen = std::function<void(const std::string& path)>;
 
 // The chooser could not be started; `program` is the one that could not: the command's first word, or
-// the runner prompts start their programs with when it is missing beside the module; "" when there was no
-// command.
-using ChooserUnavailable = std::function<void(const std::string& program)>;
+// the runner prompts start their programs with when it is missing beside the module or could not be
+// started; "" when there was no command. `error` says why (an errno value); 0 when the program was not
+// found.
+using ChooserUnavailable = std::function<void(const std::string& program, int error)>;
 
 // Starts the chooser and returns it; `chosen` runs as ModalProcess::Start says (later from the loop; never
 // when the prompt or its owner window goes first). When the chooser cannot start, `unavailable` runs in

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,24 +33,35 @@ namespace runner = prompt_runner;
 // What such a program prints is a path or a word; a program that floods its output is cut off here.
 constexpr std::size_t kMaxOutputBytes = 64 * 1024;
 
-bool IsExecutableFile(const std::string& path) {
+// Whether the file at `path` can be run: 0 when it can, ENOENT when there is none, else why not.
+int ExecutableError(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  if (stat(path.c_str(), &info) != 0) {
+    return ENOENT;
+  }
+  return S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0 ? 0 : EACCES;
 }
 
-// The program's path, looked up on PATH as a shell would; "" when there is none.
-std::string FindProgram(const std::string& name) {
+// The program's path, looked up on PATH as a shell would; "" when there is none that can run, and then
+// `error` says why: ENOENT when none was found, else why the one found cannot run.
+std::string FindProgram(const std::string& name, int& error) {
   if (name.find('/') != std::string::npos) {
-    return IsExecutableFile(name) ? name : std::string();
+    error = ExecutableError(name);
+    return error == 0 ? name : std::string();
   }
+  error = ENOENT;
   const char* path = std::getenv("PATH");
   const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
   while (start <= dirs.size()) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
     const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-    if (const std::string candidate = dir + "/" + name; IsExecutableFile(candidate)) {
+    const std::string candidate = dir + "/" + name;
+    if (const int why = ExecutableError(candidate); why == 0) {
+      error = 0;
       return candidate;
+    } else if (why != ENOENT) {
+      error = why; // a later one may still run, as a shell looks on
     }
     start = end + 1;
   }
@@ -77,10 +90,13 @@ std::string ModuleFolder() {
   return file.substr(0, file.rfind('/'));
 }
 
-std::string RunnerPath() {
+// The runner's path beside the module; "" when it cannot run, and then `error` says why (ENOENT: not
+// there).
+std::string RunnerPath(int& error) {
   static const std::string folder = ModuleFolder();
   const std::string path = folder + "/" + runner::kRunnerName;
-  return !folder.empty() && IsExecutableFile(path) ? path : std::string();
+  error = folder.empty() ? ENOENT : ExecutableError(path);
+  return error == 0 ? path : std::string();
 }
 
 int OpenProcessDescriptor(pid_t pid) {
@@ -95,8 +111,8 @@ bool TryReap(int pidFd) {
   return (r == 0 && info.si_pid != 0) || (r < 0 && errno != EINTR);
 }
 
-// Runners of ended prompts: a runner exits only once its prompt has ended, and is reaped at a later start,
-// end or destruction of a prompt, so that nothing waits for it and it stays a zombie only briefly.
+// Runners that had not ended by the time their prompt went (ReapWhenEnded): reaped at a later start, end
+// or destruction of a prompt.
 std::mutex gUnreapedLock;
 std::vector<int> gUnreaped;
 
@@ -116,6 +132,27 @@ void LeaveToReapLater(int pidFd) {
   gUnreaped.push_back(pidFd);
 }
 
+// Reaps a runner that was told to end, waiting for its end as long as it may take to end its program:
+// nothing of the prompt may run later (its loop, and the module that holds this code, may go right after),
+// and an unreaped runner would stay a zombie of the host's until some later prompt. Usually a moment: the
+// program goes at the runner's first request. One that takes longer still (stopped by someone) is left to
+// a later prompt.
+void ReapWhenEnded(int pidFd) {
+  const auto deadline = std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(runner::kEndGraceMs);
+  pollfd ended{pidFd, POLLIN, 0};
+  for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    if (poll(&ended, 1, static_cast<int>(left.count())) >= 0 || errno != EINTR) {
+      break;
+    }
+  }
+  if (TryReap(pidFd)) {
+    close(pidFd);
+  } else {
+    LeaveToReapLater(pidFd);
+  }
+}
+
 void CloseFd(int& fd) {
   if (fd >= 0) {
     close(fd);
@@ -123,10 +160,14 @@ void CloseFd(int& fd) {
   }
 }
 
-// Pipes for the runner: [0] the host's end, [1] the runner's, both closed on exec.
+// Pipes for the runner: [0] the reading end, [1] the writing end, both closed on exec.
 struct Pipe {
   int ends[2] = {-1, -1};
   bool Open() { return pipe2(ends, O_CLOEXEC) == 0; }
+  // A socket pair in place of a pipe where the host writes: the host sends with MSG_NOSIGNAL, so that a
+  // runner that died (killed by a user, or by the OOM killer) never raises SIGPIPE in a host that keeps
+  // it at its default, which would end the host.
+  bool OpenForHostToWrite() { return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0; }
   ~Pipe() {
     CloseFd(ends[0]);
     CloseFd(ends[1]);
@@ -160,19 +201,23 @@ std::unique_ptr<ModalProcess> ModalProcess::Start(RunLoop& loop, const TopLevel*
 }
 
 bool ModalProcess::Spawn(const std::vector<std::string>& args) {
-  const std::string program = args.empty() ? std::string() : FindProgram(args.front());
+  int error = ENOENT;
+  const std::string program = args.empty() ? std::string() : FindProgram(args.front(), error);
   if (program.empty()) {
+    mResult.startError = error == ENOENT ? 0 : error;
     return false;
   }
-  const std::string runnerPath = RunnerPath();
+  const std::string runnerPath = RunnerPath(error);
   if (runnerPath.empty()) {
     mResult.program = runner::kRunnerName;
+    mResult.startError = error == ENOENT ? 0 : error;
     return false;
   }
   Pipe output;
   Pipe reports;
   Pipe control;
-  if (!output.Open() || !reports.Open() || !control.Open()) {
+  if (!output.Open() || !reports.Open() || !control.OpenForHostToWrite()) {
+    mResult.startError = errno;
     return false;
   }
   // The runner's ends are handed over as fixed descriptors; copies above those come first, so that no
@@ -207,8 +252,9 @@ bool ModalProcess::Spawn(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   pid_t pid = -1;
   const bool copied = runnerOutput >= 0 && runnerReports >= 0 && runnerControl >= 0;
+  const int copyError = errno;
   const int failed =
-      copied ? posix_spawn(&pid, runnerPath.c_str(), &actions, &attributes, argv.data(), environ) : EMFILE;
+      copied ? posix_spawn(&pid, runnerPath.c_str(), &actions, &attributes, argv.data(), environ) : 0;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   for (const int fd : {runnerOutput, runnerReports, runnerControl}) {
@@ -216,11 +262,16 @@ bool ModalProcess::Spawn(const std::vector<std::string>& args) {
       close(fd);
     }
   }
-  if (failed != 0) {
-    mResult.program = runner::kRunnerName;
+  if (!copied) {
+    mResult.startError = copyError;
     return false;
   }
-  // The runner exits only once its control pipe has closed, which this side has not done yet: the id
+  if (failed != 0) {
+    mResult.program = runner::kRunnerName;
+    mResult.startError = failed;
+    return false;
+  }
+  // The runner exits only once its control socket has closed, which this side has not done yet: the id
   // still names it. From here on it is reached only through this descriptor. Without one (a kernel
   // before 5.3) it is never reaped by this process: waiting by a bare id could take another child's.
   mRunner = OpenProcessDescriptor(pid);
@@ -254,7 +305,7 @@ void ModalProcess::LeaveLoop() {
   CloseFd(mOutput);
   CloseFd(mReports);
   if (mRunner >= 0) {
-    LeaveToReapLater(std::exchange(mRunner, -1));
+    ReapWhenEnded(std::exchange(mRunner, -1));
   }
   ReapEndedRunners();
 }
@@ -312,6 +363,7 @@ void ModalProcess::OnReport() {
       }
       break;
     case runner::ReportKind::NotStarted:
+      mResult.startError = report.value;
       ended = true;
       break;
     case runner::ReportKind::Exited:
@@ -324,9 +376,10 @@ void ModalProcess::OnReport() {
     }
   }
   if (!ended && runnerGone) {
-    // The runner was killed before it could say how the program ended.
-    mResult.started = mPid > 0;
-    mResult.completed = mPid > 0 && !mCancelled;
+    // The runner was killed before it could say how the program ended (its program goes with it):
+    // nobody answered, so the prompt was cancelled.
+    mResult.started = true;
+    mResult.completed = false;
     ended = true;
   }
   if (!ended) {
@@ -354,10 +407,10 @@ void ModalProcess::OnRunnerExit() {
 
 void ModalProcess::EndProgram() {
   // The runner ends the program's group and exits; its exit is reaped from the loop. The byte reaches it
-  // even where a child the host forked meanwhile holds a copy of the pipe open.
+  // even where a child the host forked meanwhile holds a copy of the socket open.
   if (mControl >= 0) {
     const char end = 'E';
-    while (write(mControl, &end, 1) < 0 && errno == EINTR) {
+    while (send(mControl, &end, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
     }
   }
   CloseFd(mControl);

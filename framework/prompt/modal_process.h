@@ -8,12 +8,15 @@
 // innermost modal prompt of its loop (the loop's other windows take no input but still paint; windows of
 // other loops, another instance's editor, go on as before) and it is listed as a dialog window of its
 // owner, so the automation driver can find and cancel it. The caller owns the prompt: destroying it, or
-// destroying its owner window, ends the program and drops the completion unrun. An open prompt goes
-// before its loop; one that has ended, or whose owner window has closed, no longer touches the loop. The
-// program also ends when the host process dies, whichever of its threads started it. The host sends no
-// signal itself and waits for its runner only through a process descriptor, so a host that reaps every
-// child (SIGCHLD ignored, or a handler calling waitpid(-1)) loses nothing and no freed process id is
-// ever used. UI thread only.
+// destroying its owner window, ends the program and drops the completion unrun; either returns once the
+// runner has ended the program and has been reaped, so no zombie stays behind and nothing of ours has to
+// run later (the module may be unloaded right after). An open prompt goes before its loop; one that has
+// ended, or whose owner window has closed, no longer touches the loop. The program also ends when the
+// host process dies, whichever of its threads started it; a runner that dies (killed by a user or the OOM
+// killer) ends its program and the prompt as cancelled, and the host, which never writes where that could
+// raise SIGPIPE, lives on. The host sends no signal itself and waits for its runner only through a
+// process descriptor, so a host that reaps every child (SIGCHLD ignored, or a handler calling
+// waitpid(-1)) loses nothing and no freed process id is ever used. UI thread only.
 #pragma once
 
 #include "framework/platform/run_loop.h"
@@ -34,8 +37,10 @@ struct ModalProcessResult {
   int exitStatus = -1;    // its exit status when it exited normally, else -1
   std::string output;     // what it wrote to its standard output (bounded)
   // The program asked for (its name as given). When it could not start, the one that could not: the
-  // prompt's program, or the runner when that is missing beside the module.
+  // prompt's program, or the runner when that is missing beside the module or could not be started.
   std::string program;
+  // Why it could not start (an errno value) when it was there; 0 when it was not found.
+  int startError = 0;
 };
 
 class ModalProcess final : public TopLevel {
@@ -50,7 +55,8 @@ public:
                                                            std::string title,
                                                            const std::vector<std::string>& args,
                                                            Completion done);
-  // Ends the program and whatever it started, if it still runs, without running the completion.
+  // Ends the program and whatever it started, if it still runs, without running the completion; returns
+  // once the runner has ended it (within the grace time) and has been reaped.
   ~ModalProcess() override;
   ModalProcess(const ModalProcess&) = delete;
   ModalProcess& operator=(const ModalProcess&) = delete;
@@ -63,7 +69,8 @@ public:
   // later); the owner takes input again at once, and the completion reports it as cancelled from the loop.
   void Cancel() override;
   // Ends the program without reporting anything (whatever the completion would touch may be gone) and
-  // leaves the loop at once: the loop may go with the window.
+  // leaves the loop at once: the loop may go with the window. Returns once the runner has ended it (within
+  // the grace time) and has been reaped.
   void OwnerClosing() override;
   // True once the completion has run or never will.
   [[nodiscard]] bool Finished() const { return mFinished; }
@@ -87,7 +94,8 @@ private:
   void ReadAvailable();
   void EndProgram();
   void Close();
-  // Stops watching and timing on the loop, closes what it read and leaves the runner to be reaped later.
+  // Stops watching and timing on the loop, closes what it read and reaps the runner, which was told to end
+  // and takes no longer than the grace time to end its program.
   void LeaveLoop();
   // Reports the result and runs the completion; the completion may destroy the prompt, so nothing of it
   // is touched after.

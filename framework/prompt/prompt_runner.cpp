@@ -3,7 +3,7 @@
 // start the program, which leads a new process group; it reports the program's process id and then how
 // it ended; it keeps the ended program unreaped, so that neither its id nor its group's id can name
 // another process while the host may still ask for the group's end. When the host closes the control
-// pipe or writes to it (it ends the prompt, or it died, whichever of its threads started this) the
+// socket or writes to it (it ends the prompt, or it died, whichever of its threads started this) the
 // runner ends the program's group and exits. Usage: tarragon-prompt <program path> <argv[0]> [args...],
 // descriptors as prompt_runner_protocol.h says.
 #include "framework/prompt/prompt_runner_protocol.h"
@@ -34,8 +34,8 @@ void Send(ReportKind kind, int value) {
   }
 }
 
-// True once the host asks for the end: it writes to the control pipe, or closes it (or it cannot be
-// read). A host's child forked meanwhile may hold a copy of the pipe open; the written request still
+// True once the host asks for the end: it writes to the control socket, or closes it (or it cannot be
+// read). A host's child forked meanwhile may hold a copy of the socket open; the written request still
 // arrives.
 bool EndRequested() {
   char buffer[64];
@@ -127,6 +127,12 @@ int main(int argc, char** argv) {
   }
   // A report to a host that has gone must not end the runner before it has ended the program.
   signal(SIGPIPE, SIG_IGN);
+  // The program leads a process group of its own, which a terminal's job control takes for a background
+  // job: with `stty tostop` its first warning line on the host's terminal would stop it (SIGTTOU), its
+  // window frozen and the host's editor waiting for good. Ignored, the program writes on; a read from the
+  // terminal fails instead of stopping it. The program inherits both.
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);
   const pid_t runner = getpid();
   int startError[2] = {-1, -1};
   if (pipe2(startError, O_CLOEXEC) != 0) {

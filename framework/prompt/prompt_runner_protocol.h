@@ -1,9 +1,10 @@
 // What a modal prompt and its runner (the small program tarragon-prompt, installed beside the module or
 // program that uses it) tell each other. The host starts the runner with the prompt program's path and
 // arguments; the runner starts the program as its own child and leader of a new process group and
-// reports on a pipe. The host ends the prompt by writing to the control pipe and closing it (its death
+// reports on a pipe. The host ends the prompt by writing to the control socket and closing it (its death
 // closes it too): the runner then ends the program's group and exits, and it never exits before, so its
-// process id stays the host's to watch.
+// process id stays the host's to watch. The control channel is a socket, not a pipe, so that the host's
+// write to a runner that died raises no SIGPIPE (MSG_NOSIGNAL).
 // Plain C++ with no dependency: the runner links nothing of the framework.
 #pragma once
 

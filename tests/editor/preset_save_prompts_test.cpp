@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -246,6 +248,30 @@ TEST_F(PresetPrompts, WithoutAChooserProgramTheBarSaysWhichIsMissingForAWhile) {
   ChooseFromMenu("Load preset...");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(drawnText(), Bar().PresetDisplayName());
+}
+
+// A chooser that is there but cannot start is not called missing: the bar and standard error say what
+// failed, in the system's words.
+TEST_F(PresetPrompts, AChooserThatIsThereButCannotStartSaysWhatFailed) {
+  Open();
+  std::ofstream(presetsHome.Path("trchooser1")) << "neither a script nor a binary\n";
+  std::filesystem::permissions(presetsHome.Path("trchooser1"), std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (presetsHome.Root() + ":" + path).c_str(), 1);
+  UseChooser({"trchooser1"});
+  testing::internal::CaptureStderr();
+  ChooseFromMenu("Load preset...");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tarragon: no file chooser could be started: trchooser1: " + std::string(std::strerror(ENOEXEC)) +
+                ".\n");
+  iplug::RecordingDrawContext recorder(&G().Fonts());
+  G().SetDrawContext(&recorder);
+  Bar().Paint(G());
+  G().SetDrawContext(nullptr);
+  const std::vector<iplug::DrawCall> texts = recorder.CallsNamed("DrawText");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "No file chooser: trchooser1: " + std::string(std::strerror(ENOEXEC)));
+  setenv("PATH", path.c_str(), 1);
 }
 
 // A save that does not happen says so, naming the file and the reason; a file already there stays.

@@ -248,7 +248,7 @@ TEST_F(FilePrompts, PromptWindowsAreTitledByTheirPurposeAndAMissingChooserIsName
   const auto ask = [&](const std::string& title) {
     g.PromptForFile(
         EFileAction::Open, "/tmp", "", "trpreset", [&answers](const std::string&) { ++answers; }, title,
-        [&missing](const std::string& program) { missing.push_back(program); });
+        [&missing](const std::string& program, int) { missing.push_back(program); });
     for (platform::TopLevel* w : platform::WindowRegistry::Instance().List()) {
       if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
         seenTitles.push_back(w->Title());

@@ -1,10 +1,11 @@
 // Modal prompts of the layer: while one runs the other windows take no input but still paint and tick,
 // a prompt whose owner window goes away ends its program, and a host that reaps children, runs fork
 // handlers or starts prompts from passing threads loses nothing to them.
-#include "framework/prompt/file_prompt.h"
 #include "framework/platform/headless.h"
+#include "framework/prompt/file_prompt.h"
 #include "framework/prompt/message_prompt.h"
 #include "framework/prompt/modal_process.h"
+#include "framework/prompt/prompt_runner_protocol.h"
 
 #include "tests/support/temp_folder.h"
 
@@ -13,18 +14,24 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
+#include <pty.h>
 #include <semaphore.h>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -225,6 +232,48 @@ pid_t StartNeighbour(pid_t wanted) {
     _exit(0);
   }
   return pid;
+}
+
+// The parent of a process (0 when it cannot be read).
+int ParentOf(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+    return 0;
+  }
+  std::istringstream rest(line.substr(line.rfind(')') + 1));
+  std::string state;
+  int parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// A forked test host's bound on its wait for an answer: ten seconds of real time, looked at from the
+// loop every few milliseconds (the headless loop's own clock runs ahead of real time).
+bool TimeIsUp(HeadlessLoop& loop) {
+  static const auto deadline = std::chrono::steady_clock::now() + 10s;
+  static const TimerId look = loop.AddTimer(5ms, [] {});
+  (void)look;
+  return std::chrono::steady_clock::now() > deadline;
+}
+
+// Waits (bounded) for a forked test host to end and says how it ended.
+std::string HowItEnded(pid_t host) {
+  int status = 0;
+  pid_t ended = 0;
+  for (int look = 0; look < 3000 && ended == 0; ++look) {
+    ended = waitpid(host, &status, WNOHANG);
+    usleep(10'000);
+  }
+  if (ended == 0) {
+    kill(host, SIGKILL);
+    waitpid(host, &status, 0);
+    return "still running after 30 s";
+  }
+  if (WIFSIGNALED(status)) {
+    return std::string("killed by ") + sigabbrev_np(WTERMSIG(status));
+  }
+  return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 const std::vector<std::string> kEverything{"MouseDown", "MouseUp",   "MouseMove", "Wheel",
@@ -659,6 +708,189 @@ TEST_F(ModalPrompt, APromptStartedFromAThreadThatEndsStaysOpenAndAnswers) {
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->completed);
   EXPECT_EQ(result->output, "/chosen\n");
+}
+
+// A host that keeps SIGPIPE at its default (most do) outlives a runner that is killed while its chooser is
+// open (by a user, a task manager, the OOM killer), and hears the question cancelled: nobody said "No".
+TEST_F(ModalPrompt, AHostOutlivesAKilledRunnerAndHearsTheQuestionCancelled) {
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    const pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+      std::signal(SIGPIPE, SIG_DFL);
+      HeadlessSystem hostSystem;
+      WindowOptions options;
+      auto editor = hostSystem.CreateWindow(options);
+      (void)editor->Realize();
+      MessageRequest question;
+      question.kind = MessageRequest::Kind::Question;
+      std::optional<MessageAnswer> answer;
+      const auto prompt = StartMessagePrompt(
+          hostSystem.Loop(), editor.get(), question, [&answer](MessageAnswer a) { answer = a; },
+          [](const MessageRequest&) {
+            return std::vector<std::string>{"sleep", "30"};
+          });
+      // The runner is the parent of the question's program.
+      prompt->OnProcessId([signal](int pid) { kill(ParentOf(pid), signal); });
+      (void)hostSystem.Loop().RunModal([&] { return answer.has_value() || TimeIsUp(hostSystem.Loop()); });
+      _exit(!answer ? 1 : *answer == MessageAnswer::Cancelled ? 0 : 10 + static_cast<int>(*answer));
+    }
+    EXPECT_EQ(HowItEnded(host), "exit 0")
+        << sigabbrev_np(signal) << " to the runner (exit 1: no answer, 10 + n: MessageAnswer n)";
+  }
+}
+
+// Started from a terminal with `stty tostop`, a chooser that writes a warning line to its standard error
+// (the host's terminal), as GTK programs do, is not stopped by the terminal's job control: it answers.
+TEST_F(ModalPrompt, AChooserThatWritesToATerminalWithTostopStillAnswers) {
+  int terminal = -1;
+  const pid_t host = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    termios settings{};
+    tcgetattr(STDIN_FILENO, &settings);
+    settings.c_lflag |= TOSTOP;
+    tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+    HeadlessSystem hostSystem;
+    WindowOptions options;
+    auto editor = hostSystem.CreateWindow(options);
+    (void)editor->Realize();
+    std::optional<std::string> path;
+    const auto chooser = StartFilePrompt(
+        hostSystem.Loop(), editor.get(), FilePromptRequest{}, [&path](const std::string& p) { path = p; },
+        [](const FilePromptRequest&) {
+          return std::vector<std::string>{"sh", "-c",
+                                          "echo 'Gtk-WARNING: no parent window' >&2; echo /chosen"};
+        });
+    (void)hostSystem.Loop().RunModal([&] { return path.has_value() || TimeIsUp(hostSystem.Loop()); });
+    _exit(!path ? 1 : *path == "/chosen" ? 0 : 2);
+  }
+  // The terminal's other side is read as long as the host runs, as a terminal does.
+  std::string shown;
+  for (int look = 0; look < 3000; ++look) {
+    pollfd readable{terminal, POLLIN, 0};
+    char buffer[256];
+    if (poll(&readable, 1, 10) > 0) {
+      const ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n <= 0) {
+        break;
+      }
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  EXPECT_EQ(HowItEnded(host), "exit 0") << "exit 1: no answer; the terminal showed: " << shown;
+  EXPECT_NE(shown.find("Gtk-WARNING"), std::string::npos) << "the warning reached the terminal: " << shown;
+  close(terminal);
+}
+
+// However a prompt goes while its program runs (its owner window closes, the prompt is destroyed, or the
+// owner window and its loop go together, as a host's editor view takes both down), its runner is reaped
+// within the grace time of the program's end, though no later prompt comes and no loop turns: no zombie
+// stays behind for the host's life.
+TEST_F(ModalPrompt, APromptThatGoesFirstLeavesNoZombieBehind) {
+  enum class Goes { OwnerWindow, Prompt, OwnerWindowAndLoop };
+  const struct {
+    Goes goes;
+    const char* what;
+  } cases[] = {{Goes::OwnerWindow, "the owner window closes"},
+               {Goes::Prompt, "the prompt is destroyed"},
+               {Goes::OwnerWindowAndLoop, "the owner window and its loop go"}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(folder / "pid");
+    auto system = std::make_unique<HeadlessSystem>();
+    WindowOptions options;
+    auto editor = system->CreateWindow(options);
+    ASSERT_TRUE(editor->Realize());
+    const std::set<int> before = ChildrenOfThisProcess();
+    auto prompt = ModalProcess::Start(system->Loop(), editor.get(), "Open", WaitingChooser(),
+                                      [](const ModalProcessResult&) {});
+    const TimerId look = system->Loop().AddTimer(5ms, [] {});
+    EXPECT_TRUE(system->Loop().RunModal([&] { return ChooserPid() > 0 || prompt->Finished(); })) << c.what;
+    system->Loop().RemoveTimer(look);
+    ASSERT_GT(ChooserPid(), 0) << c.what;
+    std::set<int> made = ChildrenOfThisProcess();
+    for (const int pid : before) {
+      made.erase(pid);
+    }
+    ASSERT_FALSE(made.empty()) << c.what;
+    switch (c.goes) {
+    case Goes::OwnerWindow:
+      editor.reset();
+      break;
+    case Goes::Prompt:
+      prompt.reset();
+      break;
+    case Goes::OwnerWindowAndLoop:
+      editor.reset();
+      system.reset();
+      break;
+    }
+    const auto leftBehind = [&made] {
+      std::vector<int> left;
+      for (const int pid : made) {
+        if (std::filesystem::exists("/proc/" + std::to_string(pid))) {
+          left.push_back(pid);
+        }
+      }
+      return left;
+    };
+    const auto deadline =
+        std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(prompt_runner::kEndGraceMs);
+    while (!leftBehind().empty() && std::chrono::steady_clock::now() < deadline) {
+      usleep(10'000);
+    }
+    EXPECT_EQ(leftBehind(), std::vector<int>{}) << c.what << ": processes of the prompt still there";
+    prompt.reset();
+  }
+}
+
+// A chooser that cannot start says why: "missing" only when it is not found; otherwise the system's
+// error (a file that is no program, a host with no descriptor left).
+TEST_F(ModalPrompt, AProgramThatCannotStartSaysWhetherItIsMissingOrWhatFailed) {
+  const std::string notAProgram = (folder / "not-a-program").string();
+  std::ofstream(notAProgram) << "neither a script nor a binary\n";
+  std::filesystem::permissions(notAProgram, std::filesystem::perms::owner_all);
+  auto editor = MakeWindow(WindowKind::Editor);
+  const struct {
+    const char* what;
+    std::string program;
+    bool noDescriptorLeft;
+    int error;
+  } cases[] = {{"a program not found", "tarragon-no-such-chooser", false, 0},
+               {"a file that is no program", notAProgram, false, ENOEXEC},
+               {"no descriptor left", "sh", true, EMFILE}};
+  for (const auto& c : cases) {
+    std::optional<ModalProcessResult> result;
+    decltype(ModalProcess::Start(sys.Loop(), nullptr, {}, {}, {})) prompt;
+    {
+      // Every descriptor the limit allows is taken while the prompt starts.
+      rlimit limit{};
+      ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+      std::vector<int> taken;
+      if (c.noDescriptorLeft) {
+        rlimit lowered = limit;
+        lowered.rlim_cur = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+          lowered.rlim_cur = std::max<rlim_t>(lowered.rlim_cur, std::stoul(fd.path().filename()) + 1);
+        }
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = open("/dev/null", O_RDONLY)) {
+          taken.push_back(fd);
+        }
+      }
+      prompt = ModalProcess::Start(sys.Loop(), editor.get(), "Open", {c.program, "--file-selection"},
+                                   [&result](const ModalProcessResult& r) { result = r; });
+      for (const int fd : taken) {
+        close(fd);
+      }
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    EXPECT_TRUE(sys.Loop().RunModal([&] { return result.has_value(); })) << c.what;
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_FALSE(result->started) << c.what;
+    EXPECT_EQ(result->program, c.program) << c.what;
+    EXPECT_EQ(result->startError, c.error) << c.what << ": " << std::strerror(result->startError);
+  }
 }
 
 } // namespace

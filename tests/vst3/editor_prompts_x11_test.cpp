@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "framework/vst3/abi/iplugview.h"
@@ -345,6 +347,53 @@ TEST_F(EditorPrompts, RemovingTheViewWhileTheChooserIsOpenEndsItAndLeavesTheHost
   EXPECT_TRUE(loop.timers.empty());
   // The host's loop goes on turning; nothing of the old editor is called.
   Serve(200ms);
+}
+
+// A host that hides its window (most hosts' close button for a plug-in window) or removes the view while
+// the chooser is open starts no other prompt for a while, maybe never: the runner that served the chooser
+// is no zombie child of the host once the chooser's end has had its grace time.
+TEST_F(EditorPrompts, HidingTheHostsWindowOrRemovingTheViewLeavesNoRunnerBehind) {
+  const auto runnerOf = [](int chooser) {
+    std::ifstream stat("/proc/" + std::to_string(chooser) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string state;
+    int parentId = 0;
+    fields >> state >> parentId;
+    return parentId;
+  };
+  const auto leftBehind = [](int runner) {
+    return std::filesystem::exists("/proc/" + std::to_string(runner));
+  };
+  for (const bool removeView : {false, true}) {
+    const char* how = removeView ? "the view removed" : "the host's window hidden";
+    std::filesystem::remove(chooserDir.Path("pid"));
+    const int pid = OpenChooser();
+    ASSERT_GT(pid, 0) << how << ": the chooser ran";
+    const int runner = runnerOf(pid);
+    ASSERT_GT(runner, 1) << how;
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    if (removeView) {
+      EXPECT_EQ(view->removed(), kResultOk);
+      view->setFrame(nullptr);
+      EXPECT_EQ(view->release(), 0u);
+      view = nullptr;
+      // Nothing of the plug-in's runs any more: the runner must be gone by now or go by itself.
+      while (leftBehind(runner) && std::chrono::steady_clock::now() < deadline) {
+        usleep(10'000);
+      }
+    } else {
+      HideHostWindow(kWithdrawn);
+      (void)loop.serve([&] { return !leftBehind(runner) || std::chrono::steady_clock::now() > deadline; },
+                       kPatience);
+    }
+    EXPECT_TRUE(Gone(pid)) << how;
+    EXPECT_FALSE(leftBehind(runner)) << how << ": the runner " << runner << " is still a child of the host";
+    if (!removeView) {
+      ShowHostWindow();
+    }
+  }
 }
 
 } // namespace
