@@ -48,12 +48,14 @@ TEST(X11Errors, EachErrorIsCaughtDroppedOrPassedOnByWhereItCameFrom) {
       {"gone window, a host's", false, false, MapGoneWindow, false, true},
       {"other error, a host's, catcher on ours", false, true, DeleteUnknownAtom, false, true},
   };
+  // Both stay open throughout: an X server resets when its last client leaves, and refuses connections
+  // meanwhile.
+  Display* ours = XOpenDisplay(nullptr);
+  Display* hosts = XOpenDisplay(nullptr);
+  ASSERT_NE(ours, nullptr);
+  ASSERT_NE(hosts, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Display* ours = XOpenDisplay(nullptr);
-    Display* hosts = XOpenDisplay(nullptr);
-    ASSERT_NE(ours, nullptr);
-    ASSERT_NE(hosts, nullptr);
     XSetErrorHandler(RecordPassedOn);
     platform::AdoptDisplay(ours);
     gPassedOn.clear();
@@ -72,9 +74,9 @@ TEST(X11Errors, EachErrorIsCaughtDroppedOrPassedOnByWhereItCameFrom) {
     EXPECT_EQ(caught, c.caught);
     EXPECT_EQ(!gPassedOn.empty(), c.passedOn);
     EXPECT_EQ(XSetErrorHandler(nullptr), RecordPassedOn) << "the handler there before is back";
-    XCloseDisplay(hosts);
-    XCloseDisplay(ours);
   }
+  XCloseDisplay(hosts);
+  XCloseDisplay(ours);
 }
 
 } // namespace
