@@ -1,7 +1,8 @@
 #include "editor/backdrop.h"
 
 #include "editor/editor_ids.h"
-#include "editor/flavor_panel.h"
+#include "editor/flavor_theme.h"
+#include "framework/graphics/bitmap.h"
 #include "framework/graphics/igraphics.h"
 
 #include <algorithm>
@@ -56,17 +57,17 @@ void FillGradientRect(iplug::IGraphics& g, const IRECT& r, float x1, float y1, f
   g.PathFill(iplug::IPattern::CreateLinearGradient(x1, y1, x2, y2, {c0, 0.f}, {c1, 1.f}));
 }
 
-void DrawBackdrop(FlavorPanel& panel, iplug::IGraphics& g, int flavor, float xoff, float yoff) {
+void DrawBackdrop(iplug::IGraphics& g, int flavor, bool backFace, const iplug::IBitmap& grain, float xoff,
+                  float yoff) {
   const FlavorTheme& row = ThemeForFlavor(flavor);
   const BackdropRamps& ramps =
       kBackdropRamps[static_cast<std::size_t>(std::clamp(flavor, 0, fe::kFlavorCount - 1))];
-  const bool back = IsBackFaceShown(g);
   const auto w = static_cast<float>(g.Width());
   const auto h = static_cast<float>(g.Height());
   const float plateRight = xoff + kPlateWidth;
   const float plateBottom = yoff + kPlateHeight;
   const auto colour = [&](const std::array<std::uint32_t, 16>& ramp, int i) {
-    return back ? row.background : Opaque(ramp[static_cast<std::size_t>(i)]);
+    return backFace ? row.background : Opaque(ramp[static_cast<std::size_t>(i)]);
   };
 
   // Bands continuing the face's edges: columns beside the plate, rows above and below it.
@@ -117,11 +118,10 @@ void DrawBackdrop(FlavorPanel& panel, iplug::IGraphics& g, int flavor, float xof
   }
 
   // Grain tiles, mirrored by a hash of their place so the same window always shows the same pattern.
-  const iplug::IBitmap& grain = panel.LoadGrain(flavor);
   if (grain.W() == 0) {
     return;
   }
-  const iplug::IBlend blend{std::clamp(back ? 0.4f : 1.f, 0.f, 1.f)};
+  const iplug::IBlend blend{std::clamp(backFace ? 0.4f : 1.f, 0.f, 1.f)};
   const int i0 = static_cast<int>(std::floor(-xoff / kGrainTile));
   const int i1 = static_cast<int>(std::ceil((w - xoff) / kGrainTile));
   const int j0 = static_cast<int>(std::floor(-yoff / kGrainTile));

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 namespace iplug::igraphics {
+class IBitmap;
 class IGraphics;
-}
-class FlavorPanel;
+} // namespace iplug::igraphics
 
 // 16 colours (0xRRGGBB) along each edge of a flavor's printed face: left and right top to bottom, top
 // and bottom left to right; shared corners are equal.
@@ -26,8 +26,10 @@ struct BackdropRamps {
 // By flavor 0..10.
 extern const std::array<BackdropRamps, fe::kFlavorCount> kBackdropRamps;
 
-// Paints the backdrop of flavor (0..10) around the plate at (xoff, yoff). UI thread.
-void DrawBackdrop(FlavorPanel& panel, iplug::igraphics::IGraphics& g, int flavor, float xoff, float yoff);
+// Paints the backdrop of flavor (0..10) around the plate at (xoff, yoff), for the front face or (`backFace`)
+// the back, with the flavor's grain tile (none while it is not loaded). UI thread.
+void DrawBackdrop(iplug::igraphics::IGraphics& g, int flavor, bool backFace,
+                  const iplug::igraphics::IBitmap& grain, float xoff, float yoff);
 
 // Fills r with a linear gradient from (x1, y1) in c0 to (x2, y2) in c1; nothing for an empty r. UI thread.
 void FillGradientRect(iplug::igraphics::IGraphics& g, const iplug::igraphics::IRECT& r, float x1, float y1,

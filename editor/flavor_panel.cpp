@@ -67,7 +67,7 @@ void FlavorPanel::Paint(iplug::IGraphics& g) {
 
   g.FillRect(row.background, mRECT);
   if (g.Width() > kPlateWidth || g.Height() > kPlateHeight) {
-    DrawBackdrop(*this, g, flavor, origin.x, origin.y);
+    DrawBackdrop(g, flavor, back, LoadGrain(flavor), origin.x, origin.y);
     const iplug::IColor& bg = row.background;
     const float luma = 0.299f * static_cast<float>(bg.R) + 0.587f * static_cast<float>(bg.G) +
                        0.114f * static_cast<float>(bg.B);

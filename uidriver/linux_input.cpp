@@ -2,6 +2,7 @@
 // display server, so the real pointer does not move), the layer's keyboard table around a key, and the
 // layer's own menu and dialog windows found through its registry.
 #include "framework/platform/key_codes.h"
+#include "framework/platform/utf8.h"
 #include "framework/platform/window.h"
 #include "uidriver/linux_driver.h"
 #include "uidriver/linux_driver_state.h"
@@ -27,29 +28,11 @@ constexpr NamedKey kNamedKeys[] = {
     {"up", platform::vk::kUp, 0},          {"down", platform::vk::kDown, 0},
     {"left", platform::vk::kLeft, 0},      {"right", platform::vk::kRight, 0}};
 
-// Decodes UTF-8 into code points; a byte that begins no well-formed sequence gives U+FFFD.
+// Decodes UTF-8 into code points (platform::DecodeUtf8 says what malformed bytes give).
 std::vector<char32_t> DecodeUtf8(const std::string& text) {
   std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80                    ? 1
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
-    bool ok = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; ok && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(text[i + k]);
-      ok = (b & 0xC0u) == 0x80u;
-      c = (c << 6) | (b & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    const char32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    ok = ok && (length == 1 || (c >= minimum && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)));
-    out.push_back(ok ? c : char32_t{0xFFFD});
-    i += ok ? length : 1;
+  for (std::size_t at = 0; at < text.size();) {
+    out.push_back(platform::DecodeUtf8(text, at));
   }
   return out;
 }

@@ -221,7 +221,7 @@ bool AudioHost::OpenAudio(const std::string& driverType, const AudioSettings& se
 
 bool AudioHost::OpenJackAudio(const std::vector<AudioDeviceInfo>& devices, const AudioChoice& choice,
                               int inputChannels) {
-  std::unique_ptr<JackAudioStream> stream = JackAudioStream::Open(
+  JackClientOwner<JackAudioStream> stream = JackAudioStream::Open(
       mProgramName, inputChannels, &AudioHost::JackAudioRender, &AudioHost::JackServerLost, this);
   if (!stream) {
     return false;
@@ -279,7 +279,7 @@ void AudioHost::OpenMidi(const std::string& driverType, const MidiSettings& sett
 }
 
 bool AudioHost::OpenJackMidi(const MidiSettings& settings) {
-  std::unique_ptr<JackMidiInput> input = JackMidiInput::Open(
+  JackClientOwner<JackMidiInput> input = JackMidiInput::Open(
       mProgramName + "-midi", kMidiPortName, &AudioHost::JackMidiReceived, &AudioHost::JackServerLost, this);
   if (!input) {
     return false;
@@ -301,14 +301,6 @@ void AudioHost::Stop() {
     } catch (const std::exception&) {
     }
     mMidiIn.reset();
-  }
-  // A client whose server went away is neither closed nor freed (jack_audio_stream.cpp says why): a thread
-  // of libjack's may still finish the cycle the server's end cut short, and that reads the client's object.
-  if (mJackMidi && mJackMidi->ServerLost()) {
-    (void)mJackMidi.release();
-  }
-  if (mJackAudio && mJackAudio->ServerLost()) {
-    (void)mJackAudio.release();
   }
   mJackMidi.reset();
   mJackAudio.reset();

@@ -95,10 +95,10 @@ private:
   IPlugAPP& mApp;
   std::string mProgramName;
   std::unique_ptr<RtAudio> mAudio; // PulseAudio and ALSA
-  std::unique_ptr<JackAudioStream> mJackAudio;
+  JackClientOwner<JackAudioStream> mJackAudio;
   JackAudioStream::Connections mJackConnections;
   std::unique_ptr<RtMidiIn> mMidiIn;
-  std::unique_ptr<JackMidiInput> mJackMidi;
+  JackClientOwner<JackMidiInput> mJackMidi;
   std::atomic<int> mMidiChannel{0};
   int mInputChannels = 0;
   ActiveDevices mActive;

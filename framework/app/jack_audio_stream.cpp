@@ -6,9 +6,9 @@
 
 namespace iplug {
 
-std::unique_ptr<JackAudioStream> JackAudioStream::Open(const std::string& clientName, int inputChannels,
+JackClientOwner<JackAudioStream> JackAudioStream::Open(const std::string& clientName, int inputChannels,
                                                        Render render, Lost lost, void* user) {
-  std::unique_ptr<JackAudioStream> stream(new JackAudioStream(render, lost, user));
+  JackClientOwner<JackAudioStream> stream(new JackAudioStream(render, lost, user));
   stream->mClient = OpenJackClient(clientName, &Process, stream.get(), stream->mLoss);
   if (stream->mClient == nullptr) {
     return nullptr;
@@ -37,16 +37,9 @@ std::unique_ptr<JackAudioStream> JackAudioStream::Open(const std::string& client
 }
 
 JackAudioStream::~JackAudioStream() {
+  // Closing deactivates the client and takes its ports along.
   if (mClient != nullptr) {
-    mLoss.WaitUntilNoted();
-    // Closing deactivates the client and takes its ports along. A client whose server went away is left
-    // as it is (its owner does not free it either): libjack cancels the client's threads as it closes it,
-    // and one cancelled in the middle of a cycle that the server's end cut short can take a lock of
-    // libjack's along, after which the close (and every later one) waits for good: the program froze with
-    // its title never saying audio stopped.
-    if (!ServerLost()) {
-      jack_client_close(mClient);
-    }
+    jack_client_close(mClient);
   }
 }
 

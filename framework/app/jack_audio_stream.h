@@ -3,9 +3,9 @@
 // The standalone program's audio on a JACK server: a client of its own with two output ports and up to
 // two input ports ("outport N", "inport N", as before), connected to the chosen devices' ports. When the
 // server goes away the client only notes it, and nothing of it is called afterwards, not even its close
-// (jack_audio_stream.cpp says why). (RtAudio's JACK stream closes itself from a thread it starts inside the
-// server's shutdown callback, and libjack then cancels the thread that is still running that callback: the
-// program could abort in the middle of it.)
+// (EndJackClient in jack_client.h says why). (RtAudio's JACK stream closes itself from a thread it starts
+// inside the server's shutdown callback, and libjack then cancels the thread that is still running that
+// callback: the program could abort in the middle of it.)
 
 #include <memory>
 #include <string>
@@ -37,10 +37,8 @@ public:
 
   // Opens the client and registers its ports; null when the server cannot be reached or a port cannot be
   // made. Nothing runs until Start. UI thread.
-  [[nodiscard]] static std::unique_ptr<JackAudioStream> Open(const std::string& clientName, int inputChannels,
+  [[nodiscard]] static JackClientOwner<JackAudioStream> Open(const std::string& clientName, int inputChannels,
                                                              Render render, Lost lost, void* user);
-  // Closes the client (its ports go with it). UI thread.
-  ~JackAudioStream();
   JackAudioStream(const JackAudioStream&) = delete;
   JackAudioStream& operator=(const JackAudioStream&) = delete;
 
@@ -57,10 +55,13 @@ public:
   [[nodiscard]] std::string LossReason() const { return mLoss.Reason(); }
 
 private:
+  friend struct EndJackClient;
   JackAudioStream(Render render, Lost lost, void* user) : mRender(render), mUser(user), mLoss(lost, user) {}
   [[nodiscard]] std::vector<std::string> DevicePorts(const std::string& device,
                                                      unsigned long direction) const;
   static int Process(unsigned int frames, void* self);
+  // Closes the client (its ports go with it); only through EndJackClient.
+  ~JackAudioStream();
 
   _jack_client* mClient = nullptr;
   std::vector<_jack_port*> mInputs;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -53,6 +54,27 @@ private:
   std::atomic<int> mNoting{0};
   char mReason[256] = {}; // written once before mHappened is set
 };
+
+// How one of the program's clients ends, with its owner (the object its callbacks were handed, which holds
+// its JackServerLoss as mLoss and closes the client as it is destroyed): freed, unless the server went
+// away. Then neither the client is closed nor its owner freed: libjack cancels the client's threads as it
+// closes it, and one cancelled in the middle of a cycle that the server's end cut short can take a lock of
+// libjack's along, after which the close (and every later one) waits for good (the program froze with its
+// title never saying audio stopped); and a thread of libjack's may still finish that cycle, which reads the
+// owner. UI thread.
+struct EndJackClient {
+  template <class Owner>
+  void operator()(Owner* owner) const {
+    owner->mLoss.WaitUntilNoted();
+    if (!owner->mLoss.Happened()) {
+      delete owner;
+    }
+  }
+};
+
+// An owner of a client, ended as EndJackClient says.
+template <class Owner>
+using JackClientOwner = std::unique_ptr<Owner, EndJackClient>;
 
 // Opens a client on a running server (never starting one), with its process callback (JACK's process
 // thread) and the loss to note when the server shuts it down (after which nothing of the client may be

@@ -5,9 +5,9 @@
 
 namespace iplug {
 
-std::unique_ptr<JackMidiInput> JackMidiInput::Open(const std::string& clientName, const std::string& portName,
+JackClientOwner<JackMidiInput> JackMidiInput::Open(const std::string& clientName, const std::string& portName,
                                                    Receive receive, Lost lost, void* user) {
-  std::unique_ptr<JackMidiInput> input(new JackMidiInput(receive, lost, user));
+  JackClientOwner<JackMidiInput> input(new JackMidiInput(receive, lost, user));
   input->mClient = OpenJackClient(clientName, &Process, input.get(), input->mLoss);
   if (input->mClient == nullptr) {
     return nullptr;
@@ -21,13 +21,9 @@ std::unique_ptr<JackMidiInput> JackMidiInput::Open(const std::string& clientName
 }
 
 JackMidiInput::~JackMidiInput() {
+  // Closing takes the port along.
   if (mClient != nullptr) {
-    mLoss.WaitUntilNoted();
-    // Closing takes the port along. A client whose server went away is left as it is, as the audio
-    // stream's is (jack_audio_stream.cpp says why).
-    if (!ServerLost()) {
-      jack_client_close(mClient);
-    }
+    jack_client_close(mClient);
   }
 }
 

@@ -4,7 +4,7 @@
 // optionally connected to a source port. It hears when the server shuts the client down (the server
 // stopped, or dropped the client) and from then on calls nothing of the client, not even its close: libjack
 // crashes when a port of a client whose server is gone is unregistered, as RtMidi's JACK input does
-// when it closes, and its close of such a client may wait for good (jack_audio_stream.cpp).
+// when it closes, and its close of such a client may wait for good (EndJackClient in jack_client.h).
 
 #include <memory>
 #include <string>
@@ -26,10 +26,8 @@ public:
 
   // Opens the client and its input port and starts it; null when the server cannot be reached or the
   // port cannot be made. UI thread.
-  [[nodiscard]] static std::unique_ptr<JackMidiInput>
+  [[nodiscard]] static JackClientOwner<JackMidiInput>
   Open(const std::string& clientName, const std::string& portName, Receive receive, Lost lost, void* user);
-  // Closes the client (its port goes with it). UI thread.
-  ~JackMidiInput();
   JackMidiInput(const JackMidiInput&) = delete;
   JackMidiInput& operator=(const JackMidiInput&) = delete;
 
@@ -44,8 +42,11 @@ public:
   [[nodiscard]] std::string LossReason() const { return mLoss.Reason(); }
 
 private:
+  friend struct EndJackClient;
   JackMidiInput(Receive receive, Lost lost, void* user) : mReceive(receive), mUser(user), mLoss(lost, user) {}
   static int Process(unsigned int frames, void* self);
+  // Closes the client (its port goes with it); only through EndJackClient.
+  ~JackMidiInput();
 
   _jack_client* mClient = nullptr;
   _jack_port* mPort = nullptr;

@@ -1,6 +1,7 @@
 #include "framework/graphics/font_library.h"
 
 #include "framework/graphics/system_fonts.h"
+#include "framework/platform/utf8.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -120,35 +121,6 @@ float Font::ShapeRun(std::string_view text, std::size_t from, std::size_t to, fl
   return penX;
 }
 
-namespace {
-
-// Decodes the code point at `at` and moves past it; a malformed byte reads as U+FFFD.
-char32_t NextCodePoint(std::string_view s, std::size_t& at) {
-  const auto c = static_cast<unsigned char>(s[at]);
-  const std::size_t length = c < 0x80           ? 1
-                             : (c >> 5) == 0x6  ? 2
-                             : (c >> 4) == 0xE  ? 3
-                             : (c >> 3) == 0x1E ? 4
-                                                : 0;
-  if (length == 0 || at + length > s.size()) {
-    ++at;
-    return 0xFFFD;
-  }
-  char32_t cp = length == 1 ? c : c & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(s[at + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++at;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  at += length;
-  return cp;
-}
-
-} // namespace
-
 ShapedText Font::Shape(std::string_view utf8, float sizePx) const {
   if (sizePx == mLastSize && utf8 == mLastText) {
     return mLastShaped;
@@ -161,7 +133,7 @@ ShapedText Font::Shape(std::string_view utf8, float sizePx) const {
   float penX = 0.f;
   for (std::size_t at = 0; at < utf8.size();) {
     const std::size_t here = at;
-    const char32_t c = NextCodePoint(utf8, at);
+    const char32_t c = platform::DecodeUtf8(utf8, at);
     const Font* font = this;
     if (!HasGlyph(c)) {
       const Font* system = SystemFontFor(c);

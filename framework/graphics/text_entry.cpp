@@ -2,6 +2,7 @@
 
 #include "framework/graphics/igraphics.h"
 #include "framework/platform/clipboard.h"
+#include "framework/platform/utf8.h"
 
 #include <algorithm>
 
@@ -178,45 +179,7 @@ void TextEntry::Paint(IGraphics& g) const {
 }
 
 std::u16string TextEntry::TextUtf16() const {
-  std::u16string out;
-  std::size_t i = 0;
-  while (i < mText.size()) {
-    const auto c = static_cast<unsigned char>(mText[i]);
-    char32_t cp = 0;
-    std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (i + len > mText.size()) {
-      out += u'\uFFFD';
-      break;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(mText[i + k]) & 0x3F);
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  return out;
+  return platform::Utf8ToUtf16(mText);
 }
 
 } // namespace iplug::igraphics

@@ -1,5 +1,7 @@
 #include "framework/platform/keyboard.h"
 
+#include "framework/platform/utf8.h"
+
 namespace platform {
 
 KeyboardState& KeyboardState::Instance() {
@@ -79,29 +81,9 @@ int VirtualKeyForChar(char32_t c) {
   return 0;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x110000) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string EncodeUtf8(char32_t c) {
   std::string out;
-  if (c < 0xD800 || c > 0xDFFF) {
-    AppendUtf8(out, c);
-  }
+  AppendUtf8(out, c);
   return out;
 }
 

@@ -33,10 +33,6 @@ private:
 int VirtualKeyForChar(char32_t c);
 // UTF-8 of one code point; empty for an invalid one (a surrogate, or above U+10FFFF).
 std::string EncodeUtf8(char32_t c);
-// Appends the UTF-8 of one code point to `out`; nothing above U+10FFFF. A surrogate (an unpaired one in
-// UTF-16 text) is written in the same three-byte form as its neighbours, so that such text reads back
-// unchanged.
-void AppendUtf8(std::string& out, char32_t c);
 
 // The Char event that follows a KeyDown with text and without Ctrl or Alt, like a character message after
 // a key press: typed text for text fields. Nothing for other events.

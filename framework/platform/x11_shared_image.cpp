@@ -1,5 +1,7 @@
 #include "framework/platform/x11_shared_image.h"
 
+#include "framework/platform/x11_errors.h"
+
 #include <X11/Xutil.h>
 #include <cstddef>
 #include <cstring>
@@ -7,17 +9,6 @@
 #include <sys/shm.h>
 
 namespace platform {
-namespace {
-
-bool gShmAttachFailed = false;
-
-int NoteShmAttachFailure(Display*, XErrorEvent*) {
-  gShmAttachFailed = true;
-  return 0;
-}
-
-} // namespace
-
 bool SharedImage::Ensure(Display* d, Visual* visual, int width, int height) {
   if (mUnavailable) {
     return false;
@@ -53,14 +44,17 @@ bool SharedImage::Ensure(Display* d, Visual* visual, int width, int height) {
   mInfo.readOnly = False;
   // The server refuses to attach when it cannot see our memory; that arrives as an X error.
   XSync(d, False);
-  gShmAttachFailed = false;
-  XErrorHandler previous = XSetErrorHandler(NoteShmAttachFailure);
-  const Bool attached = XShmAttach(d, &mInfo);
-  XSync(d, False);
-  XSetErrorHandler(previous);
+  Bool attached = False;
+  bool refused = false;
+  {
+    const XErrorCatcher catcher(d);
+    attached = XShmAttach(d, &mInfo);
+    XSync(d, False);
+    refused = catcher.Caught();
+  }
   // Marked for removal now: the segment goes away with its last user, even if this process dies.
   shmctl(mInfo.shmid, IPC_RMID, nullptr);
-  if (!attached || gShmAttachFailed) {
+  if (!attached || refused) {
     Fail(d);
     return false;
   }

@@ -1,58 +1,15 @@
 #include "framework/platform/x11_system.h"
 
+#include "framework/platform/x11_errors.h"
 #include "framework/platform/x11_native.h"
 #include "framework/platform/x11_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 namespace platform {
-namespace {
-
-// Xlib has one error handler per process, and its default ends the process. Another client may destroy a
-// window of ours at any time (a host closing the window the editor sits in, a tool closing the standalone's
-// window), and the requests we sent for it before we heard of it then fail. On our own connections those
-// failures are expected and dropped; every other error, and every error on a host's connections, goes to
-// the handler that was there before ours.
-std::vector<Display*> gOurDisplays;
-XErrorHandler gPreviousHandler = nullptr;
-
-bool IsGoneWindowError(const XErrorEvent& e) {
-  return e.error_code == BadWindow || e.error_code == BadDrawable || e.error_code == BadMatch;
-}
-
-int HandleXError(Display* d, XErrorEvent* e) {
-  if (std::find(gOurDisplays.begin(), gOurDisplays.end(), d) != gOurDisplays.end() && IsGoneWindowError(*e)) {
-    return 0;
-  }
-  return gPreviousHandler != nullptr ? gPreviousHandler(d, e) : 0;
-}
-
-void AdoptDisplay(Display* d) {
-  if (gOurDisplays.empty()) {
-    gPreviousHandler = XSetErrorHandler(HandleXError);
-  }
-  gOurDisplays.push_back(d);
-}
-
-void ReleaseDisplay(Display* d) {
-  std::erase(gOurDisplays, d);
-  if (!gOurDisplays.empty()) {
-    return;
-  }
-  // A plug-in's code may be unloaded after this: the process must not keep calling into it. A handler
-  // set after ours stays where it is.
-  const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
-  if (current != HandleXError) {
-    XSetErrorHandler(current);
-  }
-  gPreviousHandler = nullptr;
-}
-
-} // namespace
 
 X11System::X11System() : mNative(std::make_unique<Native>()), mLoop(std::make_unique<X11Loop>(*this)) {}
 

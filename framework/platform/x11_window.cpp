@@ -1,5 +1,6 @@
 #include "framework/platform/x11_window.h"
 
+#include "framework/platform/x11_client_message.h"
 #include "framework/platform/x11_window_tree.h"
 
 #include <X11/Xatom.h>
@@ -128,14 +129,8 @@ void X11Window::Raise() {
   Display* d = XDisplay();
   XMapRaised(d, mId);
   mVisible = true;
-  XEvent activate{};
-  activate.xclient.type = ClientMessage;
-  activate.xclient.window = mId;
-  activate.xclient.message_type = Atoms().netActiveWindow;
-  activate.xclient.format = 32;
-  activate.xclient.data.l[0] = 2; // from a pager-like source: window managers honour it
-  activate.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+  constexpr long kFromPager = 2; // a pager-like source: window managers honour it
+  SendToWindowManager(d, mId, Atoms().netActiveWindow, {kFromPager, CurrentTime});
   mSystem.RequestsSent();
 }
 
@@ -240,41 +235,16 @@ void X11Window::WindowManagerStateChanged() {
   if (!mId || mOptions.parent) {
     return;
   }
-  Display* d = XDisplay();
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  bool fullscreen = false;
-  if (XGetWindowProperty(d, mId, Atoms().netWmState, 0, 64, False, XA_ATOM, &type, &format, &items, &after,
-                         &data) == Success &&
-      type == XA_ATOM && format == 32 && data != nullptr) {
-    const auto* states = reinterpret_cast<const long*>(data);
-    fullscreen =
-        std::find(states, states + items, static_cast<long>(Atoms().netWmStateFullscreen)) != states + items;
-  }
-  if (data != nullptr) {
-    XFree(data);
-  }
-  if (fullscreen) {
+  if (HasWindowState(XDisplay(), mId, Atoms().netWmState, Atoms().netWmStateFullscreen)) {
     LeaveFullscreen();
   }
 }
 
 void X11Window::LeaveFullscreen() {
-  Display* d = XDisplay();
   constexpr long kRemove = 0;
   constexpr long kFromApplication = 1;
-  XEvent leave{};
-  leave.xclient.type = ClientMessage;
-  leave.xclient.window = mId;
-  leave.xclient.message_type = Atoms().netWmState;
-  leave.xclient.format = 32;
-  leave.xclient.data.l[0] = kRemove;
-  leave.xclient.data.l[1] = static_cast<long>(Atoms().netWmStateFullscreen);
-  leave.xclient.data.l[3] = kFromApplication;
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &leave);
+  SendToWindowManager(XDisplay(), mId, Atoms().netWmState,
+                      {kRemove, static_cast<long>(Atoms().netWmStateFullscreen), 0, kFromApplication});
   mSystem.RequestsSent();
 }
 

@@ -1,5 +1,7 @@
 #include "framework/platform/x11_window.h"
 
+#include "framework/platform/x11_client_message.h"
+
 namespace platform {
 namespace {
 
@@ -35,14 +37,7 @@ void X11Window::StoreXEmbedInfo(bool mapped) {
 }
 
 void X11Window::SendXEmbed(::Window to, long opcode) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = to;
-  e.xclient.message_type = Atoms().xembed;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = CurrentTime;
-  e.xclient.data.l[1] = opcode;
-  XSendEvent(XDisplay(), to, False, NoEventMask, &e);
+  SendToWindowMaker(XDisplay(), to, Atoms().xembed, {CurrentTime, opcode});
 }
 
 void X11Window::HandleXEmbed(const XClientMessageEvent& message) {

@@ -1,6 +1,7 @@
 #include "framework/platform/x11_window_tree.h"
 
 #include <X11/Xatom.h>
+#include <algorithm>
 #include <cstddef>
 
 namespace platform {
@@ -69,6 +70,11 @@ long WindowPid(Display* d, ::Window window, Atom netWmPid) {
 
 long WindowManagerState(Display* d, ::Window window, Atom wmState) {
   return FirstItem(ReadItems(d, window, wmState, wmState, 2));
+}
+
+bool HasWindowState(Display* d, ::Window window, Atom netWmState, Atom state) {
+  const std::vector<long> states = ReadItems(d, window, netWmState, XA_ATOM, 64);
+  return std::find(states.begin(), states.end(), static_cast<long>(state)) != states.end();
 }
 
 namespace {

@@ -15,6 +15,8 @@ namespace platform {
 // The state a window manager gives a window it manages (WM_STATE, `wmState`: NormalState, IconicState or
 // WithdrawnState), or -1 when it gives none.
 [[nodiscard]] long WindowManagerState(Display* d, ::Window window, Atom wmState);
+// Whether a window manager gave a window `state` among the ones it lists in _NET_WM_STATE (`netWmState`).
+[[nodiscard]] bool HasWindowState(Display* d, ::Window window, Atom netWmState, Atom state);
 // The top-level windows of the display's programs: the root's client list (`netClientList`) where a window
 // manager publishes one; else each child of the root and, inside one that is not a client itself (a window
 // manager's frame), the clients it marks (`wmState`) at any depth below.

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace artgen {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Radii as fractions of the cell, inside the knob's radius (res::kKnobRadius).
 constexpr double kSkirtRadius = 0.395;
@@ -115,7 +114,7 @@ void PaintKnobFrame(Image& img, int ox, int oy, int cell, double angleDeg, const
                     const std::vector<KnobPixel>& pixels) {
   const double c = cell;
   const double centre = c * 0.5;
-  const double theta = angleDeg * kPi / 180.0;
+  const double theta = angleDeg * std::numbers::pi / 180.0;
   const double skirt = kSkirtRadius * c;
   const double lip = kLipRadius * c;
   const double cap = kCapRadius * c;
@@ -148,7 +147,7 @@ void PaintKnobFrame(Image& img, int ox, int oy, int cell, double angleDeg, const
   cairo_save(cr);
   cairo_translate(cr, ox + centre, oy + centre);
   // A hairline shadow where the cap meets the bevel.
-  cairo_arc(cr, 0, 0, cap, 0, 2 * kPi);
+  cairo_arc(cr, 0, 0, cap, 0, 2 * std::numbers::pi);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
   cairo_set_line_width(cr, std::max(0.6, 0.006 * c));
   cairo_stroke(cr);
@@ -212,7 +211,7 @@ void PaintKnobBase(Image& base, const FlavorPalette& pal) {
   cairo_t* cr = base.Cr();
   cairo_save(cr);
   cairo_translate(cr, centre, centre);
-  cairo_arc(cr, 0, 0, 0.414 * c, 0, 2 * kPi);
+  cairo_arc(cr, 0, 0, 0.414 * c, 0, 2 * std::numbers::pi);
   cairo_pattern_t* collar = cairo_pattern_create_linear(0, -0.414 * c, 0, 0.414 * c);
   cairo_pattern_add_color_stop_rgba(collar, 0.0, 0, 0, 0, 0.55);
   cairo_pattern_add_color_stop_rgba(collar, 1.0, 1, 1, 1, darkPanel ? 0.10 : 0.35);
@@ -224,7 +223,7 @@ void PaintKnobBase(Image& base, const FlavorPalette& pal) {
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   for (int i = 0; i < res::kKnobTickCount; ++i) {
     const bool major = res::KnobTickIsLong(i);
-    const double a = (res::kKnobTickFirstDegrees + i * res::kKnobTickStepDegrees) * kPi / 180.0;
+    const double a = (res::kKnobTickFirstDegrees + i * res::kKnobTickStepDegrees) * std::numbers::pi / 180.0;
     const double r0 = res::kKnobTickInner * c;
     const double r1 = (major ? res::kKnobLongTickOuter : res::kKnobShortTickOuter) * c;
     cairo_move_to(cr, r0 * std::sin(a), -r0 * std::cos(a));

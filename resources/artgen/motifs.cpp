@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace artgen {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Traces y = f(t) for t in 0..1 across the box; f gives 0 at the bottom and 1 at the top.
 void TraceCurve(cairo_t* cr, Box b, const std::function<double(double)>& f, int steps = 240) {
@@ -79,7 +78,7 @@ void Squelch(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
     const double cycles = 3.0;
     const double phase = std::fmod(t * cycles, 1.0);
     const double saw = 1.0 - phase;
-    const double ring = std::exp(-phase * 7.0) * std::sin(phase * 2 * kPi * 5.0) * 0.32;
+    const double ring = std::exp(-phase * 7.0) * std::sin(phase * 2 * std::numbers::pi * 5.0) * 0.32;
     return 0.12 + 0.72 * saw * (1.0 - 0.18 * std::floor(t * cycles)) + ring * 0.7;
   };
   TraceCurve(cr, {b.x, b.y + 3, b.w, b.h}, f, 600);
@@ -105,12 +104,12 @@ void Dunes(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   // A low sun, then ridgelines stippled below their crests.
   const double sx = b.x + b.w * 0.72;
   const double sy = b.y + b.h * 0.34;
-  cairo_arc(cr, sx, sy, b.h * 0.18, 0, 2 * kPi);
+  cairo_arc(cr, sx, sy, b.h * 0.18, 0, 2 * std::numbers::pi);
   SetSource(cr, accent, 0.9);
   cairo_set_line_width(cr, 1.6);
   cairo_stroke(cr);
   for (int i = 0; i < 3; ++i) {
-    cairo_arc(cr, sx, sy, b.h * (0.25 + 0.07 * i), 0, 2 * kPi);
+    cairo_arc(cr, sx, sy, b.h * (0.25 + 0.07 * i), 0, 2 * std::numbers::pi);
     cairo_set_line_width(cr, 0.7);
     SetSource(cr, accent, 0.5 - 0.12 * i);
     cairo_stroke(cr);
@@ -118,8 +117,8 @@ void Dunes(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   for (int layer = 0; layer < 4; ++layer) {
     const double base = 0.40 + layer * 0.17;
     const auto ridge = [&](double t) {
-      return 1.0 - base + 0.10 * std::sin(t * kPi * (1.6 + layer * 0.5) + layer * 1.7) +
-             0.04 * std::sin(t * kPi * 5.3 + layer);
+      return 1.0 - base + 0.10 * std::sin(t * std::numbers::pi * (1.6 + layer * 0.5) + layer * 1.7) +
+             0.04 * std::sin(t * std::numbers::pi * 5.3 + layer);
     };
     TraceCurve(cr, b, ridge);
     cairo_line_to(cr, b.x + b.w, b.y + b.h);
@@ -152,7 +151,7 @@ void Shriek(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   const double cx = b.x + b.w * 0.5;
   const double cy = b.y + b.h * 0.5;
   for (int i = 0; i < 36; ++i) {
-    const double a = i * 2 * kPi / 36;
+    const double a = i * 2 * std::numbers::pi / 36;
     const double r0 = b.h * 0.16;
     const double r1 = b.h * (0.40 + 0.14 * Hash01(static_cast<std::uint32_t>(i), 1u, 9u));
     cairo_move_to(cr, cx + r0 * std::cos(a), cy + r0 * std::sin(a));
@@ -162,7 +161,7 @@ void Shriek(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   SetSource(cr, ink, 0.45);
   cairo_stroke(cr);
   const auto f = [](double t) {
-    const double s = std::sin(t * 2 * kPi * 2.5) * 2.2;
+    const double s = std::sin(t * 2 * std::numbers::pi * 2.5) * 2.2;
     const double clipped = std::tanh(s * 1.8);
     const double jag = (std::fmod(t * 37.0, 1.0) - 0.5) * 0.12 * std::fabs(clipped);
     return 0.5 + 0.42 * clipped + jag;
@@ -185,7 +184,7 @@ void Ripples(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, 1.0, 0.26);
-    cairo_arc(cr, 0, 0, r, 0, 2 * kPi);
+    cairo_arc(cr, 0, 0, r, 0, 2 * std::numbers::pi);
     cairo_restore(cr);
     cairo_set_line_width(cr, 1.3 - i * 0.08);
     SetSource(cr, i < 2 ? accent : ink, 0.95 - i * 0.09);
@@ -231,7 +230,7 @@ void Attractor(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   cairo_set_line_width(cr, 0.55);
   SetSource(cr, ink, 0.9);
   cairo_stroke(cr);
-  cairo_arc(cr, px(x), pz(z), 3.0, 0, 2 * kPi);
+  cairo_arc(cr, px(x), pz(z), 3.0, 0, 2 * std::numbers::pi);
   SetSource(cr, accent, 1.0);
   cairo_fill(cr);
 }
@@ -265,9 +264,9 @@ void Twins(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   const double c1 = b.x + b.w * 0.5 - r * 0.55;
   const double c2 = b.x + b.w * 0.5 + r * 0.55;
   cairo_save(cr);
-  cairo_arc(cr, c1, cy, r, 0, 2 * kPi);
+  cairo_arc(cr, c1, cy, r, 0, 2 * std::numbers::pi);
   cairo_clip(cr);
-  cairo_arc(cr, c2, cy, r, 0, 2 * kPi);
+  cairo_arc(cr, c2, cy, r, 0, 2 * std::numbers::pi);
   cairo_clip(cr);
   cairo_set_line_width(cr, 0.7);
   SetSource(cr, ink, 0.55);
@@ -279,10 +278,10 @@ void Twins(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   cairo_restore(cr);
   cairo_set_line_width(cr, 1.6);
   SetSource(cr, ink, 0.95);
-  cairo_arc(cr, c1, cy, r, 0, 2 * kPi);
+  cairo_arc(cr, c1, cy, r, 0, 2 * std::numbers::pi);
   cairo_stroke(cr);
   SetSource(cr, accent, 0.95);
-  cairo_arc(cr, c2, cy, r, 0, 2 * kPi);
+  cairo_arc(cr, c2, cy, r, 0, 2 * std::numbers::pi);
   cairo_stroke(cr);
   cairo_set_line_width(cr, 1.0);
   SetSource(cr, ink, 0.8);
@@ -297,7 +296,7 @@ void Twins(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
 
 void Comb(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   const auto f = [](double t) {
-    const double w = t * 2 * kPi * 6.5;
+    const double w = t * 2 * std::numbers::pi * 6.5;
     const double g = 0.82;
     const double mag = std::sqrt(1 + g * g + 2 * g * std::cos(w)) / (1 + g);
     return 0.06 + 0.88 * mag;
@@ -339,7 +338,8 @@ void Sweep(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   }
   // The rocking of the pedal, as an arc with an arrow head.
   const double cx = b.x + b.w * 0.5;
-  cairo_arc(cr, cx, b.y + b.h * 1.6, b.h * 1.45, -kPi * 0.5 - 0.45, -kPi * 0.5 + 0.45);
+  cairo_arc(cr, cx, b.y + b.h * 1.6, b.h * 1.45, -std::numbers::pi * 0.5 - 0.45,
+            -std::numbers::pi * 0.5 + 0.45);
   cairo_set_line_width(cr, 1.2);
   SetSource(cr, ink, 0.85);
   cairo_stroke(cr);
@@ -364,7 +364,7 @@ void Steps(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   const int columns = static_cast<int>(b.w / cell);
   for (int i = 0; i < columns; ++i) {
     const double t = (i + 0.5) / columns;
-    const double v = 0.5 + 0.42 * std::sin(t * 2 * kPi * 1.5);
+    const double v = 0.5 + 0.42 * std::sin(t * 2 * std::numbers::pi * 1.5);
     const int level = static_cast<int>(std::round(v * 7.0));
     const double top = b.y + b.h * (1.0 - level / 7.0);
     cairo_rectangle(cr, b.x + i * cell + 0.5, top, cell - 1.0, cell - 1.0);
@@ -373,7 +373,7 @@ void Steps(cairo_t* cr, Box b, Rgb ink, Rgb accent) {
   cairo_fill(cr);
   for (int i = 0; i < columns; ++i) {
     const double t = (i + 0.5) / columns;
-    const double v = 0.5 + 0.42 * std::sin(t * 2 * kPi * 1.5);
+    const double v = 0.5 + 0.42 * std::sin(t * 2 * std::numbers::pi * 1.5);
     const int level = static_cast<int>(std::round(v * 7.0));
     const double top = b.y + b.h * (1.0 - level / 7.0) + cell;
     if (top < b.y + b.h) {

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace artgen {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 void PaintScrew(cairo_t* cr, double cx, double cy, double radius, double slotAngle, Rgb metal) {
   cairo_save(cr);
   cairo_translate(cr, cx, cy);
   // Countersink shadow, then a domed head lit from the upper left.
-  cairo_arc(cr, 0.4, 0.8, radius + 1.2, 0, 2 * kPi);
+  cairo_arc(cr, 0.4, 0.8, radius + 1.2, 0, 2 * std::numbers::pi);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
   cairo_fill(cr);
   cairo_pattern_t* dome =
@@ -21,7 +20,7 @@ void PaintScrew(cairo_t* cr, double cx, double cy, double radius, double slotAng
   const Rgb dark = Scale(metal, 0.45);
   cairo_pattern_add_color_stop_rgb(dome, 0.0, bright.r, bright.g, bright.b);
   cairo_pattern_add_color_stop_rgb(dome, 1.0, dark.r, dark.g, dark.b);
-  cairo_arc(cr, 0, 0, radius, 0, 2 * kPi);
+  cairo_arc(cr, 0, 0, radius, 0, 2 * std::numbers::pi);
   cairo_set_source(cr, dome);
   cairo_fill(cr);
   cairo_pattern_destroy(dome);

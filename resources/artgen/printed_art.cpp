@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 // Each flavor draws into its own slot's picture.
 static_assert(res::kIllustrationSlotCount == fe::kFlavorCount, "one illustration slot per flavor");
 
 namespace artgen {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The editor cuts each printed picture into nine pieces and stretches them onto the 460x652 plate so
 // that their parts meet the controls. The face is therefore drawn in plate coordinates and then
@@ -156,10 +155,10 @@ void PrintLayer(Image& paper, const Image& layer, std::uint32_t seed) {
 void DoubleRule(cairo_t* cr, Box b, double radius, Rgb ink) {
   const auto round = [cr](Box r, double rad) {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, r.x + r.w - rad, r.y + rad, rad, -kPi / 2, 0);
-    cairo_arc(cr, r.x + r.w - rad, r.y + r.h - rad, rad, 0, kPi / 2);
-    cairo_arc(cr, r.x + rad, r.y + r.h - rad, rad, kPi / 2, kPi);
-    cairo_arc(cr, r.x + rad, r.y + rad, rad, kPi, 3 * kPi / 2);
+    cairo_arc(cr, r.x + r.w - rad, r.y + rad, rad, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, r.x + r.w - rad, r.y + r.h - rad, rad, 0, std::numbers::pi / 2);
+    cairo_arc(cr, r.x + rad, r.y + r.h - rad, rad, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, r.x + rad, r.y + rad, rad, std::numbers::pi, 3 * std::numbers::pi / 2);
     cairo_close_path(cr);
   };
   round(b, radius);
@@ -177,9 +176,9 @@ void Rosette(cairo_t* cr, double cx, double cy, double r, Rgb ink, double alpha)
   cairo_set_line_width(cr, 0.5);
   SetSource(cr, ink, alpha);
   for (int k = 0; k < 24; ++k) {
-    const double phase = k * 2 * kPi / 24;
+    const double phase = k * 2 * std::numbers::pi / 24;
     for (int i = 0; i <= 360; ++i) {
-      const double a = i * 2 * kPi / 360;
+      const double a = i * 2 * std::numbers::pi / 360;
       const double rr = r * (0.78 + 0.22 * std::sin(6 * a + phase));
       const double x = cx + rr * std::cos(a);
       const double y = cy + rr * std::sin(a);

@@ -5,10 +5,12 @@
 #include "framework/graphics/editor_window.h"
 #include "framework/graphics/recording_draw_context.h"
 #include "framework/platform/headless.h"
+#include "resources/knob_scale.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -382,24 +384,25 @@ TEST_F(OpenEditor, ScaleMarksAndReadoutPaint) {
   }
 }
 
-// The knob art's printed scale on screen, from the art's own numbers: 21 ticks 13.5 degrees apart over
-// 270 degrees, from 0.445 of a cell out to 0.485 (long, 0.016 wide) or 0.468 (short, 0.010 wide), round
-// ended; a cell spans 2 r / 0.86 on screen.
+// The knob art's printed scale on screen, from the description the art generator prints it by; a cell spans
+// r / kKnobRadius on screen.
 struct Tick {
   float x0, y0, x1, y1, halfWidth;
 };
 
 std::vector<Tick> PrintedTicks(const KnobCircle& k) {
-  const float cell = 2.f * k.radius / 0.86f;
+  const double cell = k.radius / res::kKnobRadius;
   std::vector<Tick> ticks;
-  for (int i = 0; i <= 20; ++i) {
-    const double a = (-135.0 + 13.5 * i) * 3.14159265358979 / 180.0;
-    const float inner = 0.445f * cell;
-    const float outer = (i % 2 == 0 ? 0.485f : 0.468f) * cell;
-    ticks.push_back({k.cx + inner * static_cast<float>(std::sin(a)),
-                     k.cy - inner * static_cast<float>(std::cos(a)),
-                     k.cx + outer * static_cast<float>(std::sin(a)),
-                     k.cy - outer * static_cast<float>(std::cos(a)), (i % 2 == 0 ? 0.008f : 0.005f) * cell});
+  for (int i = 0; i < res::kKnobTickCount; ++i) {
+    const double a = (res::kKnobTickFirstDegrees + res::kKnobTickStepDegrees * i) * std::numbers::pi / 180.0;
+    const bool isLong = res::KnobTickIsLong(i);
+    const double inner = res::kKnobTickInner * cell;
+    const double outer = (isLong ? res::kKnobLongTickOuter : res::kKnobShortTickOuter) * cell;
+    const double width = isLong ? res::kKnobLongTickWidth : res::kKnobShortTickWidth;
+    ticks.push_back({k.cx + static_cast<float>(inner * std::sin(a)),
+                     k.cy - static_cast<float>(inner * std::cos(a)),
+                     k.cx + static_cast<float>(outer * std::sin(a)),
+                     k.cy - static_cast<float>(outer * std::cos(a)), static_cast<float>(width / 2.0 * cell)});
   }
   return ticks;
 }

@@ -2,6 +2,7 @@
 
 #include "editor/modular_knob.h"
 #include "framework/graphics/recording_draw_context.h"
+#include "resources/knob_scale.h"
 
 #include <cmath>
 #include <vector>
@@ -32,8 +33,8 @@ TEST_F(OpenEditor, KnobSpriteSitsOnItsCircleAndShowsTheFrameOfItsValue) {
   cutoff.Paint(G());
   G().SetDrawContext(nullptr);
 
-  // Target (14, 87, 234, 302): centre (124, 184), radius 77, on-screen cell 2 * 77 / 0.86.
-  const float size = 2.f * 77.f / 0.86f;
+  // Target (14, 87, 234, 302): centre (124, 184), radius 77, on-screen cell 77 / kKnobRadius.
+  const auto size = static_cast<float>(77.0 / res::kKnobRadius);
   const std::vector<float> place = Args(recorder.Calls(), "PathTransformTranslate");
   ASSERT_EQ(place.size(), 2u);
   EXPECT_FLOAT_EQ(place[0], 124.f - size / 2.f);

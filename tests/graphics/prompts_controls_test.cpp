@@ -158,6 +158,22 @@ TEST_F(Prompts, TextEntryTakesKeysFirstAndEditsByCodePoint) {
   EXPECT_TRUE(log.empty());
 }
 
+// The field's text goes to the driver and to hosts as UTF-16: malformed bytes in the text it opened with
+// arrive as U+FFFD, never as a lone surrogate or a character hidden in an overlong form.
+TEST_F(Prompts, TextEntryReportsMalformedBytesAsReplacementCharacters) {
+  g.AttachControl(new LoggingControl(IRECT{0, 0, 300, 200}, 0, log));
+  const std::vector<std::pair<std::string, std::u16string>> cases = {
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"a\xE2\x82", u"a\uFFFD"},
+  };
+  for (const auto& [bytes, utf16] : cases) {
+    g.CreateTextEntry(*g.GetControl(0), IText(), IRECT{0, 0, 100, 20}, bytes, 0);
+    EXPECT_EQ(g.GetTextEntryStatus().text, utf16) << bytes;
+  }
+}
+
 struct Knob : IKnobControlBase {
   explicit Knob(int param) : IKnobControlBase(IRECT{0, 0, 100, 100}, param) {}
   void Paint(IGraphics&) override {}

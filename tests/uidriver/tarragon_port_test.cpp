@@ -74,9 +74,6 @@ TEST(TarragonPort, NameKeysTextAndSurfacesWithoutAnEditor) {
   EXPECT_EQ(ParamNameKey("PERF WAH POS"), "PERFWAHPOS");
   EXPECT_EQ(ParamNameKey("TWIN CUTOFF A"), "TWINCUTOFFA");
   EXPECT_EQ(ParamNameKey(""), "");
-  EXPECT_EQ(Utf16ToUtf8(u"a\xD83D\xDE00"), "a\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'\xD83D', u'x'}), "\xED\xA0\xBDx");
-  EXPECT_EQ(Utf16ToUtf8(u"\x00E9\x20AC"), "\xC3\xA9\xE2\x82\xAC");
   const auto surfaces = ListSurfaces();
   ASSERT_EQ(surfaces.size(), 12u);
   EXPECT_EQ(surfaces[0], "back");

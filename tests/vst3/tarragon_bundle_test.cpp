@@ -10,7 +10,6 @@
 #include <xmmintrin.h>
 
 #include "framework/vst3/utf16.h"
-#include "products/vst3/class_id.h"
 #include "test_host.h"
 
 namespace {
@@ -21,8 +20,13 @@ constexpr int kParams = 42;
 constexpr ParamID kFlavor = 0, kCutoff = 1, kSource = 5, kMove = 6, kPing = 9, kProcessing = 10,
                   kTwinDual = 13, kGateTail = 27, kOutput = 29, kPerfKill = 38;
 
+// The class id the bundle has shipped with, written out rather than derived from the product codes: hosts
+// keep it in saved sessions, and every session would lose its plug-in if a code changed it.
+constexpr unsigned char kShippedClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
+                                               0x4D, 0x77, 0x46, 0x78, 0x54, 0x72, 0x67, 0x6E};
+
 const char* ClassId() {
-  return kTarragonClassId.bytes;
+  return reinterpret_cast<const char*>(kShippedClassId);
 }
 
 class TarragonBundle : public ::testing::Test {
@@ -81,7 +85,7 @@ TEST_F(TarragonBundle, DescribesOneClassWithItsIdentityAndStrings) {
 
   PClassInfo c1{};
   ASSERT_EQ(factory->getClassInfo(0, &c1), kResultOk);
-  EXPECT_EQ(std::memcmp(c1.cid, kTarragonClassId.bytes, 16), 0);
+  EXPECT_EQ(std::memcmp(c1.cid, kShippedClassId, 16), 0);
   EXPECT_EQ(c1.cardinality, PClassInfo::kManyInstances);
   EXPECT_EQ(Text(c1.category, sizeof(c1.category)), "Audio Module Class");
   EXPECT_EQ(Text(c1.name, sizeof(c1.name)), "Tilted Rake");
@@ -91,7 +95,7 @@ TEST_F(TarragonBundle, DescribesOneClassWithItsIdentityAndStrings) {
   auto* f3 = static_cast<IPluginFactory3*>(obj);
   PClassInfo2 c2{};
   ASSERT_EQ(f3->getClassInfo2(0, &c2), kResultOk);
-  EXPECT_EQ(std::memcmp(c2.cid, kTarragonClassId.bytes, 16), 0);
+  EXPECT_EQ(std::memcmp(c2.cid, kShippedClassId, 16), 0);
   EXPECT_EQ(c2.classFlags, static_cast<uint32>(kSimpleModeSupported));
   EXPECT_EQ(Text(c2.subCategories, sizeof(c2.subCategories)), "Fx|Filter");
   EXPECT_EQ(Text(c2.vendor, sizeof(c2.vendor)), "");
@@ -99,7 +103,7 @@ TEST_F(TarragonBundle, DescribesOneClassWithItsIdentityAndStrings) {
   EXPECT_EQ(Text(c2.sdkVersion, sizeof(c2.sdkVersion)), "VST 3.8.0");
   PClassInfoW cw{};
   ASSERT_EQ(f3->getClassInfoUnicode(0, &cw), kResultOk);
-  EXPECT_EQ(std::memcmp(cw.cid, kTarragonClassId.bytes, 16), 0);
+  EXPECT_EQ(std::memcmp(cw.cid, kShippedClassId, 16), 0);
   EXPECT_EQ(ToUtf8(cw.name, 64), "Tilted Rake");
   EXPECT_EQ(ToUtf8(cw.version, 64), "1.0.4");
   EXPECT_EQ(ToUtf8(cw.sdkVersion, 64), "VST 3.8.0");

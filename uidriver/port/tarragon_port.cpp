@@ -9,7 +9,7 @@
 #include "engine/params.h"
 #include "framework/graphics/igraphics.h"
 #include "framework/graphics/stock_controls.h"
-#include "framework/platform/keyboard.h"
+#include "framework/platform/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,22 +146,6 @@ std::string ParamNameKey(const std::string& name) {
     }
   }
   return key;
-}
-
-std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      platform::AppendUtf8(out,
-                           0x10000 + (static_cast<char32_t>(unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      platform::AppendUtf8(out, unit);
-    }
-  }
-  return out;
 }
 
 std::vector<std::string> ListSurfaces() {
@@ -375,7 +359,7 @@ bool TarragonMWUIPort::GetTextEntry(mwui::Rect& rect, std::string& text) {
   }
   const float s = editor->GetDrawScale();
   rect = mwui::Rect{status.rect.L * s, status.rect.T * s, status.rect.R * s, status.rect.B * s};
-  text = Utf16ToUtf8(status.text);
+  text = platform::Utf16ToUtf8(status.text);
   return true;
 }
 

@@ -15,8 +15,6 @@
 
 // The parameter name with only its ASCII letters and digits, case kept ("PING SENSE" -> "PINGSENSE").
 [[nodiscard]] std::string ParamNameKey(const std::string& name);
-// UTF-16 to UTF-8; a surrogate pair makes one code point, an unpaired surrogate is written as it stands.
-[[nodiscard]] std::string Utf16ToUtf8(const std::u16string& text);
 // "back" and "flavor-<name>" for every flavor, in flavor order.
 [[nodiscard]] std::vector<std::string> ListSurfaces();
 
