@@ -2,8 +2,8 @@
 // frames; the dispatch of X events, translated into the layer's events by x11_events.h, with exposes merged
 // and one flush of the requests per dispatch; the keyboard state kept current; and three ways to run: the
 // standalone loop (Run/Quit), a manual loop (ProcessPending) and a host's run loop (AttachToExternalLoop:
-// a watch of the connection and of the loop's watched descriptors, plus a timer armed only while one of the
-// layer's timers is pending). A window that
+// a watch of the connection, plus a timer armed only while one of the layer's timers is pending or a
+// descriptor is watched). A window that
 // another client destroys (or that goes with a host's window) is closed as if by its close button, after what
 // it owns was told; an embedded window's prompts end when the host hides (withdraws) its top-level window;
 // X errors for windows already gone never end the process. A top-level window tells a window manager its one
@@ -13,6 +13,7 @@
 #pragma once
 
 #include "framework/platform/click_count.h"
+#include "framework/platform/wake_signal.h"
 #include "framework/platform/window_system.h"
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,11 +30,12 @@ namespace platform {
 
 // A host's run loop as the backend needs it: call back when one of several file descriptors is readable,
 // and tick a repeating timer, which StartTimer replaces and StopTimer ends. The VST3 view adapts
-// Linux::IRunLoop to this.
+// Linux::IRunLoop to this. The backend changes the watches only when it attaches and detaches, and the
+// timer never from inside its own tick (see x11_host_loop.cpp).
 class ExternalLoop {
 public:
   virtual ~ExternalLoop() = default;
-  // Watches `fd` (replacing an earlier watch of it). May be called from inside one of the callbacks.
+  // Watches `fd` (replacing an earlier watch of it).
   [[nodiscard]] virtual bool WatchFd(int fd, std::function<void()> onReadable) = 0;
   virtual void UnwatchFd(int fd) = 0;
   [[nodiscard]] virtual bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) = 0;
@@ -61,11 +64,10 @@ public:
   void ProcessPending(std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // How many times our own loops have woken up (one per wait, whatever woke it); for checks and benchmarks.
   [[nodiscard]] long long Turns() const { return mTurns; }
-  // Host loop: the host's fd watches deliver X events and serve the loop's watched descriptors (a prompt's
-  // child), and its timer serves the layer's timers. The host's timer runs only while one of the layer's
-  // timers is pending, at the interval that brings the next one (or, when the host refused to watch a
-  // descriptor, while one is watched: the host's ticks look at it then); with none the host never wakes us
-  // but for X events and watched descriptors.
+  // Host loop: the host's fd watch delivers X events, and its timer serves the layer's timers and looks at
+  // the loop's watched descriptors (a prompt's child). The host's timer runs only while one of the layer's
+  // timers is pending, at the interval that brings the next one, or while a descriptor is watched, every
+  // kHostTimerInterval; with neither the host never wakes us but for X events.
   [[nodiscard]] bool AttachToExternalLoop(ExternalLoop& loop);
   void DetachFromExternalLoop();
 
@@ -73,7 +75,8 @@ public:
   // Reads the window's pixels back from the server (0x00RRGGBB per pixel), for checks; empty on failure.
   std::vector<std::uint32_t> CaptureWindow(const Window& window, int& width, int& height) const;
 
-  // The host's ticks while a descriptor is watched, and the tolerance of its timer: a registration whose
+  // The host's ticks while a descriptor is watched (how late a prompt's answer may reach its window), and
+  // the tolerance of its timer: a registration whose
   // next tick comes within this of the next due timer is kept, so a running frame timer (60 frames a
   // second, the fastest the layer runs) keeps one registration instead of one per frame.
   static constexpr std::chrono::milliseconds kHostTimerInterval{16};
@@ -98,12 +101,12 @@ private:
   void FlushRequests();
   void HostTick();
   void TimersChanged();
-  // Passes the loop's watched descriptors on to the host's loop.
   void WatchesChanged();
-  void HostWatchReady();
-  void UnwatchHostFds();
-  // Arms the host's timer for the layer's next due timer (or stops it when none is pending); a
-  // registration whose next tick comes close enough is kept.
+  // The change the host's timer needs now: none (nullopt), a stop (0) or a start at that interval, for
+  // the layer's next due timer and its watched descriptors; a registration whose next tick comes close
+  // enough is kept.
+  std::optional<std::chrono::milliseconds> NeededHostTimer(TimePoint now) const;
+  // Makes that change, except inside the host's tick, which asks for it through mHostTimerWake instead.
   void ArmHostTimer();
   void StopHostTimer();
   bool AnyPosted() const;
@@ -116,8 +119,8 @@ private:
   std::map<unsigned long, X11Window*> mWindows;
   std::multimap<unsigned long, X11Window*> mHolders; // another program's top-level windows and ours they hold
   ExternalLoop* mExternal = nullptr;
-  std::vector<int> mHostFds;       // the loop's watched descriptors that the host watches for us
-  bool mHostMissesWatches = false; // the host refused one: its ticks look at the watches instead
+  WakeSignal mHostTimerWake; // watched by the host: a tick asks here for a change of its timer
+  bool mInHostTick = false;
   std::chrono::milliseconds mHostTimerInterval{0}; // 0: the host's timer is not running
   TimePoint mHostTimerNext{};                      // when the host's timer should tick next
   ClickCounter mClicks;                            // X presses carry no click count

@@ -70,9 +70,9 @@ public:
 
 } // namespace
 
-// The host's IRunLoop as the window layer's external loop: watched descriptors (the X connection, a
-// prompt's child) and one timer, registered again (from inside its own tick, too) whenever the layer asks
-// for another interval.
+// The host's IRunLoop as the window layer's external loop: watched descriptors (the X connection and the
+// layer's wake-up for its timer) and one timer, registered again whenever the layer asks for another
+// interval (never from inside its own tick).
 class IPlugVST3View::HostLoop final : public platform::ExternalLoop {
 public:
   explicit HostLoop(Linux::IRunLoop& hostRunLoop) : loop(hostRunLoop) {}
@@ -99,7 +99,7 @@ public:
 
   bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) override {
     StopTimer();
-    // Called from inside the tick it replaces: the running callback lives on until the next replacement.
+    // Kept until the next replacement: a host may still be calling the replaced one.
     retiredAction = std::exchange(timerCallback.action, std::move(onTick));
     ticking =
         loop.registerTimer(&timerCallback, static_cast<Linux::TimerInterval>(interval.count())) == kResultOk;

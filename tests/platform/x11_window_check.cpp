@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -28,27 +29,33 @@ namespace {
 using namespace iplug;
 using namespace std::chrono_literals;
 
-// A host's run loop reduced to what the backend asks of it: one file descriptor and one timer, which
-// ticks at the interval of its last registration until it is stopped.
+// A host's run loop reduced to what the backend asks of it: file descriptors and one timer, which ticks at
+// the interval of its last registration until it is stopped. Like a real host it calls its callbacks where
+// it keeps them, so it counts the watches changed from inside a watch's call and the timer changed from
+// inside its tick (the backend changes neither there).
 class FakeHostLoop : public platform::ExternalLoop {
 public:
   bool WatchFd(int fd, std::function<void()> onReadable) override {
-    mFd = fd;
-    mOnReadable = std::move(onReadable);
+    NoteChange(Calling::Watch);
+    mWatches[fd] = std::move(onReadable);
     return true;
   }
-  void UnwatchFd(int) override {
-    mFd = -1;
-    mOnReadable = nullptr;
+  void UnwatchFd(int fd) override {
+    NoteChange(Calling::Watch);
+    mWatches.erase(fd);
   }
   bool StartTimer(std::chrono::milliseconds interval, std::function<void()> onTick) override {
+    NoteChange(Calling::Tick);
     mInterval = interval;
     mNextTick = std::chrono::steady_clock::now() + interval;
     mOnTick = std::move(onTick);
     ++mStarts;
     return true;
   }
-  void StopTimer() override { mOnTick = nullptr; }
+  void StopTimer() override {
+    NoteChange(Calling::Tick);
+    mOnTick = nullptr;
+  }
 
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -58,15 +65,22 @@ public:
         return false;
       }
       const auto wakeAt = mOnTick ? std::min(mNextTick, end) : end;
-      pollfd pfd{mFd, POLLIN, 0};
+      std::vector<pollfd> polled;
+      for (const auto& [fd, onReadable] : mWatches) {
+        polled.push_back(pollfd{fd, POLLIN, 0});
+      }
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - now).count();
-      if (poll(&pfd, 1, static_cast<int>(std::max<long long>(wait, 0))) > 0 && mOnReadable) {
-        mOnReadable();
+      if (poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(wait, 0))) > 0) {
+        for (const pollfd& entry : polled) {
+          const auto it = mWatches.find(entry.fd);
+          if (entry.revents != 0 && it != mWatches.end()) {
+            Call(Calling::Watch, it->second);
+          }
+        }
       }
       if (mOnTick && std::chrono::steady_clock::now() >= mNextTick) {
         mNextTick += mInterval;
-        const std::function<void()> tick = mOnTick; // the tick may register the timer again
-        tick();
+        Call(Calling::Tick, mOnTick);
       }
     }
     return true;
@@ -77,14 +91,25 @@ public:
 
   [[nodiscard]] bool Ticking() const { return mOnTick != nullptr; }
   [[nodiscard]] int Starts() const { return mStarts; }
+  [[nodiscard]] int ChangesInsideCalls() const { return mChangesInsideCalls; }
 
 private:
-  int mFd = -1;
-  std::function<void()> mOnReadable;
+  enum class Calling { Nothing, Watch, Tick };
+  void NoteChange(Calling table) { mChangesInsideCalls += mCalling == table ? 1 : 0; }
+  void Call(Calling table, const std::function<void()>& callback) {
+    const std::function<void()> run = callback; // a change would destroy it: counted, and survived
+    mCalling = table;
+    run();
+    mCalling = Calling::Nothing;
+  }
+
+  std::map<int, std::function<void()>> mWatches;
   std::function<void()> mOnTick;
   std::chrono::milliseconds mInterval{10};
   std::chrono::steady_clock::time_point mNextTick{};
   int mStarts = 0;
+  Calling mCalling = Calling::Nothing;
+  int mChangesInsideCalls = 0;
 };
 
 class TwoColours : public IControl {
@@ -298,6 +323,9 @@ int main() {
   // A host that ticks late may make us register again now and then; never once per frame.
   ok = Check(animated && starts >= 1 && starts * 5 <= colours->paints - paintsBefore && !host.Ticking(),
              "host loop: an animation keeps the host's timer registration, and stops it at its end") &&
+       ok;
+  ok = Check(host.ChangesInsideCalls() == 0,
+             "host loop: no registration changed from inside the host's calls") &&
        ok;
   sys->DetachFromExternalLoop();
 

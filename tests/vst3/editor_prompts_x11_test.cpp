@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "framework/vst3/abi/iplugview.h"
+#include "host_loop.h"
 #include "products/vst3/class_id.h"
 #include "test_host.h"
 #include "x11_children.h"
@@ -53,24 +55,6 @@ public:
   RunLoop& loop;
   int ticks = 0;
   int nestedTicks = 0;
-};
-
-class LoopFrame final : public IPlugFrame {
-public:
-  explicit LoopFrame(RunLoop& hostLoop) : loop(hostLoop) {}
-  tresult queryInterface(const TUID interfaceId, void** obj) noexcept override {
-    if (Linux::IRunLoop::iid.matches(interfaceId)) {
-      loop.addRef();
-      *obj = &loop;
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  VST3TEST_REFCOUNT
-  tresult resizeView(IPlugView* view, ViewRect* rect) noexcept override { return view->onSize(rect); }
-
-  RunLoop& loop;
 };
 
 // A connection held from the first test to the last: an X server that sees its last client go resets
@@ -117,8 +101,9 @@ protected:
            "echo $$ > \"$CHOOSER_DIR/pid.new\" && mv \"$CHOOSER_DIR/pid.new\" \"$CHOOSER_DIR/pid\"\n"
            "i=0\n"
            "while [ ! -e \"$CHOOSER_DIR/release\" ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done\n"
-           "[ -e \"$CHOOSER_DIR/release\" ] || touch \"$CHOOSER_DIR/answered\"\n"
-           "exit 1\n";
+           "[ -e \"$CHOOSER_DIR/release\" ] || { touch \"$CHOOSER_DIR/answered\"; exit 1; }\n"
+           "[ -e \"$CHOOSER_DIR/answer\" ] || exit 1\n"
+           "cat \"$CHOOSER_DIR/answer\"\n";
     std::filesystem::permissions(chooserDir.Path("zenity"), std::filesystem::perms::owner_all);
     savedPath = std::getenv("PATH");
     setenv("CHOOSER_DIR", chooserDir.Root().c_str(), 1);
@@ -135,10 +120,11 @@ protected:
       view = instance.controller->createView("editor");
     }
     ASSERT_NE(view, nullptr);
-    view->setFrame(&frame);
+    view->setFrame(&loop);
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
     // Input sent before the editor's window is shown would reach the host's window instead.
-    ASSERT_TRUE(loop.serve([this] { return EditorShown(); }, kPatience)) << "the editor's window is shown";
+    ASSERT_TRUE(loop.RunUntil([this] { return EditorShown(); }, kPatience)) << "the editor's window is shown";
+    ASSERT_TRUE(loop.RunUntil([this] { return loop.timers.empty(); }, kPatience)) << "the editor sleeps";
   }
 
   void TearDown() override {
@@ -161,9 +147,7 @@ protected:
     }
   }
 
-  void Serve(std::chrono::milliseconds span) {
-    (void)loop.serve([] { return false; }, span);
-  }
+  void Serve(std::chrono::milliseconds span) { loop.RunFor(span); }
 
   bool EditorShown() const {
     const Window editor = FirstChild(display, parent);
@@ -197,19 +181,41 @@ protected:
     Serve(100ms);
   }
 
-  // A click on the preset name opens the menu; End and Return choose its last item, "Load preset...".
-  // Returns the chooser's process id once it runs (0 when it never did).
-  int OpenChooser() {
+  // A click on the preset name opens the menu; `choose` and Return choose an item: End alone its last,
+  // "Load preset...", End and Up the one before, "Save preset...". Returns the chooser's process id once it
+  // runs (0 when it never did).
+  int OpenChooser(std::initializer_list<KeySym> choose = {XK_End}) {
     descriptorsWithoutChooser = loop.descriptors.size();
+    timersWithoutChooser = loop.timers.size();
     Drag(230, 18, 230, 18);
-    PressKey(XK_End);
+    for (const KeySym key : choose) {
+      PressKey(key);
+    }
     PressKey(XK_Return);
-    (void)loop.serve([this] { return std::filesystem::exists(chooserDir.Path("pid")); }, kPatience);
+    (void)loop.RunUntil([this] { return std::filesystem::exists(chooserDir.Path("pid")); }, kPatience);
     int pid = 0;
     std::ifstream(chooserDir.Path("pid")) >> pid;
     return pid;
   }
   void Release() const { std::ofstream(chooserDir.Path("release")) << "go"; }
+  // The next chooser answers `path` once released (zenity's answer: the path and a newline), or is
+  // cancelled when `path` is empty.
+  void NextChooserAnswers(const std::string& path) const {
+    for (const char* left : {"pid", "release", "answer"}) {
+      std::filesystem::remove(chooserDir.Path(left));
+    }
+    if (!path.empty()) {
+      std::ofstream(chooserDir.Path("answer")) << path << "\n";
+    }
+  }
+  double LastCutoffEdit() const {
+    for (auto it = handler.edits.rbegin(); it != handler.edits.rend(); ++it) {
+      if (it->first == kCutoffId) {
+        return it->second;
+      }
+    }
+    return -1.0;
+  }
   bool Answered() const { return std::filesystem::exists(chooserDir.Path("answered")); }
 
   int CutoffGestures() const {
@@ -220,6 +226,12 @@ protected:
   }
 
   static bool Gone(int pid) { return kill(pid, 0) == -1 && errno == ESRCH; }
+  // The chooser's end reaches the editor a moment after the process has gone: it stops watching the
+  // chooser then, and the host's loop holds what it held before the chooser (the editor asleep).
+  bool ChooserEnded(int pid) const {
+    return Gone(pid) && loop.descriptors.size() == descriptorsWithoutChooser &&
+           loop.timers.size() == timersWithoutChooser;
+  }
 
   // The host's window leaves the screen, with the state a window manager gives it then (WM_STATE): iconic
   // when minimised, still normal when the window manager only shows another workspace, withdrawn when the
@@ -241,7 +253,7 @@ protected:
     XMapWindow(display, topLevel);
     XFlush(display);
     // Input sent before the editor's window is shown again would reach no window of the editor's.
-    EXPECT_TRUE(loop.serve([this] { return EditorShown(); }, kPatience))
+    EXPECT_TRUE(loop.RunUntil([this] { return EditorShown(); }, kPatience))
         << "the editor's window is shown again";
   }
 
@@ -254,11 +266,11 @@ protected:
   std::unique_ptr<Module> module;
   IPluginFactory* factory = nullptr;
   ComponentHandler handler;
-  RunLoop loop;
-  LoopFrame frame{loop};
+  HostLoop loop;
   IPlugView* view = nullptr;
   // What the editor watched in the host's loop before the chooser opened.
   std::size_t descriptorsWithoutChooser = 0;
+  std::size_t timersWithoutChooser = 0;
 };
 
 TEST_F(EditorPrompts, TheHostsLoopTurnsWhileTheChooserIsOpenAndTheEditorTakesNoInputMeanwhile) {
@@ -267,7 +279,7 @@ TEST_F(EditorPrompts, TheHostsLoopTurnsWhileTheChooserIsOpenAndTheEditorTakesNoI
   const int pid = OpenChooser();
   ASSERT_GT(pid, 0) << "the chooser ran";
   const int ticksAtOpen = timer.ticks;
-  EXPECT_TRUE(loop.serve([&] { return timer.ticks >= ticksAtOpen + 5; }, kPatience))
+  EXPECT_TRUE(loop.RunUntil([&] { return timer.ticks >= ticksAtOpen + 5; }, kPatience))
       << "the host's own timer fires while the chooser is open";
   EXPECT_EQ(kill(pid, 0), 0) << "with the chooser still open";
   EXPECT_FALSE(Answered());
@@ -278,16 +290,58 @@ TEST_F(EditorPrompts, TheHostsLoopTurnsWhileTheChooserIsOpenAndTheEditorTakesNoI
   EXPECT_EQ(CutoffGestures(), 0);
   EXPECT_TRUE(handler.edits.empty());
 
-  // ... and the editor takes input again once it is closed. The chooser's end reaches the editor a moment
-  // after the process has gone: it stops watching the chooser then.
+  // ... and the editor takes input again once it is closed.
   Release();
-  EXPECT_TRUE(loop.serve([&] { return Gone(pid) && loop.descriptors.size() == descriptorsWithoutChooser; },
-                         kPatience))
+  EXPECT_TRUE(loop.RunUntil([&] { return ChooserEnded(pid); }, kPatience))
       << "the chooser's end reaches the plug-in";
   Drag(124, 160, 124, 100);
-  EXPECT_TRUE(loop.serve([this] { return CutoffGestureEnds() == 1; }, kPatience)) << "the drag ends";
+  EXPECT_TRUE(loop.RunUntil([this] { return CutoffGestureEnds() == 1; }, kPatience)) << "the drag ends";
   EXPECT_EQ(CutoffGestures(), 1);
   loop.unregisterTimer(&timer);
+}
+
+// Every way a chooser ends reaches the editor, and the host's loop (which walks its tables as they are and
+// fails the test when the editor changes them from inside its calls) is left whole: Save and Load, each
+// cancelled and answered with a file. The editor takes input after each; a loaded preset is applied.
+TEST_F(EditorPrompts, SaveAndLoadAnsweredOrCancelledReachTheEditor) {
+  const std::string file = chooserDir.Path("chosen.trpreset");
+  const std::initializer_list<KeySym> save{XK_End, XK_Up};
+  const std::initializer_list<KeySym> load{XK_End};
+  const struct {
+    const char* what;
+    std::initializer_list<KeySym> choose;
+    bool answered;
+  } steps[] = {{"Save, cancelled", save, false},
+               {"Save, a file chosen", save, true},
+               {"Load, cancelled", load, false},
+               {"Load, a file chosen", load, true}};
+  double saved = -1.0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    NextChooserAnswers(step.answered ? file : "");
+    const int pid = OpenChooser(step.choose);
+    ASSERT_GT(pid, 0) << "the chooser ran";
+    const std::size_t editsBefore = handler.edits.size();
+    Release();
+    EXPECT_TRUE(loop.RunUntil([&] { return ChooserEnded(pid); }, kPatience))
+        << "the chooser's end reaches the plug-in";
+    if (step.choose.size() == save.size()) {
+      EXPECT_EQ(std::filesystem::exists(file), step.answered) << "the preset file is written when chosen";
+      saved = LastCutoffEdit();
+    } else if (step.answered) {
+      EXPECT_GT(handler.edits.size(), editsBefore) << "the loaded preset's values reach the host";
+      EXPECT_EQ(LastCutoffEdit(), saved) << "CUTOFF is back at its saved value";
+    } else {
+      EXPECT_EQ(handler.edits.size(), editsBefore) << "a cancelled load changes nothing";
+    }
+    // Each drag raises CUTOFF: the load has a value to bring back.
+    const int endsBefore = CutoffGestureEnds();
+    Drag(124, 160, 124, 130);
+    EXPECT_TRUE(loop.RunUntil([&] { return CutoffGestureEnds() == endsBefore + 1; }, kPatience))
+        << "the editor takes input again";
+    EXPECT_TRUE(loop.RunUntil([this] { return loop.timers.size() == timersWithoutChooser; }, kPatience))
+        << "the editor sleeps again";
+  }
 }
 
 // The window manager's frame is not what a dialog is made transient for: the host's own window is.
@@ -322,14 +376,13 @@ TEST_F(EditorPrompts, HidingTheHostsWindowEndsTheChooserAndTheEditorTakesInputWh
   }
 
   HideHostWindow(kWithdrawn);
-  EXPECT_TRUE(loop.serve([&] { return Gone(pid) && loop.descriptors.size() == descriptorsWithoutChooser; },
-                         kPatience))
+  EXPECT_TRUE(loop.RunUntil([&] { return ChooserEnded(pid); }, kPatience))
       << "hiding the host's window ends the chooser";
   EXPECT_FALSE(Answered());
 
   ShowHostWindow();
   Drag(124, 160, 124, 100);
-  EXPECT_TRUE(loop.serve([this] { return CutoffGestureEnds() == 1; }, kPatience)) << "the drag ends";
+  EXPECT_TRUE(loop.RunUntil([this] { return CutoffGestureEnds() == 1; }, kPatience)) << "the drag ends";
   EXPECT_EQ(CutoffGestures(), 1) << "the editor takes input again once its window is shown";
 }
 
@@ -341,11 +394,12 @@ TEST_F(EditorPrompts, RemovingTheViewWhileTheChooserIsOpenEndsItAndLeavesTheHost
   view->setFrame(nullptr);
   EXPECT_EQ(view->release(), 0u);
   view = nullptr;
-  EXPECT_TRUE(Gone(pid)) << "the chooser process is ended by its pid";
-  EXPECT_FALSE(Answered());
   EXPECT_TRUE(loop.descriptors.empty()) << "every handler of the plug-in's is unregistered";
   EXPECT_TRUE(loop.timers.empty());
-  // The host's loop goes on turning; nothing of the old editor is called.
+  // The host's loop goes on turning; nothing of the old editor is called. The chooser's helper ends it a
+  // moment after the removal, on its own.
+  EXPECT_TRUE(loop.RunUntil([pid] { return Gone(pid); }, kPatience)) << "the chooser process is ended";
+  EXPECT_FALSE(Answered());
   Serve(200ms);
 }
 

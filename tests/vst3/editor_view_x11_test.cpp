@@ -224,8 +224,9 @@ TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBeh
   HostLoop loop;
   view->setFrame(&loop);
   EXPECT_TRUE(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk) << "attached";
-  EXPECT_TRUE(loop.fds.size() == 2 && loop.timers.size() == 1)
-      << "the editor registers its connection, the plug-in's idle wake-up and a timer for its first frames";
+  EXPECT_TRUE(loop.descriptors.size() == 3 && loop.timers.size() == 1)
+      << "the editor registers its connection, its timer's wake-up, the plug-in's idle wake-up and a timer "
+         "for its first frames";
   // Nothing moves once the first frames are shown: the host's loop has no timer of ours to tick, only
   // descriptors to watch.
   EXPECT_TRUE(loop.RunUntil([&] { return loop.timers.empty(); }, kPatience))
@@ -291,7 +292,7 @@ TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBeh
   }
 
   EXPECT_TRUE(view->removed() == kResultOk) << "removed";
-  EXPECT_TRUE(loop.fds.empty() && loop.timers.empty()) << "removed unregisters every handler";
+  EXPECT_TRUE(loop.descriptors.empty() && loop.timers.empty()) << "removed unregisters every handler";
   XSync(display, False);
   EXPECT_TRUE(ChildCount(display, parent, nullptr) == 0) << "removed destroys the editor's window";
   view->setFrame(nullptr);

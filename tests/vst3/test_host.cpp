@@ -4,7 +4,12 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include "framework/vst3/utf16.h"
 
@@ -235,86 +240,161 @@ tresult RunLoop::queryInterface(const TUID interfaceId, void** obj) noexcept {
 }
 
 tresult RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) noexcept {
-  timers.emplace_back(handler, milliseconds);
-  due[handler] = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  Changed(Table::Timers, "registerTimer");
+  const std::chrono::milliseconds interval(milliseconds);
+  timers.push_back(Timer{handler, interval, Clock::now() + interval});
+  ++registrations;
   return kResultOk;
 }
 
 tresult RunLoop::unregisterTimer(Linux::ITimerHandler* handler) noexcept {
-  std::erase_if(timers, [&](const auto& timer) { return timer.first == handler; });
-  due.erase(handler);
+  const auto registered = [handler](const Timer& timer) { return timer.handler == handler; };
+  if (std::any_of(timers.begin(), timers.end(), registered)) {
+    Changed(Table::Timers, "unregisterTimer");
+    std::erase_if(timers, registered);
+  }
   return kResultOk;
 }
 
 tresult RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) noexcept {
-  descriptors.emplace_back(handler, fd);
+  Changed(Table::Descriptors, "registerEventHandler(fd " + std::to_string(fd) + ")");
+  descriptors.push_back(Descriptor{handler, fd});
   return kResultOk;
 }
 
 tresult RunLoop::unregisterEventHandler(Linux::IEventHandler* handler) noexcept {
-  std::erase_if(descriptors, [&](const auto& entry) { return entry.first == handler; });
+  const auto registered = [handler](const Descriptor& entry) { return entry.handler == handler; };
+  const auto it = std::find_if(descriptors.begin(), descriptors.end(), registered);
+  if (it != descriptors.end()) {
+    Changed(Table::Descriptors, "unregisterEventHandler(fd " + std::to_string(it->fd) + ")");
+    std::erase_if(descriptors, registered);
+  }
   return kResultOk;
 }
 
+void RunLoop::Changed(Table table, const std::string& what) {
+  if (walking != table) {
+    return;
+  }
+  walkChanged = true;
+  const std::string fault = what + " from inside a " +
+                            (table == Table::Timers ? "timer's onTimer" : "descriptor handler's onFDIsSet") +
+                            ", while the host walks that table";
+  faults.push_back(fault);
+  if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+    ADD_FAILURE() << fault;
+  } else {
+    std::fprintf(stderr, "host loop: %s\n", fault.c_str());
+  }
+}
+
+template <typename Call>
+bool RunLoop::Walked(Table table, Call&& call) {
+  const Table outer = std::exchange(walking, table);
+  const bool outerChanged = std::exchange(walkChanged, false);
+  ++handlerDepth;
+  call();
+  --handlerDepth;
+  const bool changed = walkChanged;
+  walking = outer;
+  walkChanged = outerChanged;
+  return !changed;
+}
+
 void RunLoop::fireTimers() {
-  for (const auto& timer : std::vector(timers)) {
-    timer.first->onTimer();
+  for (std::size_t i = 0; i < timers.size(); ++i) {
+    Linux::ITimerHandler* handler = timers[i].handler;
+    if (!Walked(Table::Timers, [handler] { handler->onTimer(); })) {
+      return;
+    }
   }
 }
 
 int RunLoop::dispatchReadyDescriptors() {
   int called = 0;
-  for (const auto& [handler, fd] : std::vector(descriptors)) {
-    pollfd entry{fd, POLLIN, 0};
-    if (poll(&entry, 1, 0) == 1) {
-      handler->onFDIsSet(fd);
-      ++called;
+  for (std::size_t i = 0; i < descriptors.size(); ++i) {
+    const Descriptor entry = descriptors[i];
+    pollfd ready{entry.fd, POLLIN, 0};
+    if (poll(&ready, 1, 0) != 1) {
+      continue;
+    }
+    ++called;
+    if (!Walked(Table::Descriptors, [entry] { entry.handler->onFDIsSet(entry.fd); })) {
+      break;
     }
   }
   return called;
 }
 
-bool RunLoop::serve(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + limit;
-  while (!done()) {
-    const Clock::time_point now = Clock::now();
-    if (now >= end) {
-      return false;
+bool RunLoop::Turn(Clock::time_point end) {
+  const Clock::time_point now = Clock::now();
+  Clock::time_point wakeAt = betweenTurns ? std::min(end, now + kBetweenTurnsEvery) : end;
+  for (const Timer& timer : timers) {
+    wakeAt = std::min(wakeAt, timer.next);
+  }
+  std::vector<pollfd> polled;
+  for (const Descriptor& entry : descriptors) {
+    polled.push_back(pollfd{entry.fd, POLLIN, 0});
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
+  const int ready = poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(wait, 0)));
+  if (Clock::now() >= end) {
+    return false;
+  }
+  ++wakeUps;
+  // The table is the one polled until a handler changes it, which ends the walk.
+  for (std::size_t i = 0; ready > 0 && i < polled.size(); ++i) {
+    if (polled[i].revents == 0) {
+      continue;
     }
-    Clock::time_point wake = end;
-    for (const auto& [handler, when] : due) {
-      wake = std::min(wake, when);
-    }
-    std::vector<pollfd> fds;
-    for (const auto& entry : descriptors) {
-      fds.push_back(pollfd{entry.second, POLLIN, 0});
-    }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration(0)));
-    if (poll(fds.data(), fds.size(), static_cast<int>(wait.count())) > 0) {
-      for (const auto& [handler, fd] : std::vector(descriptors)) {
-        pollfd entry{fd, POLLIN, 0};
-        const bool stillRegistered = std::find(descriptors.begin(), descriptors.end(),
-                                               std::make_pair(handler, fd)) != descriptors.end();
-        if (stillRegistered && poll(&entry, 1, 0) == 1) {
-          ++handlerDepth;
-          handler->onFDIsSet(fd);
-          --handlerDepth;
-        }
-      }
-    }
-    for (const auto& [handler, interval] : std::vector(timers)) {
-      const auto it = due.find(handler);
-      if (it == due.end() || it->second > Clock::now()) {
-        continue;
-      }
-      it->second = Clock::now() + std::chrono::milliseconds(interval);
-      ++handlerDepth;
-      handler->onTimer();
-      --handlerDepth;
+    const Descriptor entry = descriptors[i];
+    ++descriptorCalls;
+    if (!Walked(Table::Descriptors, [entry] { entry.handler->onFDIsSet(entry.fd); })) {
+      break;
     }
   }
+  const Clock::time_point fired = Clock::now();
+  for (std::size_t i = 0; i < timers.size(); ++i) {
+    Timer& timer = timers[i];
+    if (timer.next > fired) {
+      continue;
+    }
+    timer.next = fired + timer.interval; // like glib: the next tick counts from this one
+    ++timerTicks;
+    Linux::ITimerHandler* handler = timer.handler;
+    if (!Walked(Table::Timers, [handler] { handler->onTimer(); })) {
+      break;
+    }
+  }
+  if (betweenTurns) {
+    betweenTurns();
+  }
   return true;
+}
+
+void RunLoop::RunFor(std::chrono::milliseconds span) {
+  const Clock::time_point end = Clock::now() + span;
+  while (Clock::now() < end && Turn(end)) {
+  }
+}
+
+bool RunLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const Clock::time_point end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) {
+      return false;
+    }
+    // A turn sleeps no longer than it takes to look at `done` again for what the test does itself.
+    (void)Turn(std::min(end, Clock::now() + 2 * kBetweenTurnsEvery));
+  }
+  return true;
+}
+
+bool RunLoop::Drained() const {
+  return std::none_of(descriptors.begin(), descriptors.end(), [](const Descriptor& entry) {
+    pollfd p{entry.fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  });
 }
 
 tresult HostApplication::queryInterface(const TUID interfaceId, void** obj) noexcept {

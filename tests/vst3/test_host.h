@@ -6,7 +6,6 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,9 +130,21 @@ public:
 // starting); such waits end as soon as it happens, so the bound can be generous.
 inline constexpr std::chrono::seconds kPatience{30};
 
-// A run loop served when the test says so: its timers fire, its descriptors are looked at.
-class RunLoop final : public Linux::IRunLoop {
+// The run loop of a Linux VST3 host, turned when the test says so: a turn sleeps (poll) until a registered
+// descriptor is readable or a timer is due, then walks its table of descriptor handlers calling the ready
+// ones, then its table of timers calling the due ones (each at its registered interval, the next tick
+// counted from this one), then does whatever else the host does between turns. Like the hosts it stands
+// for, it walks its live tables while it calls, without a copy: there a handler that registers or
+// unregisters a handler of the table being walked breaks the walk, and a timer that unregisters itself
+// destroys what is running. Here that change fails the test, says what changed, and ends the walk; changes
+// of the other table are fine. Every wake-up of the loop is counted.
+class RunLoop : public Linux::IRunLoop {
 public:
+  using Clock = std::chrono::steady_clock;
+  // While betweenTurns is set the loop turns at least this often, to do it.
+  static constexpr std::chrono::milliseconds kBetweenTurnsEvery{5};
+
+  virtual ~RunLoop() = default;
   tresult queryInterface(const TUID interfaceId, void** obj) noexcept override;
   VST3TEST_REFCOUNT
   tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) noexcept override;
@@ -141,21 +152,51 @@ public:
   tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) noexcept override;
   tresult unregisterTimer(Linux::ITimerHandler* handler) noexcept override;
 
+  // Calls every registered timer once, now.
   void fireTimers();
   // Calls the handler of each registered descriptor that is readable now; how many were called.
   int dispatchReadyDescriptors();
-  // Turns the loop as a host's UI thread does until `done()` is true or `limit` has passed: sleeps until a
-  // registered descriptor is readable or a timer is due, then calls those handlers (each timer at its
-  // interval). True when `done()` became true.
-  bool serve(const std::function<bool()>& done, std::chrono::milliseconds limit);
+  // Turns the loop for `span`.
+  void RunFor(std::chrono::milliseconds span);
+  // Turns the loop until `done()` holds or `limit` has passed; true when it held. The checks wait this
+  // way for what load delays (the X server passing input on, a child process starting), with a generous
+  // limit, instead of a fixed time that a busy machine outlasts.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+  // True when no registered descriptor has anything unread.
+  [[nodiscard]] bool Drained() const;
 
-  std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
-  std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> descriptors;
+  struct Descriptor {
+    Linux::IEventHandler* handler;
+    int fd;
+  };
+  struct Timer {
+    Linux::ITimerHandler* handler;
+    std::chrono::milliseconds interval;
+    Clock::time_point next;
+  };
+  std::vector<Descriptor> descriptors;
+  std::vector<Timer> timers;
+  std::function<void()> betweenTurns;
+  long long wakeUps = 0;
+  long long timerTicks = 0;
+  long long descriptorCalls = 0;
+  long long registrations = 0; // of timers
   // Handler calls of this loop on the stack right now: 0 in a handler means the loop itself called it.
   int handlerDepth = 0;
+  // What handlers changed in the table being walked, as reported.
+  std::vector<std::string> faults;
 
 private:
-  std::map<Linux::ITimerHandler*, std::chrono::steady_clock::time_point> due;
+  enum class Table { Neither, Descriptors, Timers };
+  // One turn, ending by `end`; false when the span ended while the loop slept.
+  bool Turn(Clock::time_point end);
+  // Calls `handler` of `table`; false when the call changed that table (the walk must end).
+  template <typename Call>
+  bool Walked(Table table, Call&& call);
+  void Changed(Table table, const std::string& what);
+
+  Table walking = Table::Neither;
+  bool walkChanged = false;
 };
 
 // The host context; offers the run loop when one is given.
