@@ -42,7 +42,7 @@ void SettingsApplier::StartOnce() {
                                 mRefusal + ". The defaults apply; the file is left as it is.";
     std::fprintf(stderr, "%s: %s\n", mProgram.c_str(), message.c_str());
     if (mWindow != nullptr) {
-      mWindow->EditorGraphics().ShowMessageBox(message, "Preferences", igraphics::EMsgBoxType::OK);
+      mWindow->EditorGraphics().ShowMessageBox(message, "Settings", igraphics::EMsgBoxType::OK);
     }
     mRefusal.clear();
   }
