@@ -12,16 +12,20 @@ usage() {
 }
 [[ $# -eq 1 ]] || usage
 
+[[ $1 == run || $1 == test ]] || usage
+
 scripts/setup-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
 
 case "$1" in
   run)
+    # What install-and-run.sh installs and starts, and nothing else: the tests and benchmarks are
+    # most of the build.
+    cmake --build --preset release --target tarragon_vst3_bundle tarragon_app
     exec scripts/install-and-run.sh "$root/build"
     ;;
   test)
+    cmake --build --preset release
     ctest --preset release -j "$(nproc)"
     ;;
-  *) usage ;;
 esac

@@ -135,7 +135,9 @@ bool AudioHost::Start(const AppSettings& settings) {
   }
   if (!opened) {
     mApp.Prepare(settings.audio.sampleRate, settings.audio.bufferSize);
-    std::fprintf(stderr, "%s: no audio output device could be opened; running without audio.\n",
+    std::fprintf(stderr,
+                 "%s: no audio output device could be opened; running without audio. To have audio, start "
+                 "JACK or PulseAudio, then press OK in File > Preferences.\n",
                  mProgramName.c_str());
     return false;
   }

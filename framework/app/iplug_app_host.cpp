@@ -74,7 +74,7 @@ int IPlugAPPHost::Run(const AppConfig& config, const PluginFactory& factory) {
 
   auto app = std::make_unique<IPlugAPP>(factory(InstanceInfo{kStandaloneHostName}));
   auto audio = std::make_shared<AudioHost>(*app, name);
-  SettingsApplier settings(folder ? LoadSettings(*folder) : AppSettings{}, folder, name,
+  SettingsApplier settings(folder ? LoadSettings(*folder) : SettingsRead{}, folder, name,
                            [&audio](const AppSettings& s) { return audio->Start(s); });
 
   std::unique_ptr<MainWindow> window;

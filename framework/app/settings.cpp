@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -76,13 +77,96 @@ void ApplyMidiKey(std::string_view key, std::string_view value, MidiSettings& mi
   }
 }
 
-// Where a save goes: the file a link leads to when it leads to a regular file, so the link stays where
-// the user's dotfile manager put it; else the name itself, which the save then replaces, whatever it is.
-std::string SaveTarget(const std::string& path) {
+// What stands at the settings file's name, and what reading it gave.
+struct FileReading {
+  bool present = false; // something stands at the name, if only a link that leads nowhere
+  std::string refusal;  // why it cannot be read; empty when it was read, or nothing is there
+  std::string text;
+  bool linked = false; // the name is a link (to the regular file that was read, when not refused)
+  mode_t mode = 0;     // the permission bits of the file that was read
+};
+
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+bool ReadAll(int fd, std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return false;
+    }
+    if (got == 0) {
+      break; // shrunk since it was measured
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(done);
+  return true;
+}
+
+// Only a regular file is opened, also at the end of a link (dotfile managers keep the file elsewhere): a
+// FIFO or a device under the name must not hang or feed the program. Non-blocking, and checked again once
+// open, for whatever replaced the file in between.
+FileReading ReadSettingsFile(const std::string& path) {
+  FileReading reading;
   struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) {
+    if (errno != ENOENT) {
+      reading.present = true; // unknown, and so not to be written over
+      reading.refusal = ErrorText(errno);
+    }
+    return reading;
+  }
+  reading.present = true;
+  reading.linked = S_ISLNK(entry.st_mode);
   struct stat target {};
-  if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode) || ::stat(path.c_str(), &target) != 0 ||
-      !S_ISREG(target.st_mode)) {
+  if (::stat(path.c_str(), &target) != 0) {
+    reading.refusal = reading.linked && errno == ENOENT ? "A link to a missing file" : ErrorText(errno);
+    return reading;
+  }
+  const auto tooLarge = [] { return "Larger than " + std::to_string(kMaxSettingsBytes) + " bytes"; };
+  if (S_ISDIR(target.st_mode)) {
+    reading.refusal = ErrorText(EISDIR);
+  } else if (!S_ISREG(target.st_mode)) {
+    reading.refusal = "Not a regular file";
+  } else if (target.st_size > kMaxSettingsBytes) {
+    reading.refusal = tooLarge();
+  }
+  if (!reading.refusal.empty()) {
+    return reading;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reading.refusal = ErrorText(errno);
+    return reading;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    reading.refusal = ErrorText(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    reading.refusal = "Not a regular file";
+  } else if (info.st_size > kMaxSettingsBytes) {
+    reading.refusal = tooLarge();
+  } else {
+    reading.text.resize(static_cast<std::size_t>(info.st_size));
+    if (!ReadAll(fd, reading.text)) {
+      reading.refusal = ErrorText(errno);
+    }
+    reading.mode = info.st_mode & 07777;
+  }
+  ::close(fd);
+  return reading;
+}
+
+// Where a save goes: the file a link leads to (it was read, so it is regular), so the link stays where the
+// user's dotfile manager put it; else the name itself.
+std::string SaveTarget(const std::string& path, const FileReading& reading) {
+  if (!reading.linked) {
     return path;
   }
   char* resolved = ::realpath(path.c_str(), nullptr);
@@ -167,38 +251,12 @@ std::string FormatSettings(const AppSettings& s) {
   return out;
 }
 
-AppSettings LoadSettings(const std::string& folder) {
-  const std::string path = SettingsFilePath(folder);
-  // Only a regular file is opened, also at the end of a link (dotfile managers keep the file elsewhere):
-  // a FIFO or a device under the name must not hang or feed the program. Non-blocking, and checked
-  // again once open, for whatever replaced the file in between.
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
-    return {};
+SettingsRead LoadSettings(const std::string& folder) {
+  FileReading reading = ReadSettingsFile(SettingsFilePath(folder));
+  if (!reading.refusal.empty()) {
+    return {AppSettings{}, std::move(reading.refusal)};
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return {};
-  }
-  struct stat info {};
-  std::string text;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxSettingsBytes) {
-    text.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-      if (got < 0 && errno == EINTR) {
-        continue;
-      }
-      if (got <= 0) {
-        break;
-      }
-      done += static_cast<std::size_t>(got);
-    }
-    text.resize(done);
-  }
-  ::close(fd);
-  return ParseSettings(text);
+  return {ParseSettings(reading.text), {}};
 }
 
 std::string SettingsFilePath(const std::string& folder) {
@@ -208,11 +266,28 @@ std::string SettingsFilePath(const std::string& folder) {
 SettingsSaveResult SaveSettings(const std::string& folder, const AppSettings& settings) {
   if (!MakeFolders(folder)) {
     // A name in the way that is not a folder says EEXIST, which would tell the user nothing.
-    return {errno == EEXIST ? ENOTDIR : (errno != 0 ? errno : EIO)};
+    return {ErrorText(errno == EEXIST ? ENOTDIR : (errno != 0 ? errno : EIO))};
   }
+  const std::string path = SettingsFilePath(folder);
+  const FileReading before = ReadSettingsFile(path);
+  if (!before.refusal.empty()) {
+    return {"it could not be read (" + before.refusal + "), so it is left as it is"};
+  }
+  const std::string target = SaveTarget(path, before);
   const std::string text = FormatSettings(settings);
-  return {ReplaceFile(SaveTarget(SettingsFilePath(folder)),
-                      reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0600)};
+  const mode_t mode = before.present ? before.mode : 0600;
+  if (const int error =
+          ReplaceFile(target, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), mode);
+      error != 0) {
+    return {ErrorText(error)};
+  }
+  // The umask may have taken bits from the mode the file had; the user gave it that mode.
+  struct stat written {};
+  if (before.present && ::stat(target.c_str(), &written) == 0 && (written.st_mode & 07777) != mode &&
+      ::chmod(target.c_str(), mode) != 0) {
+    return {ErrorText(errno)};
+  }
+  return {};
 }
 
 } // namespace iplug

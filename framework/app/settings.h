@@ -55,22 +55,31 @@ inline constexpr long kMaxSettingsBytes = 64 * 1024;
 // The text of a settings file. Any thread.
 [[nodiscard]] std::string FormatSettings(const AppSettings& settings);
 
-// Reads folder/settings.ini, or the file it links to; defaults when it is missing, not a regular file
-// (nor a link to one), too large or unreadable. UI thread.
-[[nodiscard]] AppSettings LoadSettings(const std::string& folder);
+// What reading settings.ini gave. A file that stands there but cannot be read (a link that leads nowhere
+// or in a loop, a FIFO, a device or a folder, a file over kMaxSettingsBytes, one the user may not read)
+// is refused: the defaults apply, and the user must hear why, since a save will not replace it.
+struct SettingsRead {
+  AppSettings settings;
+  std::string refusal; // why the file was refused; empty when it was read or there is none
+};
+
+// Reads folder/settings.ini, or the regular file it links to; the defaults when there is none or it is
+// refused. UI thread.
+[[nodiscard]] SettingsRead LoadSettings(const std::string& folder);
 // The settings file in its folder. Any thread.
 [[nodiscard]] std::string SettingsFilePath(const std::string& folder);
 
-// What became of a save: error is 0 when the file was written, else the system's error number of the
-// step that failed.
+// What became of a save: why it failed, empty when the file was written.
 struct SettingsSaveResult {
-  int error = 0;
-  explicit operator bool() const { return error == 0; }
+  std::string failure;
+  explicit operator bool() const { return failure.empty(); }
 };
 
 // Writes folder/settings.ini (creating the folder) through a temporary file that then replaces it; when
-// any step fails the old file is left as it was. A settings.ini that links to a regular file stays a
-// link: the file it leads to is replaced instead. UI thread.
+// any step fails the old file is left as it was. A file that reading would refuse is not replaced (the
+// save fails), since it may be the user's own thing behind the name. A settings.ini that links to a
+// regular file stays a link: the file it leads to is replaced instead. A file that is replaced keeps its
+// mode; a new one is readable by its owner alone. UI thread.
 [[nodiscard]] SettingsSaveResult SaveSettings(const std::string& folder, const AppSettings& settings);
 
 } // namespace iplug

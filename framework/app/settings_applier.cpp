@@ -1,7 +1,6 @@
 #include "framework/app/settings_applier.h"
 
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "framework/app/main_window.h"
@@ -14,10 +13,10 @@ constexpr const char* kNoDevice = "no audio output device could be opened";
 
 } // namespace
 
-SettingsApplier::SettingsApplier(AppSettings settings, std::optional<std::string> folder, std::string program,
+SettingsApplier::SettingsApplier(SettingsRead read, std::optional<std::string> folder, std::string program,
                                  AudioStart start)
-    : mSettings(std::move(settings)), mFolder(std::move(folder)), mProgram(std::move(program)),
-      mStart(std::move(start)) {}
+    : mSettings(std::move(read.settings)), mRefusal(std::move(read.refusal)), mFolder(std::move(folder)),
+      mProgram(std::move(program)), mStart(std::move(start)) {}
 
 void SettingsApplier::Start() {
   mStarted = true;
@@ -34,8 +33,18 @@ void SettingsApplier::Start() {
 }
 
 void SettingsApplier::StartOnce() {
-  if (!mStarted) {
-    Start();
+  if (mStarted) {
+    return;
+  }
+  Start();
+  if (!mRefusal.empty() && mFolder) {
+    const std::string message = "The settings could not be read from " + SettingsFilePath(*mFolder) + ": " +
+                                mRefusal + ". The defaults apply; the file is left as it is.";
+    std::fprintf(stderr, "%s: %s\n", mProgram.c_str(), message.c_str());
+    if (mWindow != nullptr) {
+      mWindow->EditorGraphics().ShowMessageBox(message, "Settings", igraphics::EMsgBoxType::OK);
+    }
+    mRefusal.clear();
   }
 }
 
@@ -47,8 +56,8 @@ std::string SettingsApplier::Apply(const AppSettings& chosen) {
     problem = "The settings cannot be kept for the next start: neither XDG_CONFIG_HOME nor HOME names a "
               "folder for them. They apply until the program closes.";
   } else if (const SettingsSaveResult saved = SaveSettings(*mFolder, mSettings); !saved) {
-    problem = "The settings could not be saved in " + SettingsFilePath(*mFolder) + ": " +
-              std::strerror(saved.error) + ". They apply until the program closes.";
+    problem = "The settings could not be saved in " + SettingsFilePath(*mFolder) + ": " + saved.failure +
+              ". They apply until the program closes.";
   }
   if (!problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", mProgram.c_str(), problem.c_str());

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace iplug {
 namespace {
@@ -27,8 +30,8 @@ Config EditorSized() {
 struct Standalone : ::testing::Test {
   void SetUp() override { ASSERT_NE(window, nullptr); }
 
-  SettingsApplier Applier(std::optional<std::string> folder) {
-    SettingsApplier applier(AppSettings{}, std::move(folder), "Probe", [this](const AppSettings& s) {
+  SettingsApplier Applier(std::optional<std::string> folder, SettingsRead read = {}) {
+    SettingsApplier applier(std::move(read), std::move(folder), "Probe", [this](const AppSettings& s) {
       started.push_back(s);
       return audioOpens;
     });
@@ -121,6 +124,63 @@ TEST_F(Standalone, SettingsThatCannotBeSavedSayWhereAndWhyAndStillApply) {
   SettingsApplier fine = Applier((root / "config" / "Probe").string());
   EXPECT_EQ(fine.Apply(AppSettings{}), "");
   EXPECT_TRUE(fs::is_regular_file(root / "config" / "Probe" / "settings.ini"));
+}
+
+// A settings file that cannot be read is told at start, in a message over the window and in one line on
+// standard error, both naming the file and why; the defaults apply, and saving them later leaves the file.
+TEST_F(Standalone, ASettingsFileThatCannotBeReadIsToldAtStartAndLeftAsItIs) {
+  const fs::path folder = root / "config" / "Probe";
+  const fs::path name = folder / "settings.ini";
+  const fs::path kept = root / "dotfiles" / "settings.ini";
+  const struct {
+    const char* label;
+    std::function<void()> arrange;
+    const char* reason;
+  } cases[] = {
+      {"a link to a FIFO",
+       [&] {
+         ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+         fs::create_symlink(kept, name);
+       },
+       "Not a regular file"},
+      {"a link loop",
+       [&] {
+         fs::create_symlink(name, kept);
+         fs::create_symlink(kept, name);
+       },
+       "Too many levels of symbolic links"},
+  };
+  std::vector<std::string> told;
+  window->EditorGraphics().SetMessageBoxCommand([&told](const platform::MessageRequest& request) {
+    told.push_back(request.text);
+    return std::vector<std::string>{"true"};
+  });
+  for (const auto& c : cases) {
+    fs::remove_all(root / "config");
+    fs::remove_all(root / "dotfiles");
+    fs::create_directories(folder);
+    fs::create_directories(kept.parent_path());
+    c.arrange();
+    told.clear();
+    SettingsApplier applier = Applier(folder.string(), LoadSettings(folder.string()));
+    EXPECT_EQ(applier.Settings(), AppSettings{}) << c.label;
+    ::testing::internal::CaptureStderr();
+    applier.StartOnce();
+    applier.StartOnce();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(told.size(), 1u) << c.label;
+    for (const std::string& said : {told.front(), errors}) {
+      EXPECT_NE(said.find(name.string()), std::string::npos) << c.label << ": " << said;
+      EXPECT_NE(said.find(c.reason), std::string::npos) << c.label << ": " << said;
+    }
+    EXPECT_EQ(errors.rfind("Probe: ", 0), 0u) << c.label << ": " << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.label << ": " << errors;
+
+    const std::string problem = applier.Apply(AppSettings{});
+    EXPECT_NE(problem.find(name.string()), std::string::npos) << c.label << ": " << problem;
+    EXPECT_NE(problem.find(c.reason), std::string::npos) << c.label << ": " << problem;
+    EXPECT_TRUE(fs::is_symlink(name)) << c.label << ": the link is left";
+  }
 }
 
 } // namespace

@@ -3,13 +3,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -53,99 +57,217 @@ TEST_F(SettingsFileTest, SavedSettingsReadBackIdenticalAndCreateTheFolder) {
   ASSERT_TRUE(SaveSettings(folder, saved));
   EXPECT_TRUE(fs::is_regular_file(folder + "/settings.ini"));
   EXPECT_FALSE(fs::exists(folder + "/settings.ini.writing"));
-  EXPECT_EQ(LoadSettings(folder), saved);
+  EXPECT_EQ(LoadSettings(folder).settings, saved);
+  EXPECT_EQ(LoadSettings(folder).refusal, "");
 
   // A second save replaces the first.
   ASSERT_TRUE(SaveSettings(folder, AppSettings{}));
-  EXPECT_EQ(LoadSettings(folder), AppSettings{});
+  EXPECT_EQ(LoadSettings(folder).settings, AppSettings{});
 }
 
-TEST_F(SettingsFileTest, MissingUnreadableOrOversizedFilesGiveDefaults) {
-  EXPECT_EQ(LoadSettings(folder), AppSettings{}); // no folder at all
+std::string FileText(const fs::path& path) {
+  std::string text(fs::file_size(path), '\0');
+  std::ifstream(path).read(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
+}
 
-  fs::create_directories(folder + "/settings.ini"); // a folder where the file should be
-  EXPECT_EQ(LoadSettings(folder), AppSettings{});
-  fs::remove_all(folder + "/settings.ini");
+// A missing file is a fresh start: the defaults, and nothing to tell. Whatever else stands at the name and
+// cannot be read gives the defaults too, but says why, and a save leaves it as it is and says why.
+TEST_F(SettingsFileTest, UnreadableFilesGiveDefaultsSayWhyAndAreNotReplacedBySaves) {
+  const std::string name = folder + "/settings.ini";
+  const struct {
+    const char* label;
+    std::function<void()> arrange; // nothing: no file at all
+    const char* refusal;           // a part of what is told; null: read, nothing to tell
+  } cases[] = {
+      {"no file", [] {}, nullptr},
+      {"a folder", [&] { fs::create_directories(name); }, "Is a directory"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); }, "Not a regular file"},
+      {"a file too large to be settings",
+       [&] { std::ofstream(name) << "[audio]\nbuffer_size = 128\n"
+                                 << std::string(kMaxSettingsBytes, ';'); },
+       "Larger than 65536 bytes"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root);
+    ASSERT_TRUE(MakeFolders(folder));
+    c.arrange();
+    const fs::file_status before = fs::symlink_status(name);
+    const auto sizeBefore = fs::is_regular_file(before) ? fs::file_size(name) : 0;
 
-  ASSERT_EQ(::mkfifo((folder + "/settings.ini").c_str(), 0600), 0); // must not block
-  EXPECT_EQ(LoadSettings(folder), AppSettings{});
-  fs::remove(folder + "/settings.ini");
-
-  {
-    std::ofstream big(folder + "/settings.ini");
-    big << "[audio]\nbuffer_size = 128\n" << std::string(kMaxSettingsBytes, ';');
+    const SettingsRead read = LoadSettings(folder);
+    EXPECT_EQ(read.settings, AppSettings{}) << c.label;
+    const SettingsSaveResult saved = SaveSettings(folder, Unusual());
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(read.refusal, "") << c.label;
+      EXPECT_TRUE(saved) << c.label << ": " << saved.failure;
+      EXPECT_EQ(LoadSettings(folder).settings, Unusual()) << c.label;
+      continue;
+    }
+    EXPECT_NE(read.refusal.find(c.refusal), std::string::npos) << c.label << ": " << read.refusal;
+    EXPECT_FALSE(saved) << c.label;
+    EXPECT_NE(saved.failure.find(c.refusal), std::string::npos) << c.label << ": " << saved.failure;
+    EXPECT_EQ(fs::symlink_status(name).type(), before.type()) << c.label << ": left as it was";
+    if (fs::is_regular_file(before)) {
+      EXPECT_EQ(fs::file_size(name), sizeBefore) << c.label << ": left as it was";
+    }
   }
-  EXPECT_EQ(LoadSettings(folder).audio.bufferSize, 512);
 }
 
 // A settings.ini kept elsewhere and linked in (as dotfile managers do) is read through the link, and a
 // save replaces the file it leads to, leaving the link; what a link leads to is held to the same guards
-// as the file itself.
-TEST_F(SettingsFileTest, ALinkToARegularFileIsReadAndSavedThroughWhileOtherLinksAreNot) {
+// as the file itself, and a link that leads to anything but a readable regular file is left alone.
+TEST_F(SettingsFileTest, ALinkToARegularFileIsReadAndSavedThroughWhileOtherLinksAreLeftAlone) {
   const fs::path kept = root / "dotfiles" / "settings.ini";
   const std::string name = folder + "/settings.ini";
   const struct {
     const char* label;
     std::function<void()> arrange;
-    bool readsSaved; // the first load sees what was written beforehand
-    bool staysLink;  // the save leaves the link in place
-    bool leadsToFifo = false;
+    const char* refusal; // a part of what is told; null: read and saved through
+    bool staysLink;      // the save leaves the link in place
   } cases[] = {
-      {"a plain file", [&] { ASSERT_TRUE(SaveSettings(folder, Unusual())); }, true, false},
+      {"a plain file", [&] { ASSERT_TRUE(SaveSettings(folder, Unusual())); }, nullptr, false},
       {"a link to a regular file",
        [&] {
          std::ofstream(kept) << FormatSettings(Unusual());
          fs::create_symlink(kept, name);
        },
-       true, true},
+       nullptr, true},
       {"a relative link to a regular file",
        [&] {
          std::ofstream(kept) << FormatSettings(Unusual());
          fs::create_symlink(fs::path("../../dotfiles/settings.ini"), name);
        },
-       true, true},
+       nullptr, true},
       {"a link to a FIFO",
        [&] {
          ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
          fs::create_symlink(kept, name);
        },
-       false, false, true},
-      {"a link to a device", [&] { fs::create_symlink("/dev/zero", name); }, false, false},
+       "Not a regular file", true},
+      {"a link to a device", [&] { fs::create_symlink("/dev/zero", name); }, "Not a regular file", true},
       {"a link to a file too large to be settings",
        [&] {
          std::ofstream(kept) << FormatSettings(Unusual()) << std::string(kMaxSettingsBytes, ';');
          fs::create_symlink(kept, name);
        },
-       false, true},
-      {"a dangling link", [&] { fs::create_symlink(kept, name); }, false, false},
+       "Larger than 65536 bytes", true},
+      {"a dangling link", [&] { fs::create_symlink(kept, name); }, "A link to a missing file", true},
+      {"a link loop",
+       [&] {
+         fs::create_symlink(name, kept);
+         fs::create_symlink(kept, name);
+       },
+       "Too many levels of symbolic links", true},
   };
   for (const auto& c : cases) {
     fs::remove_all(root);
     ASSERT_TRUE(MakeFolders(folder));
     fs::create_directories(kept.parent_path());
     c.arrange();
-    auto loaded = std::make_shared<AppSettings>();
+    const fs::file_status keptBefore = fs::symlink_status(kept);
+    const std::string keptTextBefore = fs::is_regular_file(keptBefore) ? FileText(kept) : "";
+    auto loaded = std::make_shared<SettingsRead>();
     const std::string where = folder;
     ASSERT_TRUE(RunWithTimeLimit([loaded, where] { *loaded = LoadSettings(where); }, std::chrono::seconds(5)))
         << c.label << ": the load hung";
-    EXPECT_EQ(*loaded, c.readsSaved ? Unusual() : AppSettings{}) << c.label;
+    EXPECT_EQ(loaded->settings, c.refusal == nullptr ? Unusual() : AppSettings{}) << c.label;
 
     AppSettings changed = Unusual();
     changed.audio.bufferSize = 64;
-    ASSERT_TRUE(SaveSettings(folder, changed)) << c.label;
-    EXPECT_EQ(LoadSettings(folder), changed) << c.label;
+    const SettingsSaveResult saved = SaveSettings(folder, changed);
     EXPECT_EQ(fs::is_symlink(name), c.staysLink) << c.label;
+    if (c.refusal != nullptr) {
+      EXPECT_NE(loaded->refusal.find(c.refusal), std::string::npos) << c.label << ": " << loaded->refusal;
+      EXPECT_FALSE(saved) << c.label;
+      EXPECT_NE(saved.failure.find(c.refusal), std::string::npos) << c.label << ": " << saved.failure;
+      EXPECT_EQ(fs::symlink_status(kept).type(), keptBefore.type())
+          << c.label << ": what it leads to is left";
+      if (fs::is_regular_file(keptBefore)) {
+        EXPECT_TRUE(FileText(kept) == keptTextBefore) << c.label << ": what it leads to is left";
+      }
+      continue;
+    }
+    EXPECT_EQ(loaded->refusal, "") << c.label;
+    ASSERT_TRUE(saved) << c.label << ": " << saved.failure;
+    EXPECT_EQ(LoadSettings(folder).settings, changed) << c.label;
     if (c.staysLink) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kept))) << c.label;
-      std::string keptText(fs::file_size(kept), '\0');
-      std::ifstream(kept).read(keptText.data(), static_cast<std::streamsize>(keptText.size()));
-      EXPECT_EQ(ParseSettings(keptText), changed) << c.label << ": the linked file holds the save";
+      EXPECT_EQ(ParseSettings(FileText(kept)), changed) << c.label << ": the linked file holds the save";
       EXPECT_FALSE(fs::exists(kept.string() + ".writing")) << c.label;
     } else {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << c.label;
     }
-    EXPECT_EQ(fs::is_fifo(kept), c.leadsToFifo) << c.label << ": the FIFO a link led to is left alone";
   }
+}
+
+// The user's choice of who may read the file outlives a save, whatever the umask; a file of our own is
+// readable by its owner alone.
+TEST_F(SettingsFileTest, ASaveKeepsTheModeOfTheFileItReplaces) {
+  const fs::path kept = root / "dotfiles" / "settings.ini";
+  const std::string name = folder + "/settings.ini";
+  const struct {
+    const char* label;
+    std::function<void()> arrange;
+    fs::path file; // the file whose mode is checked
+    fs::perms mode;
+  } cases[] = {
+      {"a new file", [] {}, name, fs::perms(0600)},
+      {"a plain file readable by its group",
+       [&] {
+         std::ofstream(name) << FormatSettings(Unusual());
+         fs::permissions(name, fs::perms(0640));
+       },
+       name, fs::perms(0640)},
+      {"a linked file readable by all",
+       [&] {
+         std::ofstream(kept) << FormatSettings(Unusual());
+         fs::permissions(kept, fs::perms(0644));
+         fs::create_symlink(kept, name);
+       },
+       kept, fs::perms(0644)},
+  };
+  const mode_t umaskBefore = ::umask(077); // the tightest a user may have
+  for (const auto& c : cases) {
+    fs::remove_all(root);
+    ASSERT_TRUE(MakeFolders(folder));
+    fs::create_directories(kept.parent_path());
+    c.arrange();
+    EXPECT_TRUE(SaveSettings(folder, AppSettings{})) << c.label;
+    EXPECT_EQ(LoadSettings(folder).settings, AppSettings{}) << c.label;
+    EXPECT_EQ(fs::status(c.file).permissions(), c.mode) << c.label;
+  }
+  ::umask(umaskBefore);
+}
+
+// A file the user may not read is neither read nor replaced. Root reads every file, so as root the check
+// runs in a child process that has become "nobody": the permissions then bind it as they bind a user.
+TEST_F(SettingsFileTest, AFileTheUserMayNotReadIsToldAndNotReplaced) {
+  const std::string name = folder + "/settings.ini";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                             ::setresuid(65534, 65534, 65534) != 0)) {
+      std::fprintf(stderr, "could not become nobody\n");
+      std::_Exit(2);
+    }
+    bool ok = MakeFolders(folder);
+    std::ofstream(name) << FormatSettings(Unusual());
+    ok = ok && ::chmod(name.c_str(), 0) == 0;
+    const SettingsRead read = LoadSettings(folder);
+    const SettingsSaveResult saved = SaveSettings(folder, AppSettings{});
+    std::fprintf(stderr, "read: '%s'; save: '%s'\n", read.refusal.c_str(), saved.failure.c_str());
+    ok = ok && read.settings == AppSettings{} && read.refusal == std::strerror(EACCES) && !saved &&
+         saved.failure.find(std::strerror(EACCES)) != std::string::npos;
+    std::_Exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  fs::permissions(name, fs::perms(0600)); // for the check's own read
+  EXPECT_EQ(FileText(name), FormatSettings(Unusual())) << "the file is left as it was";
 }
 
 // What stands under the temporary name (left by a crash, or planted) is neither waited on nor written
@@ -180,7 +302,7 @@ TEST_F(SettingsFileTest, WhateverStandsAtTheTemporaryNameNeitherBlocksTheSaveNor
     EXPECT_TRUE(returned) << c.label;
     EXPECT_TRUE(saved->load()) << c.label;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/settings.ini"))) << c.label;
-    EXPECT_EQ(LoadSettings(folder), Unusual()) << c.label;
+    EXPECT_EQ(LoadSettings(folder).settings, Unusual()) << c.label;
     EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << c.label;
     std::string victimText;
     std::getline(std::ifstream(victim), victimText);

@@ -12,13 +12,22 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -379,12 +388,120 @@ TEST(RenderTool, RejectsBadCommandLinesWithAMessage) {
       {files + "--speed=2", 1, "unknown option"},
       {inputPath, 1, "expected an input and an output file"},
       {TempPath("missing.wav") + " " + outputPath, 2, "cannot read"},
+      // The render's temporary name, beside the output, is longer than a file name may be: the message
+      // says why, for any user.
+      {inputPath + " " + TempPath(std::string(250, 'o') + ".wav"), 2, "File name too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const RunResult run = RunTool(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+}
+
+// The render takes the output's place as the file that was there would have been written over: through a
+// link to wherever it leads, with the mode the user gave the file; a new file gets the mode any program's
+// new file gets.
+TEST(RenderTool, TheRenderTakesTheOutputsPlaceThroughLinksAndWithItsMode) {
+  namespace fs = std::filesystem;
+  const std::string inputPath = TempPath("in_place.wav");
+  GeneratedInput(inputPath);
+  const std::string settings = " FLAVOR=CREAM CUTOFF=700";
+  const std::string referencePath = TempPath("reference.wav");
+  ASSERT_EQ(RunTool(inputPath + " " + referencePath + settings).exitCode, 0);
+  const std::string reference = FileBytes(referencePath);
+  const fs::path folder = TempPath("outputs");
+  const fs::path output = folder / "out.wav";
+  const fs::path elsewhere = folder / "kept" / "take.wav";
+  const mode_t umaskNow = ::umask(022);
+  ::umask(umaskNow);
+  const auto old = [](const fs::path& path, fs::perms mode) {
+    std::ofstream(path) << "old";
+    fs::permissions(path, mode);
+  };
+  const struct {
+    const char* label;
+    std::function<void()> arrange;
+    bool link;      // out.wav stays a link to `elsewhere`
+    fs::perms mode; // of the file that holds the render
+  } cases[] = {
+      {"a new file", [] {}, false, fs::perms(0666 & ~umaskNow)},
+      {"a file readable by its group", [&] { old(output, fs::perms(0640)); }, false, fs::perms(0640)},
+      {"a link to a file",
+       [&] {
+         old(elsewhere, fs::perms(0600));
+         fs::create_symlink("kept/take.wav", output);
+       },
+       true, fs::perms(0600)},
+      {"a link to a file not made yet", [&] { fs::create_symlink(elsewhere, output); }, true,
+       fs::perms(0666 & ~umaskNow)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(folder);
+    fs::create_directories(elsewhere.parent_path());
+    c.arrange();
+    const RunResult run = RunTool(inputPath + " " + output.string() + settings);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(fs::is_symlink(output), c.link);
+    const fs::path holder = c.link ? elsewhere : output;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(holder)));
+    EXPECT_TRUE(FileBytes(holder.string()) == reference);
+    EXPECT_EQ(fs::status(holder).permissions(), c.mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+        << "nothing but out.wav and the link's folder";
+  }
+}
+
+// Ctrl+C or a SIGTERM in the middle of a long render leaves no partial render behind: the temporary file
+// goes, the output stays as it was, and the tool ends as killed by that signal, as a shell expects.
+TEST(RenderTool, AnInterruptedRenderRemovesItsTemporaryFile) {
+  namespace fs = std::filesystem;
+  const std::string inputPath = TempPath("in_long.wav");
+  Audio audio{48000, 2, 0, {}};
+  for (int i = 0; i < 48000 * 30; ++i) {
+    const float saw = static_cast<float>(0.3 * (std::fmod(i * 110.0 / 48000.0, 1.0) - 0.5));
+    audio.interleaved.push_back(saw);
+    audio.interleaved.push_back(-saw);
+  }
+  ASSERT_TRUE(WriteWav(inputPath, audio));
+  const fs::path folder = TempPath("interrupted");
+  const fs::path output = folder / "out.wav";
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(::strsignal(signal));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(output) << "old";
+    // The slowest flavor at 4x: seconds of work, far more than the wait for the temporary file.
+    const std::string tool = TARRAGON_RENDER_TOOL;
+    const std::string outputText = output.string();
+    std::vector<const char*> argv = {tool.c_str(),    inputPath.c_str(), outputText.c_str(),
+                                     "FLAVOR=SCREAM", "PROCESSING=1",    nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&child, tool.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()), environ),
+        0);
+    const auto temporaryExists = [&] {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() != "out.wav") {
+          return true;
+        }
+      }
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool seen = false;
+    while (!(seen = temporaryExists()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(seen) << "the render's temporary file never appeared";
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    EXPECT_FALSE(temporaryExists()) << "a partial render was left behind";
+    EXPECT_EQ(FileBytes(output.string()), "old");
   }
 }
 

@@ -5,12 +5,11 @@
 
 #include "engine/engine.h"
 #include "tools/render/chunked_sound_file.h"
+#include "tools/render/interruption.h"
+#include "tools/render/pending_output.h"
 #include "tools/render/render_args.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,7 +17,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -60,56 +58,7 @@ std::vector<NoteChange> NoteChanges(const std::vector<render::NoteEvent>& notes,
   return changes;
 }
 
-// The render is written beside the output and takes its name only once whole: a file cut short would pass
-// for a whole render, a failed render must not destroy a file that was there, and the input may be the
-// output itself (read while the render is written).
-class PendingOutput {
-public:
-  explicit PendingOutput(std::string path) : mPath(std::move(path)), mTemporary(mPath + ".XXXXXX") {}
-  ~PendingOutput() {
-    if (mFile.handle != nullptr) {
-      sf_close(mFile.handle);
-    }
-    if (mCreated) {
-      std::remove(mTemporary.c_str());
-    }
-  }
-  PendingOutput(const PendingOutput&) = delete;
-  PendingOutput& operator=(const PendingOutput&) = delete;
-
-  // Makes the file beside the output, in `info`'s format; null when it cannot be made.
-  SNDFILE* Open(SF_INFO info) {
-    const int fd = mkstemp(mTemporary.data());
-    if (fd < 0) {
-      return nullptr;
-    }
-    mCreated = true;
-    // As a file created by name would be: mkstemp makes it readable by its owner alone.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    mFile.handle = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    return mFile.handle;
-  }
-  // Gives the whole render the output's name; false when that fails (the render is then removed).
-  [[nodiscard]] bool Keep() {
-    sf_close(mFile.handle);
-    mFile.handle = nullptr;
-    if (std::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
-      return false;
-    }
-    mCreated = false;
-    return true;
-  }
-
-private:
-  std::string mPath;
-  std::string mTemporary;
-  bool mCreated = false;
-  SoundFile mFile;
-};
-
-enum class RenderStatus { Done, InputEndedEarly, WriteFailed };
+enum class RenderStatus { Done, InputEndedEarly, WriteFailed, Interrupted };
 
 // Calls of at most kBlockFrames, each also ended where a note starts or ends; the calls do not depend on
 // how the file is read, so a render is the same whatever the chunk size.
@@ -121,6 +70,9 @@ RenderStatus Render(fe::Engine& engine, long long frames, render::ChunkedInput& 
   std::size_t next = 0;
   long long pos = 0;
   while (pos < frames) {
+    if (render::Interrupted()) {
+      return RenderStatus::Interrupted;
+    }
     while (next < changes.size() && changes[next].frame <= pos) {
       const NoteChange& c = changes[next++];
       if (c.on) {
@@ -190,11 +142,17 @@ int main(int argc, char** argv) {
   outInfo.samplerate = inInfo.samplerate;
   outInfo.channels = inInfo.channels;
   outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  PendingOutput output(request.outputPath);
+  // Noted before the render's file exists, so that it never outlives an interruption.
+  render::NoteInterruptions();
+  render::PendingOutput output(request.outputPath);
   SNDFILE* const outputFile = output.Open(outInfo);
   if (outputFile == nullptr) {
+    output.Discard();
+    if (render::Interrupted()) {
+      render::EndAsInterrupted();
+    }
     std::fprintf(stderr, "tarragon-render: cannot write '%s': %s\n", request.outputPath.c_str(),
-                 sf_strerror(nullptr));
+                 output.Failure().c_str());
     return 2;
   }
   // libsndfile's PEAK chunk carries the time of writing, which would make two renders of the same input
@@ -213,9 +171,16 @@ int main(int argc, char** argv) {
   case RenderStatus::WriteFailed:
     std::fprintf(stderr, "tarragon-render: writing '%s' failed\n", request.outputPath.c_str());
     return 2;
+  case RenderStatus::Interrupted:
+    break;
+  }
+  if (render::Interrupted()) {
+    output.Discard();
+    render::EndAsInterrupted();
   }
   if (!output.Keep()) {
-    std::fprintf(stderr, "tarragon-render: writing '%s' failed\n", request.outputPath.c_str());
+    std::fprintf(stderr, "tarragon-render: writing '%s' failed: %s\n", request.outputPath.c_str(),
+                 output.Failure().c_str());
     return 2;
   }
   return 0;
