@@ -439,8 +439,8 @@ TEST_F(EditorPrompts, HidingTheHostsWindowOrRemovingTheViewLeavesNoRunnerBehind)
       }
     } else {
       HideHostWindow(kWithdrawn);
-      (void)loop.serve([&] { return !leftBehind(runner) || std::chrono::steady_clock::now() > deadline; },
-                       kPatience);
+      (void)loop.RunUntil([&] { return !leftBehind(runner) || std::chrono::steady_clock::now() > deadline; },
+                          kPatience);
     }
     EXPECT_TRUE(Gone(pid)) << how;
     EXPECT_FALSE(leftBehind(runner)) << how << ": the runner " << runner << " is still a child of the host";
