@@ -152,15 +152,21 @@ void PopupMenuView::HandleWheel(float d) {
 bool PopupMenuView::MoveHighlight(int virtualKey) {
   const int n = mMenu.NItems();
   const auto enabled = [this](int i) { return mMenu.GetItem(i)->GetEnabled(); };
+  // With nothing highlighted yet, the arrows step from the present choice, as in any list that shows one;
+  // at its end of the list they stay on it.
+  int from = mHover;
+  for (int i = 0; i < n && from < 0; ++i) {
+    from = mMenu.GetItem(i)->GetChecked() && enabled(i) ? i : -1;
+  }
   int next = -1;
   switch (virtualKey) {
   case vk::kDown:
-    for (int i = mHover + 1; i < n && next < 0; ++i) {
+    for (int i = from + 1; i < n && next < 0; ++i) {
       next = enabled(i) ? i : -1;
     }
     break;
   case vk::kUp:
-    for (int i = (mHover < 0 ? n : mHover) - 1; i >= 0 && next < 0; --i) {
+    for (int i = (from < 0 ? n : from) - 1; i >= 0 && next < 0; --i) {
       next = enabled(i) ? i : -1;
     }
     break;
@@ -176,6 +182,9 @@ bool PopupMenuView::MoveHighlight(int virtualKey) {
     break;
   default:
     return false;
+  }
+  if (next < 0 && mHover < 0) {
+    next = from;
   }
   if (next >= 0) {
     mHover = next;

@@ -40,8 +40,8 @@ public:
   void ScrollIntoView(int index);
   // The wheel over the menu: d in notches, positive (away from the user) shows earlier items.
   void HandleWheel(float d);
-  // Up/Down move the highlight over the enabled items, Home/End jump to the first/last one. False for
-  // other keys.
+  // Up/Down move the highlight over the enabled items (with none highlighted yet, from the checked one),
+  // Home/End jump to the first/last one. False for other keys.
   bool MoveHighlight(int virtualKey);
   int Hover() const { return mHover; }
   IControl& Control() const { return mControl; }

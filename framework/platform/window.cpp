@@ -62,12 +62,16 @@ void WindowRegistry::EndModal(const TopLevel* modal) {
 }
 
 bool WindowRegistry::AcceptsInput(const TopLevel* window, const RunLoop* loop) const {
+  return BlockingModal(window, loop) == nullptr;
+}
+
+const TopLevel* WindowRegistry::BlockingModal(const TopLevel* window, const RunLoop* loop) const {
   for (auto it = mModals.rbegin(); it != mModals.rend(); ++it) {
     if (it->scope == nullptr || loop == nullptr || it->scope == loop) {
-      return IsOwnedBy(window, it->window);
+      return IsOwnedBy(window, it->window) ? nullptr : it->window;
     }
   }
-  return true;
+  return nullptr;
 }
 
 bool IsInputEvent(EventType type) {

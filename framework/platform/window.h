@@ -66,6 +66,8 @@ public:
   void EndModal(const TopLevel* modal);
   // `loop`: the loop that serves the window (null: every modal prompt counts).
   [[nodiscard]] bool AcceptsInput(const TopLevel* window, const RunLoop* loop = nullptr) const;
+  // The modal prompt that keeps input from `window` now, or null when it takes input.
+  [[nodiscard]] const TopLevel* BlockingModal(const TopLevel* window, const RunLoop* loop = nullptr) const;
 
 private:
   // Tells each window that `owner` owns directly, and that is still listed when its turn comes.

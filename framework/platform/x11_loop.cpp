@@ -57,6 +57,7 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
       window.HandleXEmbed(xe.xclient);
       continue;
     }
+    window.PassFocusToBlockingDialog(xe);
     if (xe.type == PropertyNotify && xe.xproperty.atom == mNative->atoms.netWmState) {
       window.WindowManagerStateChanged();
       continue;

@@ -60,6 +60,9 @@ public:
   void HolderChanged();
   // A window manager changed the top-level window's state (_NET_WM_STATE).
   void WindowManagerStateChanged();
+  // A press on this window or the focus coming to it: while a modal dialog of ours keeps input from this
+  // window, the dialog asks a window manager to give it the focus back.
+  void PassFocusToBlockingDialog(const XEvent& xe);
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
   ::Window FocusReturnTarget() const;

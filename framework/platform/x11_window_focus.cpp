@@ -18,10 +18,11 @@ constexpr unsigned long kXEmbedMapped = 1 << 0;
 } // namespace
 
 long X11Window::EventMask(bool holdingFocus) const {
-  // A top-level window hears of the state a window manager gives it (see LeaveFullscreen).
+  // A top-level window hears of the state a window manager gives it (see LeaveFullscreen), and of the focus
+  // (see PassFocusToBlockingDialog).
   const long always = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                       EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
-                      (mOptions.parent == 0 ? PropertyChangeMask : NoEventMask);
+                      (mOptions.parent == 0 ? PropertyChangeMask | FocusChangeMask : NoEventMask);
   return !mInForeignWindow || holdingFocus ? always | KeyPressMask | KeyReleaseMask : always;
 }
 

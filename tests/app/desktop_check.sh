@@ -1,17 +1,20 @@
 #!/bin/sh
 # The standalone program among other windows under a window manager: an X server of its own (Xvfb on a
-# free display) with openbox, and no audio server (the program runs without audio). As a user meets it:
+# free display) with openbox (or the window manager named), and no audio server (the program runs without
+# audio). As a user meets it:
 # - keys go to the open menu or text field whenever the main window has the focus, wherever the pointer
 #   is (over the menu bar, or off the window);
 # - a click on a menu title shows the menu at once, without the pointer moving;
 # - the window publishes its one size (min = max, following COMPACT and EXPAND), its class and process,
 #   so a maximise request leaves it as it is;
 # - About and Preferences belong to the main window (transient, modal dialogs), open centred over it and
-#   stay above it, with the focus, after a click on it.
+#   stay above it, with the focus, after a click on it (also under a window manager that gives the focus to
+#   the clicked window whatever dialog is modal for it: icewm).
 # Every check runs and reports; the script fails when any did.
-# Usage: desktop_check.sh <path of Tarragon>
+# Usage: desktop_check.sh <path of Tarragon> [openbox|icewm]
 set -u
 APP=$1
+WM=${2:-openbox}
 . "$(dirname "$0")/check_common.sh"
 APP_PID=
 FAILURES=0
@@ -23,15 +26,18 @@ bad() {
   FAILURES=$((FAILURES + 1))
 }
 
-# --- the desktop: Xvfb picks a free display and writes its number; openbox says when it manages
+# --- the desktop: Xvfb picks a free display and writes its number; the window manager says when it manages
 Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
 PIDS="$PIDS $!"
 wait_for 300 test -s "$WORK/display" || fail "Xvfb did not start"
 DISPLAY=:$(cat "$WORK/display")
 export DISPLAY
-openbox --sm-disable > "$WORK/openbox.log" 2>&1 &
+case $WM in
+openbox) openbox --sm-disable > "$WORK/wm.log" 2>&1 & ;;
+*) "$WM" > "$WORK/wm.log" 2>&1 & ;;
+esac
 PIDS="$PIDS $!"
-wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "$WM did not start"
 
 # --- helpers
 # "x y width height" of a window's inside, on the screen.
@@ -127,12 +133,12 @@ EOF
   bad "the size hints are not the window's size ${MW}x${MH}: '$(size_hints "$MAIN")'"
 xprop -id "$MAIN" WM_CLASS | grep -q '= "tarragon", "Tarragon"$' || bad "WM_CLASS: $(xprop -id "$MAIN" WM_CLASS)"
 xprop -id "$MAIN" _NET_WM_PID | grep -q "= $APP_PID\$" || bad "_NET_WM_PID: $(xprop -id "$MAIN" _NET_WM_PID)"
-# openbox maximises on a double click on the title bar.
+# openbox and icewm maximise on a double click on the title bar.
 xdotool mousemove $((MX + MW / 2)) $((MY - 8)) click --repeat 2 --delay 100 1
 sleep 0.8
 set -- $(geometry "$MAIN")
 [ "$3x$4" = "${MW}x${MH}" ] || bad "a maximise request made the window $3x$4 instead of ${MW}x${MH}"
-# openbox may have moved it while maximising: where the window is now counts from here.
+# The window manager may have moved it while maximising: where the window is now counts from here.
 read -r MX MY MW MH <<EOF
 $(geometry "$MAIN")
 EOF

@@ -196,6 +196,87 @@ TEST(Dialogs, EscapeCancelsAndReturnMeansOk) {
   }
 }
 
+// In the Preferences' choice lists the first Up or Down moves from the checked item (the saved choice), as
+// the keys of a user who opens a list and steps to the next entry expect; Return chooses, and Return again
+// means OK.
+TEST(Dialogs, FirstArrowKeyInAChoiceListMovesFromTheCheckedItem) {
+  constexpr float kMidiInputDevice = 304.f; // the middles of the MIDI rows
+  constexpr float kMidiInputChannel = 334.f;
+  constexpr float kMidiOutputDevice = 364.f;
+  constexpr float kMidiOutputChannel = 394.f;
+  using platform::vk::kDown;
+  using platform::vk::kUp;
+  const struct {
+    const char* name;
+    float row;
+    std::vector<int> keys;
+    std::string applied; // the MIDI settings handed out on OK
+  } cases[] = {
+      {"input channel 7, Down Down Down", kMidiInputChannel, {kDown, kDown, kDown}, "b 10 d 7"},
+      {"input channel 7, Up", kMidiInputChannel, {kUp}, "b 6 d 7"},
+      {"output channel 7, Down", kMidiOutputChannel, {kDown}, "b 7 d 8"},
+      {"input device b, Down", kMidiInputDevice, {kDown}, "c 7 d 7"},
+      {"output device d, Up", kMidiOutputDevice, {kUp}, "b 7 c 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::HeadlessSystem system;
+    AppSettings saved;
+    saved.midi.inputDevice = "b";
+    saved.midi.inputChannel = 7;
+    saved.midi.outputDevice = "d";
+    saved.midi.outputChannel = 7;
+    DeviceCatalog catalog;
+    catalog.driverTypes = [] { return std::vector<std::string>{"JACK"}; };
+    catalog.audioDevices = [](const std::string&) { return std::vector<AudioDeviceInfo>{}; };
+    catalog.midiInputs = [](const std::string&) { return std::vector<std::string>{"a", "b", "c"}; };
+    catalog.midiOutputs = [](const std::string&) { return std::vector<std::string>{"c", "d", "e"}; };
+    bool sent = false;
+    int ticks = 0;
+    system.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
+      platform::HeadlessWindow* dialog = nullptr;
+      for (platform::HeadlessWindow* w : system.Windows()) {
+        if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
+          dialog = w;
+        }
+      }
+      if (dialog == nullptr) {
+        return;
+      }
+      if (++ticks == 20) {
+        dialog->Cancel();
+      }
+      if (sent) {
+        return;
+      }
+      sent = true;
+      const auto send = [dialog, &c](platform::EventType type, int key = 0) {
+        platform::Event e;
+        e.type = type;
+        e.button = platform::MouseButton::Left;
+        e.x = 300.f; // over the list's choice box
+        e.y = c.row;
+        e.vk = key;
+        dialog->Send(e);
+      };
+      send(platform::EventType::MouseDown);
+      send(platform::EventType::MouseUp);
+      for (const int key : c.keys) {
+        send(platform::EventType::KeyDown, key);
+      }
+      send(platform::EventType::KeyDown, platform::vk::kReturn); // chooses
+      send(platform::EventType::KeyDown, platform::vk::kReturn); // OK
+    });
+    std::string applied;
+    RunPreferencesDialog(system, nullptr, saved, catalog, [&applied](const AppSettings& s) {
+      applied = s.midi.inputDevice + " " + std::to_string(s.midi.inputChannel) + " " + s.midi.outputDevice +
+                " " + std::to_string(s.midi.outputChannel);
+      return std::string();
+    });
+    EXPECT_EQ(applied, c.applied);
+  }
+}
+
 // Where the server sets the rate and buffer size for every client (JACK), the Preferences show what it
 // runs at, not saved values it does not use, and offer no choice; elsewhere they offer the choices.
 TEST(Dialogs, RateAndBufferSizeShowWhatTheServerRunsAt) {

@@ -201,6 +201,35 @@ TEST_F(Dispatch, OpenMenuTakesTheMouseAndOutsidePressOrEscapeDismissesIt) {
   EXPECT_EQ(menu.GetChosenItemIdx(), 1);
 }
 
+// The first Up or Down moves from the checked item, over separators and disabled items, and stays on it at
+// its end of the list; with none checked it starts from the top or the bottom. Return chooses.
+TEST_F(Dispatch, FirstArrowKeyMovesFromTheCheckedItem) {
+  auto* knob = Add(IRECT{0, 0, 100, 100}, 0);
+  IPopupMenu menu("m");
+  menu.AddItem("a");                              // 0
+  menu.AddSeparator();                            // 1
+  menu.AddItem("b");                              // 2
+  menu.AddItem("c", IPopupMenu::Item::kDisabled); // 3
+  menu.AddItem("d");                              // 4
+  const struct {
+    int checked; // -1: none
+    int key;
+    int chosen;
+  } cases[] = {
+      {-1, vk::kDown, 0}, {-1, vk::kUp, 4},  {2, vk::kDown, 4},
+      {2, vk::kUp, 0},    {4, vk::kDown, 4}, {0, vk::kUp, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "checked " << c.checked << ", key " << c.key);
+    menu.CheckItemAlone(c.checked);
+    log.clear();
+    g.CreatePopupMenu(*knob, menu, IRECT{0, 0, 10, 10});
+    EXPECT_TRUE(g.InjectKey(IKeyPress("", c.key)));
+    EXPECT_TRUE(g.InjectKey(IKeyPress("", vk::kReturn)));
+    EXPECT_EQ(log, (Log{"menu " + std::to_string(c.chosen)}));
+  }
+}
+
 // A menu taller than the editor stays inside it and scrolls, so that each of its items can be reached by
 // the wheel, by the scroll arrows at its ends, by the arrow keys, and by the driver's choice of an item.
 TEST_F(Dispatch, MenuTallerThanTheEditorScrollsEveryItemIntoReach) {

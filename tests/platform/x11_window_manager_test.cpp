@@ -1,17 +1,22 @@
 // The X11 backend's top-level windows under a real window manager (icewm, which puts a client two window
 // levels inside its frame): a prompt's program's window is kept above ours, a prompt of a window embedded in
-// a host's window ends when the host hides that window (not when the window manager does), and a window asked
-// into fullscreen keeps its one size. Run by under_window_manager.sh on an X server (xvfb-run).
-#include "framework/prompt/modal_process.h"
+// a host's window ends when the host hides that window (not when the window manager does), a window asked
+// into fullscreen keeps its one size, and a modal dialog takes the focus back from the window it blocks
+// (icewm gives the focus to a clicked window whatever dialog is modal for it). Run by
+// under_window_manager.sh on an X server (xvfb-run).
+#include "framework/platform/key_codes.h"
 #include "framework/platform/x11_system.h"
+#include "framework/prompt/modal_process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -254,6 +259,105 @@ TEST_F(UnderWindowManager, AWindowAskedIntoFullscreenLeavesItAndKeepsItsSize) {
   Serve([] { return false; }, 300ms);
   EXPECT_FALSE(isFullscreen());
   EXPECT_EQ(size(), std::make_pair(200, 150));
+}
+
+// While a modal dialog runs, a click on the window it blocks, or the window manager activating that window
+// another way (a taskbar's button), leaves the focus with the dialog: the Escape typed next reaches it.
+TEST_F(UnderWindowManager, AModalDialogTakesTheFocusBackFromTheWindowItBlocks) {
+  platform::WindowOptions options;
+  options.width = 120;
+  options.height = 80;
+  options.kind = platform::WindowKind::Dialog;
+  options.title = "dialog";
+  options.owner = window.get();
+  const std::unique_ptr<platform::Window> dialog = system->CreateWindow(options);
+  ASSERT_TRUE(dialog->Realize());
+  bool escapeReachedTheDialog = false;
+  dialog->SetHandler([&](const platform::Event& e) {
+    escapeReachedTheDialog =
+        escapeReachedTheDialog || (e.type == platform::EventType::KeyDown && e.vk == platform::vk::kEscape);
+    return true;
+  });
+  dialog->Show();
+  const auto dialogId = static_cast<::Window>(dialog->NativeHandle());
+  const Atom netActiveWindow = XInternAtom(look, "_NET_ACTIVE_WINDOW", False);
+  const auto activeWindow = [&] {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ::Window active = 0;
+    if (XGetWindowProperty(look, DefaultRootWindow(look), netActiveWindow, 0, 1, False, XA_WINDOW, &type,
+                           &format, &items, &after, &data) == Success &&
+        type == XA_WINDOW && items == 1) {
+      active = *reinterpret_cast<const ::Window*>(data);
+    }
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return active;
+  };
+  const auto dialogHasTheKeys = [&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(look, &focus, &revert);
+    return activeWindow() == dialogId && focus == dialogId;
+  };
+  const platform::ModalScope modal(dialog.get());
+
+  // The window manager's answer to each way: it gives the blocked window the focus (seen as it happens; the
+  // dialog may have taken it back before the active window is read).
+  XSelectInput(look, Id(), FocusChangeMask);
+  XSync(look, False);
+  bool ownerFocused = false;
+  const auto ownerWasFocused = [&] {
+    while (XPending(look) > 0) {
+      XEvent e{};
+      XNextEvent(look, &e);
+      ownerFocused =
+          ownerFocused || (e.type == FocusIn && e.xfocus.window == Id() && e.xfocus.detail != NotifyPointer &&
+                           e.xfocus.detail != NotifyVirtual && e.xfocus.detail != NotifyNonlinearVirtual);
+    }
+    return ownerFocused;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } ways[] = {
+      // Off the dialog, which opens centred over its owner.
+      {"a click on it",
+       [&] {
+         const std::string click = "xdotool mousemove --window " + std::to_string(Id()) + " 10 140 click 1";
+         ASSERT_EQ(std::system(click.c_str()), 0);
+       }},
+      {"a taskbar's activation",
+       [&] {
+         XEvent ask{};
+         ask.xclient.type = ClientMessage;
+         ask.xclient.window = Id();
+         ask.xclient.message_type = netActiveWindow;
+         ask.xclient.format = 32;
+         ask.xclient.data.l[0] = 2; // from a pager or taskbar
+         ask.xclient.data.l[1] = CurrentTime;
+         XSendEvent(look, DefaultRootWindow(look), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                    &ask);
+         XFlush(look);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    dialog->Raise();
+    ASSERT_TRUE(Serve(dialogHasTheKeys, 20s)) << "the dialog is active before";
+    ownerWasFocused();
+    ownerFocused = false;
+    escapeReachedTheDialog = false;
+    way.act();
+    ASSERT_TRUE(Serve(ownerWasFocused, 20s)) << "the window manager focused the blocked window";
+    EXPECT_TRUE(Serve(dialogHasTheKeys, 20s)) << "the dialog did not take the focus back";
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    EXPECT_TRUE(Serve([&] { return escapeReachedTheDialog; }, 5s)) << "Escape did not reach the dialog";
+  }
 }
 
 } // namespace
