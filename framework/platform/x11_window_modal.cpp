@@ -1,5 +1,7 @@
 #include "framework/platform/x11_window.h"
 
+#include "framework/platform/x11_client_message.h"
+
 namespace platform {
 namespace {
 
@@ -28,16 +30,9 @@ void X11Window::PassFocusToBlockingDialog(const XEvent& xe) {
     return;
   }
   constexpr long kFromApplication = 1;
-  Display* d = XDisplay();
-  XEvent activate{};
-  activate.xclient.type = ClientMessage;
-  activate.xclient.window = dialog->mId;
-  activate.xclient.message_type = Atoms().netActiveWindow;
-  activate.xclient.format = 32;
-  activate.xclient.data.l[0] = kFromApplication;
-  activate.xclient.data.l[1] = static_cast<long>(time);
-  activate.xclient.data.l[2] = static_cast<long>(TopLevelHandle()); // our window the user acted on
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+  SendToWindowManager(XDisplay(), dialog->mId, Atoms().netActiveWindow,
+                      {kFromApplication, static_cast<long>(time),
+                       static_cast<long>(TopLevelHandle())}); // our window the user acted on
   mSystem.RequestsSent();
 }
 
