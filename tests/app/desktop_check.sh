@@ -1,6 +1,7 @@
 #!/bin/sh
-# The standalone program among other windows under a window manager: an X server of its own (Xvfb on a
-# free display) with openbox, and no audio server (the program runs without audio). As a user meets it:
+# The standalone program among other windows under a window manager: an X server of its own (run through
+# tests/support/with_x_server.sh) with openbox, and no audio server (the program runs without audio). As a
+# user meets it:
 # - keys go to the open menu or text field whenever the main window has the focus, wherever the pointer
 #   is (over the menu bar, or off the window);
 # - a click on a menu title shows the menu at once, without the pointer moving;
@@ -9,7 +10,7 @@
 # - About and Preferences belong to the main window (transient, modal dialogs), open centred over it and
 #   stay above it, with the focus, after a click on it.
 # Every check runs and reports; the script fails when any did.
-# Usage: desktop_check.sh <path of Tarragon>
+# Usage: with_x_server.sh 1600x1000x24 desktop_check.sh <path of Tarragon>
 set -u
 APP=$1
 . "$(dirname "$0")/check_common.sh"
@@ -23,12 +24,7 @@ bad() {
   FAILURES=$((FAILURES + 1))
 }
 
-# --- the desktop: Xvfb picks a free display and writes its number; openbox says when it manages
-Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
-PIDS="$PIDS $!"
-wait_for 300 test -s "$WORK/display" || fail "Xvfb did not start"
-DISPLAY=:$(cat "$WORK/display")
-export DISPLAY
+# --- the desktop: openbox says when it manages
 openbox --sm-disable > "$WORK/openbox.log" 2>&1 &
 PIDS="$PIDS $!"
 wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
