@@ -339,7 +339,8 @@ TEST_F(EditorPrompts, RemovingTheViewWhileTheChooserIsOpenEndsItAndLeavesTheHost
   view->setFrame(nullptr);
   EXPECT_EQ(view->release(), 0u);
   view = nullptr;
-  EXPECT_TRUE(Gone(pid)) << "the chooser process is ended by its pid";
+  // Ended at once, but gone only once its parent, the runner, ended too and the chooser was reaped.
+  EXPECT_TRUE(loop.serve([&] { return Gone(pid); }, kPatience)) << "the chooser process is ended by its pid";
   EXPECT_FALSE(Answered());
   EXPECT_TRUE(loop.descriptors.empty()) << "every handler of the plug-in's is unregistered";
   EXPECT_TRUE(loop.timers.empty());
