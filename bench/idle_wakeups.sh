@@ -7,7 +7,7 @@
 set -u
 APP=$1
 SECONDS_TO_COUNT=${2:-10}
-SESSION_NAME=idle SCREEN=1024x768x24
+SCREEN=1024x768x24
 . "$(dirname "$0")/desktop_session.sh"
 
 "$APP" > "$WORK/app.log" 2>&1 &

@@ -9,7 +9,7 @@ set -u
 BUILD=$1
 IDLE=${2:-10}
 APP=$(realpath "$BUILD/app/Tarragon")
-SESSION_NAME=memory SCREEN=1280x1024x24
+SCREEN=1280x1024x24
 . "$(dirname "$0")/desktop_session.sh"
 
 # The driver reads its script 1.5 s after the editor opens; it waits out the idle span first, so the

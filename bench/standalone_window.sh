@@ -9,7 +9,7 @@ BUILD=$1
 RUNS=${2:-7}
 APP=$BUILD/app/Tarragon
 TIMER=$BUILD/bench/tarragon-window-shown
-SESSION_NAME=window SCREEN=1280x1024x24
+SCREEN=1280x1024x24
 . "$(dirname "$0")/desktop_session.sh"
 
 times=""

@@ -4,8 +4,8 @@
 // timers at their registered intervals). After a settling pause, counts over a few seconds how often the
 // plug-in makes the host's UI thread wake up (timer ticks and descriptor callbacks), and the UI thread's
 // CPU time: once with nothing moving, once while the host sends CUTOFF's value unchanged 50 times a second
-// (automation played back with the transport stopped). Needs an X display (run under xvfb-run);
-// bench/README.md gives the figures.
+// (automation played back with the transport stopped). Needs an X display (run under
+// tests/support/with_x_server.sh); bench/README.md gives the figures.
 // Usage: tarragon-vst3-idle-bench [seconds, default 10] [path of the bundle's .so, default the built one]
 
 #include "host_loop.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   const char* bundle = argc > 2 ? argv[2] : TARRAGON_BUNDLE_SO;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fprintf(stderr, "no X display (run under xvfb-run)\n");
+    std::fprintf(stderr, "no X display (run under tests/support/with_x_server.sh)\n");
     return 1;
   }
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0);

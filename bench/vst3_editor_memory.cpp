@@ -3,8 +3,8 @@
 // Reads the process's resident memory (VmRSS) with one editor open after an idle wait, after the host
 // switched that editor through every flavor (as automation would), after nine more instances opened
 // their editors beside it, and after every editor closed again (the instances stay, as in a session). Needs
-// an X display (run under xvfb-run); bench/README.md gives the figures. Usage: tarragon-vst3-memory-bench
-// [idle seconds, default 10] [path of the bundle's .so, default the built one]
+// an X display (run under tests/support/with_x_server.sh); bench/README.md gives the figures. Usage:
+// tarragon-vst3-memory-bench [idle seconds, default 10] [path of the bundle's .so, default the built one]
 
 #include "host_loop.h"
 #include "products/vst3/class_id.h"
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   const char* bundle = argc > 2 ? argv[2] : TARRAGON_BUNDLE_SO;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fprintf(stderr, "no X display (run under xvfb-run)\n");
+    std::fprintf(stderr, "no X display (run under tests/support/with_x_server.sh)\n");
     return 1;
   }
   Module module(bundle);

@@ -1,10 +1,9 @@
 # Shared by the standalone program's checks (sourced, not run): a private work folder, settings and
-# runtime folders inside it, a JACK server name of its own, and the helpers below. The including script
-# sets APP and may add process ids to PIDS; everything listed there is ended on exit,
-# the latest first. JACK's own tools run under `timeout`: jack_lsp has been seen to hang for good in its
-# client close while the program's client came and went.
+# runtime folders inside it, a JACK server name from the pool that no other run holds, and the helpers
+# below. The including script sets APP and may add process ids to PIDS; everything listed there is ended
+# on exit, the latest first. JACK's own tools run under `timeout`: jack_lsp has been seen to hang for good
+# in its client close while the program's client came and went.
 WORK=$(mktemp -d)
-export JACK_DEFAULT_SERVER="tarragon-check-$$"
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -39,6 +38,8 @@ fail() {
 }
 
 . "$(dirname "$0")/wait_for.sh"
+. "$(dirname "$0")/../support/jack_server_pool.sh"
+claim_jack_server_name || fail "no JACK server name"
 
 # Waits for process $1 to exit by itself within 30 s and checks that its status was 0 ($2 names the cause).
 expect_clean_exit() {
@@ -52,7 +53,7 @@ start_jackd() {
   jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
   JACKD_PID=$!
   PIDS="$PIDS $JACKD_PID"
-  jack_wait -w -t 10 > /dev/null 2>&1 || fail "jackd did not start"
+  jack_wait -w -t 10 > /dev/null 2>&1 || fail "$(jackd_start_failure "$WORK/jackd.log")"
 }
 
 # Waits until the program's audio runs: every port of its audio client connected ($1 names the moment).

@@ -1,7 +1,7 @@
 #!/bin/sh
-# The standalone program among other windows under a window manager: an X server of its own (Xvfb on a
-# free display) with openbox (or the window manager named), and no audio server (the program runs without
-# audio). As a user meets it:
+# The standalone program among other windows under a window manager: an X server of its own (run through
+# tests/support/with_x_server.sh) with openbox (or the window manager named), and no audio server (the
+# program runs without audio). As a user meets it:
 # - keys go to the open menu or text field whenever the main window has the focus, wherever the pointer
 #   is (over the menu bar, or off the window);
 # - a click on a menu title shows the menu at once, without the pointer moving;
@@ -11,7 +11,7 @@
 #   stay above it, with the focus, after a click on it (also under a window manager that gives the focus to
 #   the clicked window whatever dialog is modal for it: icewm).
 # Every check runs and reports; the script fails when any did.
-# Usage: desktop_check.sh <path of Tarragon> [openbox|icewm]
+# Usage: with_x_server.sh 1600x1000x24 desktop_check.sh <path of Tarragon> [openbox|icewm]
 set -u
 APP=$1
 WM=${2:-openbox}
@@ -26,12 +26,7 @@ bad() {
   FAILURES=$((FAILURES + 1))
 }
 
-# --- the desktop: Xvfb picks a free display and writes its number; the window manager says when it manages
-Xvfb -displayfd 9 -screen 0 1600x1000x24 -nolisten tcp 9> "$WORK/display" > "$WORK/xvfb.log" 2>&1 &
-PIDS="$PIDS $!"
-wait_for 300 test -s "$WORK/display" || fail "Xvfb did not start"
-DISPLAY=:$(cat "$WORK/display")
-export DISPLAY
+# --- the desktop: the window manager says when it manages
 case $WM in
 openbox) openbox --sm-disable > "$WORK/wm.log" 2>&1 & ;;
 *) "$WM" > "$WORK/wm.log" 2>&1 & ;;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The standalone program's preset prompts under an X server (run inside xvfb-run), with a stand-in for
+# The standalone program's preset prompts under an X server (run under with_x_server.sh), with a stand-in for
 # the chooser: a `zenity` first on PATH, which clicks and drags in the editor while it is open, or waits.
 #  1. While "Save preset..." is open, COMPACT and a knob drag reach nothing (the layout switch would
 #     free the preset bar waiting for the answer); the answer "Pad" is saved as Pad.trpreset.

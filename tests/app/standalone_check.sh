@@ -1,5 +1,5 @@
 #!/bin/sh
-# The standalone program on a JACK dummy server under an X server (run inside xvfb-run):
+# The standalone program on a JACK dummy server under an X server (run under with_x_server.sh):
 # its audio ports exist and are connected, its MIDI input exists and takes notes, a second start exits
 # at once, and it quits cleanly through Ctrl+Q and through the File menu.
 # Usage: standalone_check.sh <path of Tarragon>

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The standalone program where its streams and files are not what it expects (run inside xvfb-run, no
+# The standalone program where its streams and files are not what it expects (run under with_x_server.sh, no
 # audio server needed): started with standard output closed, a script run with its echo ends cleanly;
 # a FIFO under the results file's name or under the settings file's temporary name neither freezes the
 # program nor takes its output; a settings file that cannot be read is told and left as it is.

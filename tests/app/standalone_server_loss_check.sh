@@ -1,5 +1,5 @@
 #!/bin/sh
-# The standalone program when its JACK server goes away and comes back (run inside xvfb-run): the main
+# The standalone program when its JACK server goes away and comes back (run under with_x_server.sh): the main
 # window's title says that audio stopped, Apply and OK in Preferences neither crash nor hang while the
 # server is gone, and once it is back OK brings the audio and MIDI ports back. Once with a server that
 # ends normally, once with one that is killed outright.

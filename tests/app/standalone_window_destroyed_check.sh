@@ -1,6 +1,6 @@
 #!/bin/sh
 # The standalone program when another client destroys its main window (xdotool windowclose, as a session
-# manager or a tool may; run inside xvfb-run): it ends as if the user had closed the window, with exit
+# manager or a tool may; run under with_x_server.sh): it ends as if the user had closed the window, with exit
 # status 0 and its JACK ports gone. Once while idle, once while a stand-in chooser (a `zenity` first on
 # PATH that never answers) is open from "Load preset...": the chooser is ended too.
 # Usage: standalone_window_destroyed_check.sh <path of Tarragon>

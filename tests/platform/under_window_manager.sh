@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs a command on the current display ($DISPLAY, e.g. from xvfb-run) with a window manager managing it:
+# Runs a command on the current display (DISPLAY, from with_x_server.sh) with a window manager managing it:
 #   under_window_manager.sh <window manager> <command> [arguments...]
 # The window manager starts first and the command runs once the manager announces itself on the root
 # (_NET_SUPPORTING_WM_CHECK); the command's exit status is the script's.
