@@ -7,7 +7,9 @@
 
 #include "framework/platform/window.h"
 #include "framework/platform/x11_native.h"
+#include "framework/platform/x11_process_windows.h"
 #include "framework/platform/x11_shared_image.h"
+#include "framework/platform/x11_window_holder.h"
 
 #include <X11/Xlib.h>
 #include <chrono>
@@ -21,7 +23,7 @@ namespace platform {
 
 class X11Window final : public Window {
 public:
-  X11Window(X11System& system, const WindowOptions& options) : Window(options), mSystem(system) {}
+  X11Window(X11System& system, const WindowOptions& options);
   using Window::Present;
   ~X11Window() override;
 
@@ -54,10 +56,6 @@ public:
   bool HasKeyboardFocus() const override;
   // Whether the X keyboard focus is on this window now, asked of the server.
   bool HoldsXFocus() const;
-  // The top-level window of another program's that holds this one was unmapped, or a window manager changed
-  // its state: once its program has withdrawn it (hidden it, not a window manager), whatever this window
-  // owns is cancelled.
-  void HolderChanged();
   // A window manager changed the top-level window's state (_NET_WM_STATE).
   void WindowManagerStateChanged();
   // An XEmbed message from the embedder of an embedded window.
@@ -65,8 +63,8 @@ public:
   ::Window FocusReturnTarget() const;
 
 private:
-  Display* XDisplay() const { return mSystem.mNative->display; }
-  const X11Atoms& Atoms() const { return mSystem.mNative->atoms; }
+  Display* XDisplay() const { return mSystem.Shared().display; }
+  const X11Atoms& Atoms() const { return mSystem.Shared().atoms; }
 
   // An embedded window is an XEmbed client too: hosts that embed by the protocol look for this property on
   // the window that appears in theirs, and map or unmap it as its flag says.
@@ -79,24 +77,6 @@ private:
   long EventMask(bool holdingFocus) const;
   // The keyboard focus went elsewhere for good: an open field or menu closes.
   void LoseFocus();
-
-  // A host may close the window that holds the editor by only hiding it, and tell the plug-in nothing: an
-  // embedded window listens for that window's unmapping and state (another client's window: its events may
-  // be asked for by any client, each for itself).
-  void WatchHolder();
-  void StopWatchingHolder();
-  void CheckHolderWithdrawn();
-  static constexpr std::chrono::milliseconds kHolderSettle{200};
-
-  // A program's window shows within moments of its start; one that shows none in this time is left be.
-  static constexpr std::chrono::milliseconds kAdoptInterval{50};
-  static constexpr int kMaxAdoptLooks = 200;
-  void LookForProcessWindows();
-  void StopAdopting();
-  // The top-level windows of the process (wherever a window manager put them) that stay above no window yet
-  // are made transient for ours: a window manager keeps them above it.
-  // True once the process shows a window.
-  bool MakeProcessWindowsTransient();
 
   // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
   void StoreTitle();
@@ -120,17 +100,14 @@ private:
   SharedImage mShm;
   bool mGone = false;
   bool mInForeignWindow = false;                // embedded in a window of another program's (not one of ours)
-  ::Window mHolder = 0;                         // the top-level window of another program's that holds us
   ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
   bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
   ::Window mFocusBefore = 0;                    // and this window had it then
   std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
-  int mAdoptedPid = 0;
-  std::function<bool()> mAdoptRunning; // whether the prompt whose program is looked for is still open
-  int mAdoptLooks = 0;
-  TimerId mAdoptTimer = 0;
-  TimerId mHolderCheck = 0; // a look at the holder after it was unmapped
+  // An embedded window's prompts end when the host hides the top-level window that holds it.
+  HolderWatch mHolder;
+  ProcessWindowsAbove mPromptWindows;
 };
 
 } // namespace platform
