@@ -53,9 +53,9 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
     XNextEvent(d, &xe);
     const auto it = mWindows.find(xe.xany.window);
     if (it == mWindows.end()) {
-      if (xe.type == UnmapNotify ||
+      if (xe.type == UnmapNotify || xe.type == MapNotify ||
           (xe.type == PropertyNotify && xe.xproperty.atom == mNative->atoms.wmState)) {
-        HolderChanged(xe.xany.window);
+        HolderChanged(xe.xany.window, xe.type);
       }
       continue;
     }

@@ -89,7 +89,7 @@ public:
   void AddWindow(unsigned long id, X11Window& window);
   void RemoveWindow(unsigned long id);
   [[nodiscard]] bool IsOurWindow(unsigned long id) const { return mWindows.count(id) != 0; }
-  // Another program's top-level window that holds one of ours (see HolderWatch): its unmapping and its
+  // Another program's top-level window that holds one of ours (see HolderWatch): its unmapping, mapping and
   // window manager state go to every watch of it. The connection listens to it while one watches it.
   void AddHolderWatch(unsigned long holder, HolderWatch& watch);
   void RemoveHolderWatch(unsigned long holder, HolderWatch& watch);
@@ -119,8 +119,9 @@ private:
   void ArmHostTimer();
   void StopHostTimer();
   bool AnyPosted() const;
-  // A window of another program's that holds one of ours was unmapped or changed its state.
-  void HolderChanged(unsigned long holder);
+  // A window of another program's that holds one of ours was unmapped, mapped or changed its window
+  // manager state (the X event's type).
+  void HolderChanged(unsigned long holder, int xEventType);
 
   std::unique_ptr<Native> mNative;
   std::unique_ptr<X11Loop> mLoop;

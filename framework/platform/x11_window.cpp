@@ -10,11 +10,16 @@
 #include <unistd.h>
 #include <utility>
 
+// Xlib's name for its expose event type; below, Expose is the layer's EventType::Expose.
+#undef Expose
+
 namespace platform {
 
 X11Window::X11Window(X11System& system, const WindowOptions& options)
     : Window(options), mSystem(system),
-      mHolder(system, [this] { WindowRegistry::Instance().NotifyOwnerHidden(this); }),
+      mHolder(
+          system, [this] { WindowRegistry::Instance().NotifyOwnerHidden(this); },
+          [this] { HolderMappedAgain(); }),
       mPromptWindows(system, [this] { return static_cast<::Window>(TopLevelHandle()); }) {}
 
 X11Window::~X11Window() {
@@ -214,6 +219,14 @@ void X11Window::KeepWindowsOfProcessAbove(int pid, std::function<bool()> running
   if (mId != 0) {
     mPromptWindows.Keep(pid, std::move(running));
   }
+}
+
+void X11Window::HolderMappedAgain() {
+  if (!mVisible) {
+    return;
+  }
+  Event exposed = MakeEvent(EventType::Expose, Width(), Height());
+  Send(exposed);
 }
 
 std::uintptr_t X11Window::TopLevelHandle() const {

@@ -46,6 +46,7 @@ public:
   // is made transient for; without a window manager it is the child of the root.
   std::uintptr_t TopLevelHandle() const override;
   RunLoop& Loop() const override { return mSystem.Loop(); }
+  bool CanBeSeen() const override { return mVisible && mHolder.HolderMapped(); }
 
   void SetConfiguredSize(int width, int height) {
     mOptions.width = width;
@@ -77,6 +78,9 @@ private:
   long EventMask(bool holdingFocus) const;
   // The keyboard focus went elsewhere for good: an open field or menu closes.
   void LoseFocus();
+  // What the window showed may be gone (the server keeps no copy of an unmapped window's contents), and
+  // what it should show now was held back meanwhile: the whole window is exposed.
+  void HolderMappedAgain();
 
   // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
   void StoreTitle();
@@ -105,7 +109,8 @@ private:
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
   ::Window mFocusBefore = 0;                    // and this window had it then
   std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
-  // An embedded window's prompts end when the host hides the top-level window that holds it.
+  // An embedded window's prompts end when the host hides the top-level window that holds it, and nothing
+  // in it is seen while that window is unmapped.
   HolderWatch mHolder;
   ProcessWindowsAbove mPromptWindows;
 };

@@ -10,8 +10,9 @@
 
 namespace platform {
 
-HolderWatch::HolderWatch(X11System& system, std::function<void()> withdrawn)
-    : mSystem(system), mWithdrawn(std::move(withdrawn)) {}
+HolderWatch::HolderWatch(X11System& system, std::function<void()> withdrawn,
+                         std::function<void()> mappedAgain)
+    : mSystem(system), mWithdrawn(std::move(withdrawn)), mMappedAgain(std::move(mappedAgain)) {}
 
 HolderWatch::~HolderWatch() {
   Stop();
@@ -29,6 +30,9 @@ void HolderWatch::Start(::Window window) {
   }
   mHolder = holder;
   mSystem.AddHolderWatch(holder, *this);
+  // Asked once its events are ours, so that no change between the two goes unheard.
+  XWindowAttributes attributes{};
+  mMapped = !XGetWindowAttributes(native.display, holder, &attributes) || attributes.map_state != IsUnmapped;
 }
 
 void HolderWatch::Stop() {
@@ -40,10 +44,21 @@ void HolderWatch::Stop() {
     mSystem.RemoveHolderWatch(mHolder, *this);
     mHolder = 0;
   }
+  mMapped = true;
 }
 
-void HolderWatch::Changed() {
-  // Looked at a moment later (kSettle).
+void HolderWatch::Changed(int xEventType) {
+  if (xEventType == MapNotify) {
+    const bool wasMapped = std::exchange(mMapped, true);
+    if (!wasMapped && mMappedAgain) {
+      mMappedAgain();
+    }
+    return;
+  }
+  if (xEventType == UnmapNotify) {
+    mMapped = false;
+  }
+  // Whether its program withdrew it is looked at a moment later (kSettle).
   if (mCheck == 0) {
     mCheck = mSystem.Loop().AddTimer(kSettle, [this] { CheckWithdrawn(); });
   }
@@ -64,7 +79,9 @@ void HolderWatch::CheckWithdrawn() {
   if (state == NormalState || state == IconicState) {
     return;
   }
-  mWithdrawn();
+  if (mWithdrawn) {
+    mWithdrawn();
+  }
 }
 
 void X11System::AddHolderWatch(unsigned long holder, HolderWatch& watch) {
@@ -88,7 +105,7 @@ void X11System::RemoveHolderWatch(unsigned long holder, HolderWatch& watch) {
   }
 }
 
-void X11System::HolderChanged(unsigned long holder) {
+void X11System::HolderChanged(unsigned long holder, int xEventType) {
   // Copy: a window cancelled may close others, or itself.
   std::vector<HolderWatch*> watches;
   for (auto [it, end] = mHolders.equal_range(holder); it != end; ++it) {
@@ -97,7 +114,7 @@ void X11System::HolderChanged(unsigned long holder) {
   for (HolderWatch* watch : watches) {
     const auto [first, end] = mHolders.equal_range(holder);
     if (std::any_of(first, end, [watch](const auto& entry) { return entry.second == watch; })) {
-      watch->Changed();
+      watch->Changed(xEventType);
     }
   }
 }

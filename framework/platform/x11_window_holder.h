@@ -16,8 +16,9 @@ namespace platform {
 
 class HolderWatch {
 public:
-  // `withdrawn` runs once the holder's program has withdrawn it (hidden it, not a window manager).
-  HolderWatch(X11System& system, std::function<void()> withdrawn);
+  // `withdrawn` runs once the holder's program has withdrawn it (hidden it, not a window manager);
+  // `mappedAgain` when the holder is mapped after it was unmapped.
+  HolderWatch(X11System& system, std::function<void()> withdrawn, std::function<void()> mappedAgain);
   ~HolderWatch();
   HolderWatch(const HolderWatch&) = delete;
   HolderWatch& operator=(const HolderWatch&) = delete;
@@ -25,8 +26,11 @@ public:
   // Watches the top-level window that holds `window` now; nothing changes when it is the one watched.
   void Start(::Window window);
   void Stop();
-  // The system's dispatch: the holder was unmapped, or its window manager state changed.
-  void Changed();
+  // Whether the holder is mapped now (true while none is watched): while it is not, nothing in it is seen.
+  [[nodiscard]] bool HolderMapped() const { return mMapped; }
+  // The system's dispatch: an X event of the holder's (UnmapNotify, MapNotify, or a PropertyNotify of its
+  // window manager state).
+  void Changed(int xEventType);
 
 private:
   void CheckWithdrawn();
@@ -36,7 +40,9 @@ private:
 
   X11System& mSystem;
   std::function<void()> mWithdrawn;
+  std::function<void()> mMappedAgain;
   ::Window mHolder = 0;
+  bool mMapped = true;
   TimerId mCheck = 0; // a look at the holder after it was unmapped
 };
 
