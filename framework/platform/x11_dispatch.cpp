@@ -107,6 +107,7 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
 void X11System::Deliver(X11Window& window, unsigned long time, Event& e) {
   switch (e.type) {
   case EventType::Expose: {
+    window.ServerExposed();
     // Merged: one Expose per window and dispatch, for the union of the areas.
     const PixelRect area{static_cast<int>(e.x), static_cast<int>(e.y), e.width, e.height};
     const unsigned long id = window.NativeHandle();

@@ -221,6 +221,12 @@ void X11Window::KeepWindowsOfProcessAbove(int pid, std::function<bool()> running
   }
 }
 
+void X11Window::ServerExposed() {
+  if (mInForeignWindow && mVisible && !mHolder.HolderMapped()) {
+    mHolder.Start(mId);
+  }
+}
+
 void X11Window::HolderMappedAgain() {
   if (!mVisible) {
     return;

@@ -59,6 +59,10 @@ public:
   bool HoldsXFocus() const;
   // A window manager changed the top-level window's state (_NET_WM_STATE).
   void WindowManagerStateChanged();
+  // The server exposed the window, which it does only to a window that can be seen: when the window that
+  // held it was taken for unmapped, what holds it now is looked for again (a host may have moved its window
+  // into another one).
+  void ServerExposed();
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
   ::Window FocusReturnTarget() const;

@@ -21,15 +21,14 @@ HolderWatch::~HolderWatch() {
 void HolderWatch::Start(::Window window) {
   const X11System::Native& native = mSystem.Shared();
   const ::Window holder = ManagedTopLevel(native.display, window, native.atoms.wmState);
-  if (holder == mHolder) {
-    return;
+  if (holder != mHolder) {
+    Stop();
+    if (holder == 0) {
+      return;
+    }
+    mHolder = holder;
+    mSystem.AddHolderWatch(holder, *this);
   }
-  Stop();
-  if (holder == 0) {
-    return;
-  }
-  mHolder = holder;
-  mSystem.AddHolderWatch(holder, *this);
   // Asked once its events are ours, so that no change between the two goes unheard.
   XWindowAttributes attributes{};
   mMapped = !XGetWindowAttributes(native.display, holder, &attributes) || attributes.map_state != IsUnmapped;

@@ -23,7 +23,8 @@ public:
   HolderWatch(const HolderWatch&) = delete;
   HolderWatch& operator=(const HolderWatch&) = delete;
 
-  // Watches the top-level window that holds `window` now; nothing changes when it is the one watched.
+  // Watches the top-level window that holds `window` now (asking again whether it is mapped when it is the
+  // one watched already).
   void Start(::Window window);
   void Stop();
   // Whether the holder is mapped now (true while none is watched): while it is not, nothing in it is seen.

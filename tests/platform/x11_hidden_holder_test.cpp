@@ -1,7 +1,8 @@
 // An editor embedded in a host's window, under a real X server: a host such as Ardour closes its plug-in
 // window by only hiding the top-level window that holds the editor. While that window is unmapped the
 // editor's frames neither paint nor present, whatever changes; mapped again, one whole frame shows what the
-// editor shows now. A plain top-level window of the test's own connection stands in for the host's.
+// editor shows now; moved into another top-level window that is shown, the editor shows its frames there.
+// Plain windows of the test's own connection stand in for the host's.
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/x11_system.h"
 
@@ -37,17 +38,27 @@ public:
 
 class HiddenHolder : public ::testing::Test {
 protected:
+  // One connection for every test: an X server started for the tests resets when its last client leaves,
+  // and refuses the next test's connections while it does.
+  static void SetUpTestSuite() { look = XOpenDisplay(nullptr); }
+  static void TearDownTestSuite() {
+    if (look != nullptr) {
+      XCloseDisplay(look);
+      look = nullptr;
+    }
+  }
+
   void SetUp() override {
-    look = XOpenDisplay(nullptr);
     system = platform::X11System::Open();
     ASSERT_TRUE(look != nullptr && system != nullptr) << "needs an X server";
     host = XCreateSimpleWindow(look, DefaultRootWindow(look), 0, 0, 200, 100, 0, 0, 0);
+    const ::Window socket = XCreateSimpleWindow(look, host, 0, 0, 200, 100, 0, 0, 0);
+    XMapWindow(look, socket);
     XMapWindow(look, host);
     XSync(look, False);
     changing = static_cast<Square*>(g.AttachControl(new Square({0, 0, 100, 100}, {255, 255, 0, 0})));
     g.AttachControl(new Square({100, 0, 200, 100}, {255, 0, 0, 255}));
-    EditorWindow::Options options;
-    options.parent = host;
+    options.parent = socket;
     editor = EditorWindow::Open(g, *system, options);
     ASSERT_NE(editor, nullptr);
     editor->Show();
@@ -58,7 +69,7 @@ protected:
     system.reset();
     if (look != nullptr) {
       XDestroyWindow(look, host);
-      XCloseDisplay(look);
+      XSync(look, False);
     }
   }
 
@@ -80,11 +91,12 @@ protected:
     return w == 200 && h == 100 && pixels[50 * 200 + 50] == left && pixels[50 * 200 + 150] == right;
   }
 
-  Display* look = nullptr;
+  static inline Display* look = nullptr;
   ::Window host = 0;
   std::unique_ptr<platform::X11System> system;
   IGraphics g{nullptr, 200, 100};
   Square* changing = nullptr;
+  EditorWindow::Options options; // the editor sits in a window inside the host's top-level window
   std::unique_ptr<EditorWindow> editor;
 };
 
@@ -114,6 +126,24 @@ TEST_F(HiddenHolder, FramesNeitherPaintNorPresentWhileTheHostsWindowIsUnmappedAn
   ASSERT_TRUE(Serve([&] { return !editor->FramesRunning(); })) << "idle again";
   EXPECT_EQ(editor->PresentedFrames(), presented + 1) << "one frame presented for the map";
   EXPECT_EQ(changing->paints, paints + 1);
+}
+
+// A host may move the window it embedded the editor in from one top-level window into another: the
+// editor's frames follow the one that holds it now, not the one that held it when it was shown.
+TEST_F(HiddenHolder, AnEditorMovedFromAHiddenTopLevelWindowIntoAShownOneShowsItsFrames) {
+  XUnmapWindow(look, host);
+  XFlush(look);
+  ASSERT_TRUE(Serve([&] { return !editor->GetWindow().CanBeSeen(); })) << "the editor hears of the unmap";
+  const ::Window socket = static_cast<::Window>(options.parent);
+  const ::Window other = XCreateSimpleWindow(look, DefaultRootWindow(look), 0, 0, 200, 100, 0, 0, 0);
+  XMapWindow(look, other);
+  XReparentWindow(look, socket, other, 0, 0);
+  XFlush(look);
+  changing->colour = IColor{255, 0, 255, 0};
+  changing->SetDirty(false);
+  EXPECT_TRUE(Serve([&] { return Shows(0x00FF00, kBlue); })) << "the frame is shown in the other window";
+  XDestroyWindow(look, other);
+  XFlush(look);
 }
 
 } // namespace
