@@ -5,7 +5,8 @@
 // a watch of the connection and of the loop's watched descriptors, plus a timer armed only while one of the
 // layer's timers is pending). A window that
 // another client destroys (or that goes with a host's window) is closed as if by its close button, after what
-// it owns was told; an embedded window's prompts end when the host hides (withdraws) its top-level window;
+// it owns was told; an embedded window's prompts end when the host hides (withdraws) its top-level window,
+// and nothing in it is seen while that window is unmapped;
 // X errors for windows already gone never end the process. A top-level window tells a window manager its one
 // size (smallest = largest; it leaves fullscreen, which ignores that), the program's class and process, and
 // whether it is a dialog; a dialog is transient and modal for its owner and opens centred over it. UI thread

@@ -2,7 +2,8 @@
 // fullscreen, which would ignore it), the program's class and process, and whether it is a dialog (a dialog
 // is transient and modal for its owner and opens centred over it), or a window embedded in another program's
 // window (an XEmbed client, which holds the keyboard focus only while it needs keys, and whose prompts end
-// when that program hides its top-level window). Only the X11 backend includes this. UI thread only.
+// when that program hides its top-level window, and which cannot be seen while that window is unmapped).
+// Only the X11 backend includes this. UI thread only.
 #pragma once
 
 #include "framework/platform/window.h"
