@@ -3,9 +3,11 @@
 // host's run loop served the way a Linux host serves it (poll on the registered descriptors, repeating
 // timers at their registered intervals). After a settling pause, counts over a few seconds how often the
 // plug-in makes the host's UI thread wake up (timer ticks and descriptor callbacks), and the UI thread's
-// CPU time: once with nothing moving, once while the host sends CUTOFF's value unchanged 50 times a second
-// (automation played back with the transport stopped). Needs an X display (run under
-// tests/support/with_x_server.sh); bench/README.md gives the figures.
+// CPU time: once with nothing moving; while the host sends CUTOFF's, FLAVOR's or SOURCE's value unchanged 50
+// times a second (automation played back with the transport stopped); and while it sends CUTOFF a new value
+// 50 times a second to an editor whose window the host has hidden (a host that closes its plug-in window
+// by hiding it). Frames run on the host's timer: its ticks are the editor's frames. Needs an X display (run
+// under tests/support/with_x_server.sh); bench/README.md gives the figures.
 // Usage: tarragon-vst3-idle-bench [seconds, default 10] [path of the bundle's .so, default the built one]
 
 #include "host_loop.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "engine/params.h"
@@ -37,10 +40,10 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Serves the host loop for `seconds` and prints what the plug-in made it do. With a controller, the host
-// sends CUTOFF's current value back to it every 20 ms between turns of its loop; those wake-ups are the
-// host's own and are not counted.
-void Measure(HostLoop& loop, int seconds, const char* what, IEditController* pushTo) {
+// Serves the host loop for `seconds` and prints what the plug-in made it do. With `push`, the host sends a
+// value to the controller every 20 ms between turns of its loop; those wake-ups are the host's own and are
+// not counted.
+void Measure(HostLoop& loop, int seconds, const char* what, const std::function<void()>& push) {
   const long long wakeUps = loop.wakeUps;
   const long long ticks = loop.timerTicks;
   const long long calls = loop.descriptorCalls;
@@ -48,21 +51,20 @@ void Measure(HostLoop& loop, int seconds, const char* what, IEditController* pus
   long long pushes = 0;
   const double cpu0 = ThreadCpuSeconds();
   const Clock::time_point t0 = Clock::now();
-  if (pushTo == nullptr) {
+  if (!push) {
     loop.RunFor(std::chrono::seconds(seconds));
   } else {
     const Clock::time_point end = t0 + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
-      constexpr auto kCutoff = static_cast<ParamID>(fe::kParamCutoff);
-      pushTo->setParamNormalized(kCutoff, pushTo->getParamNormalized(kCutoff));
+      push();
       ++pushes;
       loop.RunFor(kHostPushInterval);
     }
   }
   const double span = std::chrono::duration<double>(Clock::now() - t0).count();
   const double cpu = ThreadCpuSeconds() - cpu0;
-  std::printf("span                      %.1f s, editor open, %s\n", span, what);
-  if (pushTo != nullptr) {
+  std::printf("span                      %.1f s, %s\n", span, what);
+  if (push) {
     std::printf("host pushes               %.1f per second\n", static_cast<double>(pushes) / span);
   }
   std::printf("host loop wake-ups        %.1f per second\n",
@@ -73,7 +75,24 @@ void Measure(HostLoop& loop, int seconds, const char* what, IEditController* pus
               static_cast<double>(loop.descriptorCalls - calls) / span);
   std::printf("timer registrations       %lld in the span, %zu timers registered at the end\n",
               loop.registrations - registrations, loop.timers.size());
-  std::printf("UI thread CPU             %.3f %% of a core\n", 100.0 * cpu / span);
+  std::printf("UI thread CPU             %.3f %% of a core, %.3f ms per second\n", 100.0 * cpu / span,
+              1000.0 * cpu / span);
+}
+
+// The host sends the parameter's current value back, unchanged.
+std::function<void()> Unchanged(IEditController* controller, int param) {
+  return [controller, param] {
+    const auto id = static_cast<ParamID>(param);
+    controller->setParamNormalized(id, controller->getParamNormalized(id));
+  };
+}
+
+// The host sends the parameter a new value each time, back and forth between two.
+std::function<void()> Changing(IEditController* controller, int param) {
+  return [controller, param, high = false]() mutable {
+    high = !high;
+    controller->setParamNormalized(static_cast<ParamID>(param), high ? 0.6 : 0.4);
+  };
 }
 
 } // namespace
@@ -115,9 +134,29 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       loop.RunFor(std::chrono::milliseconds(2000)); // first frames, the next flavor's art decoded ahead
-      Measure(loop, seconds, "nothing moving", nullptr);
+      IEditController* controller = instance.controller;
+      const struct {
+        const char* what;
+        std::function<void()> push;
+      } shown[] = {
+          {"editor open, nothing moving", nullptr},
+          {"editor open, the host sending CUTOFF unchanged", Unchanged(controller, fe::kParamCutoff)},
+          {"editor open, the host sending FLAVOR unchanged", Unchanged(controller, fe::kParamFlavor)},
+          {"editor open, the host sending SOURCE unchanged", Unchanged(controller, fe::kParamSource)},
+      };
+      for (const auto& scenario : shown) {
+        Measure(loop, seconds, scenario.what, scenario.push);
+        loop.RunFor(std::chrono::milliseconds(500));
+      }
+      // What a host that closes the plug-in's window by hiding it does: the window that holds the editor
+      // is unmapped, and the automation goes on.
+      XUnmapWindow(display, parent);
+      XSync(display, False);
       loop.RunFor(std::chrono::milliseconds(500));
-      Measure(loop, seconds, "the host sending CUTOFF unchanged", instance.controller);
+      Measure(loop, seconds, "editor's window hidden, the host sending CUTOFF new values",
+              Changing(controller, fe::kParamCutoff));
+      XMapWindow(display, parent);
+      XSync(display, False);
       view->removed();
     }
     view->setFrame(nullptr);

@@ -22,6 +22,10 @@ struct ViewInputs {
   PlateOrigin origin;
 };
 
+FlavorViewShape ShapeOf(const ViewInputs& in) {
+  return {in.flavor, in.source, in.twinDual, in.screamDual, in.back};
+}
+
 ViewInputs ReadViewInputs(const iplug::IGraphics& g, const Tarragon& plugin) {
   ViewInputs in;
   in.flavor = CurrentFlavor(plugin);
@@ -113,6 +117,13 @@ void UpdateEditorForFlavor(iplug::IGraphics& g, Tarragon& plugin) {
     ApplyFlavorTheme(in.flavor, row, *g.GetControl(i));
   }
   g.SetAllControlsDirty();
+  plugin.viewShapedBy = ShapeOf(in);
+}
+
+void ReshapeEditorIfItsInputsChanged(iplug::IGraphics& g, Tarragon& plugin) {
+  if (plugin.viewShapedBy != ShapeOf(ReadViewInputs(g, plugin))) {
+    UpdateEditorForFlavor(g, plugin);
+  }
 }
 
 void OnFlipSwitch(iplug::IGraphics& g, Tarragon& plugin) {

@@ -9,8 +9,13 @@ class IGraphics;
 }
 class Tarragon;
 
-// Applies the view for the plug-in's current parameters and the flip switch's face. UI thread.
+// Applies the view for the plug-in's current parameters and the flip switch's face, and redraws every
+// control. UI thread.
 void UpdateEditorForFlavor(iplug::igraphics::IGraphics& g, Tarragon& plugin);
+// The same, only when what chooses the view differs from what the view was last shaped by. A host repeats
+// its values (automation played back with the transport stopped, about 50 times a second): a value the view
+// already shows repaints nothing. UI thread.
+void ReshapeEditorIfItsInputsChanged(iplug::igraphics::IGraphics& g, Tarragon& plugin);
 
 // Actions attached by the layout. UI thread.
 void OnFlipSwitch(iplug::igraphics::IGraphics& g, Tarragon& plugin);

@@ -18,7 +18,7 @@ bool ShapesTheView(int paramIdx) {
 
 void UpdateEditorForParam(iplug::igraphics::IGraphics& g, Tarragon& plugin, int paramIdx) {
   if (ShapesTheView(paramIdx)) {
-    UpdateEditorForFlavor(g, plugin);
+    ReshapeEditorIfItsInputsChanged(g, plugin);
     return;
   }
   g.ForAllControls([paramIdx](iplug::igraphics::IControl& control) {

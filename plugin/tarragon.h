@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/engine.h"
@@ -38,6 +39,17 @@ struct TarragonEditorHooks {
   // Starts the UI automation driver when a script asks for one; null otherwise. Its ownership passes to
   // the plug-in (the creator's deleter is kept with it).
   std::function<std::shared_ptr<mwui::Driver>(Tarragon&)> startDriver;
+};
+
+// What chooses the editor's flavor view, as the view reads it: the flavor (clamped), the modulation source,
+// each dual mode while its flavor is chosen, and the face shown.
+struct FlavorViewShape {
+  int flavor = 0;
+  int source = 0;
+  bool twinDual = false;
+  bool screamDual = false;
+  bool back = false;
+  bool operator==(const FlavorViewShape&) const = default;
 };
 
 // Registers the hooks. Main thread, at module load, before any instance exists.
@@ -102,6 +114,8 @@ public:
   iplug::GestureLog gestureLog;
   bool driverStarted = false;
   bool resizePending = false;
+  // What the open editor's flavor view was last shaped by (every layout shapes it afresh); none before.
+  std::optional<FlavorViewShape> viewShapedBy;
 
 private:
   void DeclareParameters();

@@ -78,7 +78,9 @@ float EditorWindow::PixelsPerLogical() const {
 }
 
 void EditorWindow::RequestFrame() {
-  if (mFrameTimer != 0) {
+  // Nothing of a window that cannot be seen is painted: the changes wait, and the window's Expose when it
+  // can be seen again (or Show) asks for the frame that shows them.
+  if (mFrameTimer != 0 || !mWindow->CanBeSeen()) {
     return;
   }
   StopFrames();
@@ -128,8 +130,8 @@ void EditorWindow::OnFrameTimer() {
   }
   // Nothing to paint: sleep until asked, or until a control's own deadline.
   StopFrames();
-  if (!mWindow->IsVisible()) {
-    return; // Show asks for a frame
+  if (!mWindow->CanBeSeen()) {
+    return; // Show, or the Expose when it can be seen again, asks for a frame
   }
   platform::RunLoop& loop = mSystem.Loop();
   const platform::TimePoint deadline = mGraphics.NextRedrawDeadline();
@@ -144,8 +146,8 @@ void EditorWindow::OnFrameTimer() {
 }
 
 void EditorWindow::Frame() {
-  if (!mWindow->IsVisible()) {
-    return; // nothing to show; the dirty state waits for the next visible frame
+  if (!mWindow->CanBeSeen()) {
+    return; // nothing to show; the dirty state waits for the next frame that can be seen
   }
   const IRECT dirty = mGraphics.RunFrame(mSystem.Loop().Now());
   if (dirty.Empty() && !mNeedsPresent) {

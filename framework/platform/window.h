@@ -174,6 +174,10 @@ public:
   const TopLevel* Owner() const override { return mOptions.owner; }
   std::string Title() const override { return mOptions.title; }
   bool IsVisible() const override { return mVisible; }
+  // Whether what the window presents can be seen: it is shown, and so is what holds it (a host may close
+  // the window that holds an embedded one by only hiding it). When it can be seen again after it could
+  // not, the window gets an Expose of its whole area.
+  virtual bool CanBeSeen() const { return mVisible; }
   void Cancel() override;
   void OwnerClosing() override { mOptions.owner = nullptr; }
 

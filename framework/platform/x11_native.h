@@ -22,15 +22,8 @@ class X11System::X11Loop final : public RunLoop {
 public:
   explicit X11Loop(X11System& system) : mSystem(system) {}
   TimePoint Now() const override { return Clock::now(); }
-  bool RunModal(const std::function<bool()>& done) override {
-    while (!done()) {
-      if (mSystem.mQuit) {
-        return false;
-      }
-      mSystem.Turn(-1);
-    }
-    return true;
-  }
+  // Our own loop's turns until `done`; false once the system was told to quit.
+  bool RunModal(const std::function<bool()>& done) override;
   void FireDue(TimePoint now) { mTimers.FireDue(now); }
   void TimersChanged() override { mSystem.TimersChanged(); }
   void WatchesChanged() override { mSystem.WatchesChanged(); }

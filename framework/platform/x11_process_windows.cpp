@@ -1,5 +1,6 @@
-#include "framework/platform/x11_window.h"
+#include "framework/platform/x11_process_windows.h"
 
+#include "framework/platform/x11_native.h"
 #include "framework/platform/x11_window_tree.h"
 
 #include <X11/Xutil.h>
@@ -7,47 +8,54 @@
 
 namespace platform {
 
-void X11Window::KeepWindowsOfProcessAbove(int pid, std::function<bool()> running) {
-  if (mId == 0 || pid <= 0 || !running) {
+ProcessWindowsAbove::ProcessWindowsAbove(X11System& system, std::function<::Window()> owner)
+    : mSystem(system), mOwner(std::move(owner)) {}
+
+ProcessWindowsAbove::~ProcessWindowsAbove() {
+  Stop();
+}
+
+void ProcessWindowsAbove::Keep(int pid, std::function<bool()> running) {
+  if (pid <= 0 || !running) {
     return;
   }
-  mAdoptedPid = pid;
-  mAdoptRunning = std::move(running);
-  mAdoptLooks = 0;
-  if (mAdoptTimer == 0) {
-    mAdoptTimer = mSystem.Loop().AddTimer(kAdoptInterval, [this] { LookForProcessWindows(); });
+  mPid = pid;
+  mRunning = std::move(running);
+  mLooks = 0;
+  if (mTimer == 0) {
+    mTimer = mSystem.Loop().AddTimer(kInterval, [this] { Look(); });
   }
 }
 
-void X11Window::LookForProcessWindows() {
+void ProcessWindowsAbove::Look() {
   // Asked of the prompt, not of the id: once the prompt has ended, the id may name another process.
-  const bool running = mAdoptRunning && mAdoptRunning();
-  if (!running || ++mAdoptLooks > kMaxAdoptLooks || MakeProcessWindowsTransient()) {
-    StopAdopting();
+  const bool running = mRunning && mRunning();
+  if (!running || ++mLooks > kMaxLooks || MakeTransient()) {
+    Stop();
   }
 }
 
-void X11Window::StopAdopting() {
-  if (mAdoptTimer != 0) {
-    mSystem.Loop().RemoveTimer(mAdoptTimer);
-    mAdoptTimer = 0;
+void ProcessWindowsAbove::Stop() {
+  if (mTimer != 0) {
+    mSystem.Loop().RemoveTimer(mTimer);
+    mTimer = 0;
   }
-  mAdoptRunning = nullptr;
+  mRunning = nullptr;
 }
 
-bool X11Window::MakeProcessWindowsTransient() {
-  Display* d = XDisplay();
-  const Atom netWmPid = Atoms().netWmPid;
-  const auto owner = static_cast<::Window>(TopLevelHandle());
+bool ProcessWindowsAbove::MakeTransient() {
+  const X11System::Native& native = mSystem.Shared();
+  Display* d = native.display;
+  const ::Window owner = mOwner();
   if (owner == 0) {
-    return owner == 0;
+    return true;
   }
   bool found = false;
   const auto adopt = [&](::Window w) {
     // Only shown windows: a toolkit's hidden leader window carries the process id too.
     XWindowAttributes attributes{};
-    if (w == owner || WindowPid(d, w, netWmPid) != mAdoptedPid || !XGetWindowAttributes(d, w, &attributes) ||
-        attributes.map_state != IsViewable) {
+    if (w == owner || WindowPid(d, w, native.atoms.netWmPid) != mPid ||
+        !XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) {
       return;
     }
     found = true;
@@ -56,7 +64,7 @@ bool X11Window::MakeProcessWindowsTransient() {
       XSetTransientForHint(d, w, owner);
     }
   };
-  for (const ::Window client : ClientWindows(d, Atoms().netClientList, Atoms().wmState)) {
+  for (const ::Window client : ClientWindows(d, native.atoms.netClientList, native.atoms.wmState)) {
     adopt(client);
   }
   mSystem.RequestsSent();

@@ -5,7 +5,8 @@
 // a watch of the connection, plus a timer armed only while one of the layer's timers is pending or a
 // descriptor is watched). A window that
 // another client destroys (or that goes with a host's window) is closed as if by its close button, after what
-// it owns was told; an embedded window's prompts end when the host hides (withdraws) its top-level window;
+// it owns was told; an embedded window's prompts end when the host hides (withdraws) its top-level window,
+// and nothing in it is seen while that window is unmapped;
 // X errors for windows already gone never end the process. A top-level window tells a window manager its one
 // size (smallest = largest; it leaves fullscreen, which ignores that), the program's class and process, and
 // whether it is a dialog; a dialog is transient and modal for its owner and opens centred over it. UI thread
@@ -43,6 +44,7 @@ public:
 };
 
 class X11Window;
+class HolderWatch;
 
 class X11System final : public WindowSystem {
 public:
@@ -81,10 +83,23 @@ public:
   // second, the fastest the layer runs) keeps one registration instead of one per frame.
   static constexpr std::chrono::milliseconds kHostTimerInterval{16};
 
-private:
-  friend class X11Window;
-  class X11Loop;
+  // --- for the backend's own files (x11_*.cpp) ----------------------------------------------------------
+  // The display and its atoms (x11_native.h); opaque elsewhere.
   struct Native;
+  [[nodiscard]] Native& Shared() const { return *mNative; }
+  // Requests were made: flushed now outside a dispatch, else with the dispatch's one flush.
+  void RequestsSent();
+  // The backend's windows by id: the dispatch hands their events to them.
+  void AddWindow(unsigned long id, X11Window& window);
+  void RemoveWindow(unsigned long id);
+  [[nodiscard]] bool IsOurWindow(unsigned long id) const { return mWindows.count(id) != 0; }
+  // Another program's top-level window that holds one of ours (see HolderWatch): its unmapping, mapping and
+  // window manager state go to every watch of it. The connection listens to it while one watches it.
+  void AddHolderWatch(unsigned long holder, HolderWatch& watch);
+  void RemoveHolderWatch(unsigned long holder, HolderWatch& watch);
+
+private:
+  class X11Loop;
 
   X11System();
   // One turn of our own loop: sleeps until X or a watched descriptor has something, a posted event waits,
@@ -96,8 +111,6 @@ private:
   // Sends one translated event to its window; exposes wait for SendMergedExposes. `time`: a press's.
   void Deliver(X11Window& window, unsigned long time, Event& e);
   void SendMergedExposes();
-  // A window made requests: flushed now outside a dispatch, else with the dispatch's one flush.
-  void RequestsSent();
   void FlushRequests();
   void HostTick();
   void TimersChanged();
@@ -110,14 +123,14 @@ private:
   void ArmHostTimer();
   void StopHostTimer();
   bool AnyPosted() const;
-  // A window of another program's that holds one of ours (see X11Window::WatchHolder) was unmapped or
-  // changed its state.
-  void HolderChanged(unsigned long holder);
+  // A window of another program's that holds one of ours was unmapped, mapped or changed its window
+  // manager state (the X event's type).
+  void HolderChanged(unsigned long holder, int xEventType);
 
   std::unique_ptr<Native> mNative;
   std::unique_ptr<X11Loop> mLoop;
   std::map<unsigned long, X11Window*> mWindows;
-  std::multimap<unsigned long, X11Window*> mHolders; // another program's top-level windows and ours they hold
+  std::multimap<unsigned long, HolderWatch*> mHolders; // another program's top-level windows, their watches
   ExternalLoop* mExternal = nullptr;
   WakeSignal mHostTimerWake; // watched by the host: a tick asks here for a change of its timer
   bool mInHostTick = false;

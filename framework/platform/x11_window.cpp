@@ -9,27 +9,38 @@
 #include <cctype>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
+
+// Xlib's name for its expose event type; below, Expose is the layer's EventType::Expose.
+#undef Expose
 
 namespace platform {
 
+X11Window::X11Window(X11System& system, const WindowOptions& options)
+    : Window(options), mSystem(system),
+      mHolder(
+          system, [this] { WindowRegistry::Instance().NotifyOwnerHidden(this); },
+          [this] { HolderMappedAgain(); }),
+      mPromptWindows(system, [this] { return static_cast<::Window>(TopLevelHandle()); }) {}
+
 X11Window::~X11Window() {
-  StopAdopting();
-  StopWatchingHolder();
+  mPromptWindows.Stop();
+  mHolder.Stop();
   Display* d = XDisplay();
   mShm.Release(d);
   if (mGc) {
     XFreeGC(d, mGc);
   }
   if (mId) {
-    mSystem.mWindows.erase(mId);
+    mSystem.RemoveWindow(mId);
     XDestroyWindow(d, mId);
   }
   mSystem.RequestsSent();
 }
 
 void X11Window::Forget() {
-  StopWatchingHolder();
-  mSystem.mWindows.erase(mId);
+  mHolder.Stop();
+  mSystem.RemoveWindow(mId);
   mId = 0;
   mGone = true;
   mVisible = false;
@@ -51,7 +62,7 @@ bool X11Window::Realize() {
   if (!mId) {
     return false;
   }
-  mInForeignWindow = mOptions.parent != 0 && mSystem.mWindows.count(parent) == 0;
+  mInForeignWindow = mOptions.parent != 0 && !mSystem.IsOurWindow(parent);
   XSelectInput(d, mId, EventMask(false));
   if (!mOptions.parent) {
     StoreTitle();
@@ -67,7 +78,7 @@ bool X11Window::Realize() {
     StoreXEmbedInfo(false);
   }
   mGc = XCreateGC(d, mId, 0, nullptr);
-  mSystem.mWindows[mId] = this;
+  mSystem.AddWindow(mId, *this);
   mSystem.RequestsSent();
   return true;
 }
@@ -83,7 +94,7 @@ void X11Window::Show() {
     PlaceOverOwner();
   }
   if (mInForeignWindow) {
-    WatchHolder();
+    mHolder.Start(mId);
   }
   XMapWindow(XDisplay(), mId);
   mSystem.RequestsSent();
@@ -197,6 +208,26 @@ void X11Window::SetCursorVisible(bool visible) {
     XFreePixmap(d, blank);
   }
   mSystem.RequestsSent();
+}
+
+void X11Window::KeepWindowsOfProcessAbove(int pid, std::function<bool()> running) {
+  if (mId != 0) {
+    mPromptWindows.Keep(pid, std::move(running));
+  }
+}
+
+void X11Window::ServerExposed() {
+  if (mInForeignWindow && mVisible && !mHolder.HolderMapped()) {
+    mHolder.Start(mId);
+  }
+}
+
+void X11Window::HolderMappedAgain() {
+  if (!mVisible) {
+    return;
+  }
+  Event exposed = MakeEvent(EventType::Expose, Width(), Height());
+  Send(exposed);
 }
 
 std::uintptr_t X11Window::TopLevelHandle() const {

@@ -2,12 +2,15 @@
 // fullscreen, which would ignore it), the program's class and process, and whether it is a dialog (a dialog
 // is transient and modal for its owner and opens centred over it), or a window embedded in another program's
 // window (an XEmbed client, which holds the keyboard focus only while it needs keys, and whose prompts end
-// when that program hides its top-level window). Only the X11 backend includes this. UI thread only.
+// when that program hides its top-level window, and which cannot be seen while that window is unmapped).
+// Only the X11 backend includes this. UI thread only.
 #pragma once
 
 #include "framework/platform/window.h"
 #include "framework/platform/x11_native.h"
+#include "framework/platform/x11_process_windows.h"
 #include "framework/platform/x11_shared_image.h"
+#include "framework/platform/x11_window_holder.h"
 
 #include <X11/Xlib.h>
 #include <chrono>
@@ -21,7 +24,7 @@ namespace platform {
 
 class X11Window final : public Window {
 public:
-  X11Window(X11System& system, const WindowOptions& options) : Window(options), mSystem(system) {}
+  X11Window(X11System& system, const WindowOptions& options);
   using Window::Present;
   ~X11Window() override;
 
@@ -44,6 +47,7 @@ public:
   // is made transient for; without a window manager it is the child of the root.
   std::uintptr_t TopLevelHandle() const override;
   RunLoop& Loop() const override { return mSystem.Loop(); }
+  bool CanBeSeen() const override { return mVisible && mHolder.HolderMapped(); }
 
   void SetConfiguredSize(int width, int height) {
     mOptions.width = width;
@@ -54,22 +58,22 @@ public:
   bool HasKeyboardFocus() const override;
   // Whether the X keyboard focus is on this window now, asked of the server.
   bool HoldsXFocus() const;
-  // The top-level window of another program's that holds this one was unmapped, or a window manager changed
-  // its state: once its program has withdrawn it (hidden it, not a window manager), whatever this window
-  // owns is cancelled.
-  void HolderChanged();
   // A window manager changed the top-level window's state (_NET_WM_STATE).
   void WindowManagerStateChanged();
   // A press on this window or the focus coming to it: while a modal dialog of ours keeps input from this
   // window, the dialog asks a window manager to give it the focus back.
   void PassFocusToBlockingDialog(const XEvent& xe);
+  // The server exposed the window, which it does only to a window that can be seen: when the window that
+  // held it was taken for unmapped, what holds it now is looked for again (a host may have moved its window
+  // into another one).
+  void ServerExposed();
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
   ::Window FocusReturnTarget() const;
 
 private:
-  Display* XDisplay() const { return mSystem.mNative->display; }
-  const X11Atoms& Atoms() const { return mSystem.mNative->atoms; }
+  Display* XDisplay() const { return mSystem.Shared().display; }
+  const X11Atoms& Atoms() const { return mSystem.Shared().atoms; }
 
   // An embedded window is an XEmbed client too: hosts that embed by the protocol look for this property on
   // the window that appears in theirs, and map or unmap it as its flag says.
@@ -82,24 +86,9 @@ private:
   long EventMask(bool holdingFocus) const;
   // The keyboard focus went elsewhere for good: an open field or menu closes.
   void LoseFocus();
-
-  // A host may close the window that holds the editor by only hiding it, and tell the plug-in nothing: an
-  // embedded window listens for that window's unmapping and state (another client's window: its events may
-  // be asked for by any client, each for itself).
-  void WatchHolder();
-  void StopWatchingHolder();
-  void CheckHolderWithdrawn();
-  static constexpr std::chrono::milliseconds kHolderSettle{200};
-
-  // A program's window shows within moments of its start; one that shows none in this time is left be.
-  static constexpr std::chrono::milliseconds kAdoptInterval{50};
-  static constexpr int kMaxAdoptLooks = 200;
-  void LookForProcessWindows();
-  void StopAdopting();
-  // The top-level windows of the process (wherever a window manager put them) that stay above no window yet
-  // are made transient for ours: a window manager keeps them above it.
-  // True once the process shows a window.
-  bool MakeProcessWindowsTransient();
+  // What the window showed may be gone (the server keeps no copy of an unmapped window's contents), and
+  // what it should show now was held back meanwhile: the whole window is exposed.
+  void HolderMappedAgain();
 
   // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
   void StoreTitle();
@@ -123,17 +112,15 @@ private:
   SharedImage mShm;
   bool mGone = false;
   bool mInForeignWindow = false;                // embedded in a window of another program's (not one of ours)
-  ::Window mHolder = 0;                         // the top-level window of another program's that holds us
   ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
   bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
   ::Window mFocusBefore = 0;                    // and this window had it then
   std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
-  int mAdoptedPid = 0;
-  std::function<bool()> mAdoptRunning; // whether the prompt whose program is looked for is still open
-  int mAdoptLooks = 0;
-  TimerId mAdoptTimer = 0;
-  TimerId mHolderCheck = 0; // a look at the holder after it was unmapped
+  // An embedded window's prompts end when the host hides the top-level window that holds it, and nothing
+  // in it is seen while that window is unmapped.
+  HolderWatch mHolder;
+  ProcessWindowsAbove mPromptWindows;
 };
 
 } // namespace platform

@@ -1,65 +1,72 @@
-#include "framework/platform/x11_window.h"
+#include "framework/platform/x11_window_holder.h"
 
+#include "framework/platform/x11_native.h"
 #include "framework/platform/x11_window_tree.h"
 
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
-void X11Window::WatchHolder() {
-  Display* d = XDisplay();
-  const ::Window holder = ManagedTopLevel(d, mId, Atoms().wmState);
-  if (holder == mHolder) {
-    return;
-  }
-  StopWatchingHolder();
-  if (holder == 0) {
-    return;
-  }
-  // Our connection's own selection on that window: the host's stays as it is.
-  XSelectInput(d, holder, StructureNotifyMask | PropertyChangeMask);
-  mHolder = holder;
-  mSystem.mHolders.emplace(holder, this);
-  mSystem.RequestsSent();
+HolderWatch::HolderWatch(X11System& system, std::function<void()> withdrawn,
+                         std::function<void()> mappedAgain)
+    : mSystem(system), mWithdrawn(std::move(withdrawn)), mMappedAgain(std::move(mappedAgain)) {}
+
+HolderWatch::~HolderWatch() {
+  Stop();
 }
 
-void X11Window::StopWatchingHolder() {
-  if (mHolderCheck != 0) {
-    mSystem.Loop().RemoveTimer(mHolderCheck);
-    mHolderCheck = 0;
-  }
-  if (mHolder == 0) {
-    return;
-  }
-  auto& holders = mSystem.mHolders;
-  for (auto [it, end] = holders.equal_range(mHolder); it != end; ++it) {
-    if (it->second == this) {
-      holders.erase(it);
-      break;
+void HolderWatch::Start(::Window window) {
+  const X11System::Native& native = mSystem.Shared();
+  const ::Window holder = ManagedTopLevel(native.display, window, native.atoms.wmState);
+  if (holder != mHolder) {
+    Stop();
+    if (holder == 0) {
+      return;
     }
+    mHolder = holder;
+    mSystem.AddHolderWatch(holder, *this);
   }
-  if (holders.count(mHolder) == 0) {
-    XSelectInput(XDisplay(), mHolder, NoEventMask);
-    mSystem.RequestsSent();
-  }
-  mHolder = 0;
+  // Asked once its events are ours, so that no change between the two goes unheard.
+  XWindowAttributes attributes{};
+  mMapped = !XGetWindowAttributes(native.display, holder, &attributes) || attributes.map_state != IsUnmapped;
 }
 
-void X11Window::HolderChanged() {
-  // Looked at a moment later: a window manager updates the state of a window it unmaps, or that its client
-  // withdrew, right after the unmapping, and one that takes a shown window in (a window manager starting)
-  // unmaps and maps it again.
-  if (mHolderCheck == 0) {
-    mHolderCheck = mSystem.Loop().AddTimer(kHolderSettle, [this] { CheckHolderWithdrawn(); });
+void HolderWatch::Stop() {
+  if (mCheck != 0) {
+    mSystem.Loop().RemoveTimer(mCheck);
+    mCheck = 0;
+  }
+  if (mHolder != 0) {
+    mSystem.RemoveHolderWatch(mHolder, *this);
+    mHolder = 0;
+  }
+  mMapped = true;
+}
+
+void HolderWatch::Changed(int xEventType) {
+  if (xEventType == MapNotify) {
+    const bool wasMapped = std::exchange(mMapped, true);
+    if (!wasMapped && mMappedAgain) {
+      mMappedAgain();
+    }
+    return;
+  }
+  if (xEventType == UnmapNotify) {
+    mMapped = false;
+  }
+  // Whether its program withdrew it is looked at a moment later (kSettle).
+  if (mCheck == 0) {
+    mCheck = mSystem.Loop().AddTimer(kSettle, [this] { CheckWithdrawn(); });
   }
 }
 
-void X11Window::CheckHolderWithdrawn() {
-  mSystem.Loop().RemoveTimer(mHolderCheck);
-  mHolderCheck = 0;
-  Display* d = XDisplay();
+void HolderWatch::CheckWithdrawn() {
+  mSystem.Loop().RemoveTimer(mCheck);
+  mCheck = 0;
+  Display* d = mSystem.Shared().display;
   XWindowAttributes attributes{};
   if (mHolder == 0 || !XGetWindowAttributes(d, mHolder, &attributes) || attributes.map_state != IsUnmapped) {
     return;
@@ -67,23 +74,46 @@ void X11Window::CheckHolderWithdrawn() {
   // A window manager that hides a window it manages (minimised, on another workspace) keeps it normal or
   // iconic, and a prompt's window goes and comes back with it. A window its program hid is withdrawn: no
   // longer marked at all, or marked withdrawn; without a window manager it was never marked.
-  const long state = WindowManagerState(d, mHolder, Atoms().wmState);
+  const long state = WindowManagerState(d, mHolder, mSystem.Shared().atoms.wmState);
   if (state == NormalState || state == IconicState) {
     return;
   }
-  WindowRegistry::Instance().NotifyOwnerHidden(this);
+  if (mWithdrawn) {
+    mWithdrawn();
+  }
 }
 
-void X11System::HolderChanged(unsigned long holder) {
-  // Copy: a window cancelled may close others, or itself.
-  std::vector<X11Window*> held;
-  for (auto [it, end] = mHolders.equal_range(holder); it != end; ++it) {
-    held.push_back(it->second);
+void X11System::AddHolderWatch(unsigned long holder, HolderWatch& watch) {
+  if (mHolders.count(holder) == 0) {
+    XSelectInput(mNative->display, holder, StructureNotifyMask | PropertyChangeMask);
+    RequestsSent();
   }
-  for (X11Window* window : held) {
+  mHolders.emplace(holder, &watch);
+}
+
+void X11System::RemoveHolderWatch(unsigned long holder, HolderWatch& watch) {
+  for (auto [it, end] = mHolders.equal_range(holder); it != end; ++it) {
+    if (it->second == &watch) {
+      mHolders.erase(it);
+      break;
+    }
+  }
+  if (mHolders.count(holder) == 0) {
+    XSelectInput(mNative->display, holder, NoEventMask);
+    RequestsSent();
+  }
+}
+
+void X11System::HolderChanged(unsigned long holder, int xEventType) {
+  // Copy: a window cancelled may close others, or itself.
+  std::vector<HolderWatch*> watches;
+  for (auto [it, end] = mHolders.equal_range(holder); it != end; ++it) {
+    watches.push_back(it->second);
+  }
+  for (HolderWatch* watch : watches) {
     const auto [first, end] = mHolders.equal_range(holder);
-    if (std::any_of(first, end, [window](const auto& entry) { return entry.second == window; })) {
-      window->HolderChanged();
+    if (std::any_of(first, end, [watch](const auto& entry) { return entry.second == watch; })) {
+      watch->Changed(xEventType);
     }
   }
 }

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -30,6 +32,23 @@ int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32
     n += a[i] != b[i] ? 1 : 0;
   }
   return n;
+}
+
+// What a freshly opened editor on `from`'s settings and face shows, painted whole.
+std::vector<std::uint32_t> WhatAFreshEditorShows(const Tarragon& from) {
+  Tarragon other{iplug::InstanceInfo{}};
+  for (int id = 0; id < fe::kParamCount; ++id) {
+    other.GetParam(id)->Set(from.GetParam(id)->Value());
+  }
+  other.backFaceShown = from.backFaceShown;
+  const std::unique_ptr<iplug::IGraphics> g(other.MakeEditorGraphics());
+  EXPECT_TRUE(other.LayoutEditor(*g));
+  other.AttachEditor(*g, *g);
+  const TempFolder folder;
+  EXPECT_TRUE(g->RenderPng(folder.Path("fresh.png").c_str()));
+  std::vector<std::uint32_t> pixels = gfxtest::CanvasPixels(*g);
+  other.DetachEditor();
+  return pixels;
 }
 
 class PartialRepaint : public OpenEditor {
@@ -165,8 +184,9 @@ TEST_F(PartialRepaint, AKnobsMoveRepaintsTheKnobAndWhatShowsItsValue) {
 }
 
 // A host sends its parameters' values again and again (automation played back with the transport
-// stopped): a value the editor already shows paints nothing and wakes nothing; a moved one repaints the
-// knob and, in the XY pad, only where the home ring was and where it goes.
+// stopped): a value the editor already shows paints nothing and wakes nothing, also one that chooses what
+// the view shows (the flavor, the modulation source, a dual mode); a moved one repaints the knob and, in
+// the XY pad, only where the home ring was and where it goes.
 TEST_F(PartialRepaint, AHostsValueRepaintsOnlyWhatItChanges) {
   OpenInWindow();
   iplug::IRECT pad;
@@ -186,6 +206,10 @@ TEST_F(PartialRepaint, AHostsValueRepaintsOnlyWhatItChanges) {
   const Case cases[] = {
       {"CUTOFF unchanged", fe::kParamCutoff, -1.0},
       {"PEAK unchanged", fe::kParamPeak, -1.0},
+      {"FLAVOR unchanged", fe::kParamFlavor, -1.0},
+      {"SOURCE unchanged", fe::kParamSource, -1.0},
+      {"TWIN DUAL unchanged", fe::kParamTwinDual, -1.0},
+      {"SCREAM DUAL unchanged", fe::kParamScreamDual, -1.0},
       {"CUTOFF moved", fe::kParamCutoff, 0.3},
       {"PEAK moved", fe::kParamPeak, 0.9},
       {"CUTOFF again at its new value", fe::kParamCutoff, 0.3},
@@ -219,6 +243,58 @@ TEST_F(PartialRepaint, AHostsValueRepaintsOnlyWhatItChanges) {
     EXPECT_GE(padAreas, 1) << "the ring moved";
     EXPECT_LE(padAreas, 2);
     EXPECT_LE(inPad, kTwoRings);
+  }
+}
+
+// What chooses the view (the flavor, a dual mode, the modulation source) may change from the host's
+// controller side, from its processor side (the value is then already the plug-in's when the controller's
+// copy arrives), from the editor or with a state the host loads: the next frame shows what an editor opened
+// on the new settings shows.
+TEST_F(PartialRepaint, AChangeOfWhatChoosesTheViewShowsInTheNextFrameWhereverItComesFrom) {
+  OpenInWindow();
+  const auto stateWith = [](int flavor) {
+    Tarragon source{iplug::InstanceInfo{}};
+    source.GetParam(fe::kParamFlavor)->Set(flavor);
+    iplug::IByteChunk chunk;
+    EXPECT_TRUE(source.WriteHostState(chunk));
+    return chunk;
+  };
+  const iplug::IByteChunk chaos = stateWith(fe::kFlavorChaos);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"FLAVOR from the host",
+       [&] { plugin.SetParameterFromHostController(fe::kParamFlavor, fe::kFlavorScream / 10.0); }},
+      {"SCREAM DUAL from the host",
+       [&] { plugin.SetParameterFromHostController(fe::kParamScreamDual, 1.0); }},
+      {"FLAVOR from the processor side, then the same value from the controller side",
+       [&] {
+         plugin.SetParameterFromHostProcessor(fe::kParamFlavor, fe::kFlavorTwin / 10.0, 0);
+         plugin.SetParameterFromHostController(fe::kParamFlavor, fe::kFlavorTwin / 10.0);
+       }},
+      {"TWIN DUAL from the processor side, then the controller side",
+       [&] {
+         plugin.SetParameterFromHostProcessor(fe::kParamTwinDual, 1.0, 0);
+         plugin.SetParameterFromHostController(fe::kParamTwinDual, 1.0);
+       }},
+      {"FLAVOR chosen in the editor",
+       [&] { plugin.SendValueFromEditor(fe::kParamFlavor, fe::kFlavorGate / 10.0); }},
+      {"the back face, then SOURCE PLAY from the host",
+       [&] {
+         G().GetControlWithTag(kTagFlipSwitch)->SetValue(1.0);
+         OnFlipSwitch(G(), plugin);
+         plugin.SetParameterFromHostController(fe::kParamSource, 1.0);
+       }},
+      {"a state load that changes the flavor", [&] { ASSERT_TRUE(plugin.ReadHostState(chaos)); }},
+      {"the same state loaded again", [&] { ASSERT_TRUE(plugin.ReadHostState(chaos)); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    window->Frame();
+    EXPECT_EQ(Differing(Shown().LastFrame(), WhatAFreshEditorShows(plugin)), 0)
+        << "pixels that differ from a freshly opened editor's";
   }
 }
 
