@@ -57,6 +57,13 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
       window.HandleXEmbed(xe.xclient);
       continue;
     }
+    if (xe.type == FocusOut) {
+      window.FocusLeft(xe.xfocus);
+      continue;
+    }
+    if (xe.type == EnterNotify || xe.type == LeaveNotify) {
+      window.PointerCrossed(xe.xcrossing);
+    }
     if (xe.type == PropertyNotify && xe.xproperty.atom == mNative->atoms.netWmState) {
       window.WindowManagerStateChanged();
       continue;

@@ -62,6 +62,10 @@ public:
   void WindowManagerStateChanged();
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
+  // The pointer crossed the window's edge, and the X focus left the window (heard only while an embedded
+  // window holds the keyboard focus).
+  void PointerCrossed(const XCrossingEvent& crossing);
+  void FocusLeft(const XFocusChangeEvent& change);
   ::Window FocusReturnTarget() const;
 
 private:
@@ -79,6 +83,10 @@ private:
   long EventMask(bool holdingFocus) const;
   // The keyboard focus went elsewhere for good: an open field or menu closes.
   void LoseFocus();
+  // Whether the X focus, not on this window, will come back to it: the pointer is over it and the focus is
+  // in the top-level window that holds it (a window manager gives that window the focus at a click before
+  // the press reaches the window clicked in, whose open field or menu then takes it back).
+  bool FocusComingBack() const;
 
   // A host may close the window that holds the editor by only hiding it, and tell the plug-in nothing: an
   // embedded window listens for that window's unmapping and state (another client's window: its events may
@@ -124,6 +132,8 @@ private:
   ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
   bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
+  bool mHoldingFocus = false;                   // an open field or menu wants the keyboard focus here
+  bool mPointerInside = false;                  // the pointer is over this window
   ::Window mFocusBefore = 0;                    // and this window had it then
   std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
   int mAdoptedPid = 0;
