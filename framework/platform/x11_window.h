@@ -132,9 +132,9 @@ private:
   ::Window mEmbedder = 0;                       // the XEmbed embedder that said it embeds us, or 0
   bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
+  ::Window mFocusBefore = 0;                    // and this window had it then
   bool mHoldingFocus = false;                   // an open field or menu wants the keyboard focus here
   bool mPointerInside = false;                  // the pointer is over this window
-  ::Window mFocusBefore = 0;                    // and this window had it then
   std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
   int mAdoptedPid = 0;
   std::function<bool()> mAdoptRunning; // whether the prompt whose program is looked for is still open
