@@ -40,8 +40,8 @@ void X11Window::PointerCrossed(const XCrossingEvent& crossing) {
     return;
   }
   mPointerInside = crossing.type == EnterNotify;
-  // Out of the window with the focus elsewhere, an open field or menu would hear no key again.
-  if (!mPointerInside && mHoldingFocus && !HoldsXFocus()) {
+  // Out of a host's window's part with the focus elsewhere, an open field or menu would hear no key again.
+  if (!mPointerInside && mInForeignWindow && mHoldingFocus && !HoldsXFocus()) {
     LoseFocus();
   }
 }
