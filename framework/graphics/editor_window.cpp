@@ -38,7 +38,9 @@ EditorWindow::EditorWindow(IGraphics& graphics, platform::WindowSystem& system, 
   mWindow->SetHandler([this](const platform::Event& e) { return HandleEvent(e); });
   mGraphics.SetWindow(mWindow.get());
   mGraphics.SetResizeListener([this](int w, int h) {
-    mWindow->SetSize(w, h);
+    if (!mOptions.ownerSizesWindow) {
+      mWindow->SetSize(w, h);
+    }
     mNeedsPresent = true;
     if (mOptions.onResize) {
       mOptions.onResize(w, h);
@@ -71,6 +73,14 @@ void EditorWindow::Show() {
 
 void EditorWindow::Hide() {
   mWindow->Hide();
+}
+
+void EditorWindow::FitWindowToEditor() {
+  const float s = PixelsPerLogical();
+  mWindow->SetSize(static_cast<int>(std::ceil(static_cast<float>(mGraphics.Width()) * s)),
+                   static_cast<int>(std::ceil(static_cast<float>(mGraphics.Height()) * s)));
+  mNeedsPresent = true;
+  RequestFrame();
 }
 
 float EditorWindow::PixelsPerLogical() const {

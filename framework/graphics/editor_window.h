@@ -29,9 +29,12 @@ public:
     // Runs when the window is asked to close (its close button); the owner decides what to do, but must
     // not destroy this EditorWindow inside the call (post it to the loop instead).
     std::function<void()> onClose;
-    // Runs after the window followed IGraphics::Resize, with the new size in physical pixels (a host's
-    // frame is asked to follow here).
+    // Runs after IGraphics::Resize changed the editor's size, with the new size in physical pixels (a
+    // host's frame is asked to follow here), once the window followed unless its owner sizes it.
     std::function<void(int, int)> onResize;
+    // The window keeps its size when the editor's changes, until the owner fits it (FitWindowToEditor):
+    // a host makes room for an embedded editor first, and says when.
+    bool ownerSizesWindow = false;
     // Runs with the virtual key code of a key press that neither an open menu or text field nor the
     // control under the pointer used (a dialog's Escape and Return); returns whether it used the key.
     std::function<bool(int vk)> onUnusedKey;
@@ -49,6 +52,8 @@ public:
   // Paints what is dirty and presents it now (the frame timer does the same).
   void Frame();
   platform::Window& GetWindow() const { return *mWindow; }
+  // Gives the window the editor's size (physical pixels), for an owner that sizes it.
+  void FitWindowToEditor();
   int PresentedFrames() const { return mPresented; }
   // True while the frame timer runs (false: asleep until a frame is asked for or a deadline passes).
   bool FramesRunning() const { return mFrameTimer != 0; }

@@ -65,6 +65,13 @@ void X11System::DispatchPending(bool connectionReadable, TimePoint fireUntil) {
       continue;
     }
     window.PassFocusToBlockingDialog(xe);
+    if (xe.type == FocusOut) {
+      window.FocusLeft(xe.xfocus);
+      continue;
+    }
+    if (xe.type == EnterNotify || xe.type == LeaveNotify) {
+      window.PointerCrossed(xe.xcrossing);
+    }
     if (xe.type == PropertyNotify && xe.xproperty.atom == mNative->atoms.netWmState) {
       window.WindowManagerStateChanged();
       continue;

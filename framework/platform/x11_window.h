@@ -69,6 +69,10 @@ public:
   void ServerExposed();
   // An XEmbed message from the embedder of an embedded window.
   void HandleXEmbed(const XClientMessageEvent& message);
+  // The pointer crossed the window's edge, and the X focus left the window (heard only while an embedded
+  // window holds the keyboard focus).
+  void PointerCrossed(const XCrossingEvent& crossing);
+  void FocusLeft(const XFocusChangeEvent& change);
   ::Window FocusReturnTarget() const;
 
 private:
@@ -89,6 +93,10 @@ private:
   // What the window showed may be gone (the server keeps no copy of an unmapped window's contents), and
   // what it should show now was held back meanwhile: the whole window is exposed.
   void HolderMappedAgain();
+  // Whether the X focus, not on this window, will come back to it: the pointer is over it and the focus is
+  // in the top-level window that holds it (a window manager gives that window the focus at a click before
+  // the press reaches the window clicked in, whose open field or menu then takes it back).
+  bool FocusComingBack() const;
 
   // The title as UTF-8 for window managers that read it, and as it is in the plain title property.
   void StoreTitle();
@@ -116,6 +124,8 @@ private:
   bool mXEmbedFocused = false;                  // the embedder handed us the (logical) keyboard focus
   bool mTookFocus = false;                      // we set the X focus to this window ourselves
   ::Window mFocusBefore = 0;                    // and this window had it then
+  bool mHoldingFocus = false;                   // an open field or menu wants the keyboard focus here
+  bool mPointerInside = false;                  // the pointer is over this window
   std::optional<std::pair<int, int>> mPlacedAt; // where PlaceOverOwner put the window, if it did
   // An embedded window's prompts end when the host hides the top-level window that holds it, and nothing
   // in it is seen while that window is unmapped.

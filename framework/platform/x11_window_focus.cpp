@@ -1,6 +1,7 @@
 #include "framework/platform/x11_window.h"
 
 #include "framework/platform/x11_client_message.h"
+#include "framework/platform/x11_window_tree.h"
 
 namespace platform {
 namespace {
@@ -23,12 +24,55 @@ long X11Window::EventMask(bool holdingFocus) const {
   const long always = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                       EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
                       (mOptions.parent == 0 ? PropertyChangeMask | FocusChangeMask : NoEventMask);
-  return !mInForeignWindow || holdingFocus ? always | KeyPressMask | KeyReleaseMask : always;
+  if (!mInForeignWindow) {
+    return always | KeyPressMask | KeyReleaseMask;
+  }
+  // While it holds the focus, an embedded window hears it leave: the host that holds it may never say so.
+  return holdingFocus ? always | KeyPressMask | KeyReleaseMask | FocusChangeMask : always;
 }
 
 void X11Window::LoseFocus() {
   Event lost = MakeEvent(EventType::FocusLost);
   Send(lost);
+}
+
+// Crossings a grab makes (a window manager's at a click) do not move the pointer.
+void X11Window::PointerCrossed(const XCrossingEvent& crossing) {
+  if (crossing.mode != NotifyNormal) {
+    return;
+  }
+  mPointerInside = crossing.type == EnterNotify;
+  // Out of a host's window's part with the focus elsewhere, an open field or menu would hear no key again.
+  if (!mPointerInside && mInForeignWindow && mHoldingFocus && !HoldsXFocus()) {
+    LoseFocus();
+  }
+}
+
+// A focus move a keyboard grab makes (a window manager's key binding) is undone when the grab ends. Any other
+// leaves an open field or menu deaf to keys (a click on the host's own window, another program's window
+// taking the focus), unless the focus is coming back. Hosts tell of neither: some say nothing of their
+// focus, others say WINDOW_ACTIVATE for the move into their window, as for any other.
+void X11Window::FocusLeft(const XFocusChangeEvent& change) {
+  if (change.mode == NotifyGrab || change.mode == NotifyUngrab || !mHoldingFocus || HoldsXFocus() ||
+      FocusComingBack()) {
+    return;
+  }
+  LoseFocus();
+}
+
+bool X11Window::FocusComingBack() const {
+  if (!mPointerInside) {
+    return false;
+  }
+  Display* d = XDisplay();
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus <= PointerRoot) {
+    return false;
+  }
+  const ::Window ours = ManagedTopLevel(d, mId, Atoms().wmState);
+  return ours != 0 && ManagedTopLevel(d, focus, Atoms().wmState) == ours;
 }
 
 void X11Window::StoreXEmbedInfo(bool mapped) {
@@ -82,6 +126,7 @@ void X11Window::HoldKeyboardFocus(bool hold) {
   Display* d = XDisplay();
   ::Window current = 0;
   int revert = 0;
+  mHoldingFocus = hold;
   if (hold) {
     if (mEmbedder != 0 && !mXEmbedFocused) {
       SendXEmbed(mEmbedder, kXEmbedRequestFocus);

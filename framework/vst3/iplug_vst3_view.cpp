@@ -226,6 +226,7 @@ bool IPlugVST3View::Open(void* parent) {
   igraphics::EditorWindow::Options options;
   options.parent = reinterpret_cast<std::uintptr_t>(parent);
   options.onResize = [this](int width, int height) { AskFrameToFollow(width, height); };
+  options.ownerSizesWindow = true;
   window = igraphics::EditorWindow::Open(*graphics, *system, std::move(options));
   if (window == nullptr) {
     return false;
@@ -350,7 +351,7 @@ bool IPlugVST3View::FilterWindowKey(platform::Window& target, const platform::Ev
   }
 }
 
-void IPlugVST3View::CurrentSize(ViewRect& rect) const {
+void IPlugVST3View::EditorSize(ViewRect& rect) const {
   // Physical pixels: the logical size times the draw and screen scales, as the window is made.
   int width = wrapper.GetPlugin().GetEditorWidth();
   int height = wrapper.GetPlugin().GetEditorHeight();
@@ -366,17 +367,30 @@ void IPlugVST3View::CurrentSize(ViewRect& rect) const {
   rect.bottom = static_cast<int32>(std::ceil(static_cast<float>(height) * scale));
 }
 
+// The window's size, which changes only in onSize: a host that asks while it follows a resize of the
+// plug-in's learns the old size, and one that never follows sees the size it made room for.
 tresult IPlugVST3View::getSize(ViewRect* size) noexcept {
   if (size == nullptr) {
     return kInvalidArgument;
   }
-  CurrentSize(*size);
+  if (window == nullptr) {
+    EditorSize(*size);
+    return kResultOk;
+  }
+  *size = ViewRect{0, 0, window->GetWindow().Width(), window->GetWindow().Height()};
   return kResultOk;
 }
 
-// The editor's size is the plug-in's choice: the host's size requests leave it as it is.
+// The host has made room: the window takes the editor's size. Which size is the plug-in's choice, whatever
+// the host asks for.
 tresult IPlugVST3View::onSize(ViewRect* newSize) noexcept {
-  return newSize == nullptr ? kInvalidArgument : kResultOk;
+  if (newSize == nullptr) {
+    return kInvalidArgument;
+  }
+  if (window != nullptr) {
+    window->FitWindowToEditor();
+  }
+  return kResultOk;
 }
 
 tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) noexcept {
@@ -384,7 +398,7 @@ tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) noexcept {
     return kInvalidArgument;
   }
   ViewRect current{};
-  CurrentSize(current);
+  EditorSize(current);
   rect->right = rect->left + current.right;
   rect->bottom = rect->top + current.bottom;
   return kResultTrue;

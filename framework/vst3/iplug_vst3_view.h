@@ -59,9 +59,10 @@ private:
 
   [[nodiscard]] bool Open(void* parent);
   void Close();
-  // The editor followed a plug-in-initiated resize; the host's frame is asked to follow too.
+  // The plug-in resized the editor: the host's frame is asked to make room, and the window follows in onSize.
   void AskFrameToFollow(int width, int height);
-  void CurrentSize(Steinberg::ViewRect& rect) const;
+  // The size the editor draws at, in physical pixels.
+  void EditorSize(Steinberg::ViewRect& rect) const;
   // Sends one event to the editor's window past the key filter; true when the editor used it.
   bool SendPastKeyFilter(const platform::Event& event);
   // The editor's window's key events: a forwarded press the host has handed over already is dropped, and

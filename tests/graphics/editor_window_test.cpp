@@ -159,6 +159,24 @@ TEST(EditorWindow, ResizeAsksTheWindowToFollowAndRepaintsEverything) {
   EXPECT_EQ(window.PixelAt(800, 600), 0xFFFFFFFFu);
 }
 
+// An owner that sizes the window (a host's frame makes room first): the window keeps its size until fitted.
+TEST(EditorWindow, AWindowItsOwnerSizesFollowsOnlyWhenFitted) {
+  platform::HeadlessSystem sys;
+  IGraphics g(nullptr, 869, 652);
+  std::vector<int> hostSizes;
+  EditorWindow::Options options;
+  options.onResize = [&](int w, int h) { hostSizes = {w, h}; };
+  options.ownerSizesWindow = true;
+  auto editor = EditorWindow::Open(g, sys, options);
+  editor->Show();
+  g.ResizeEditor(460, 652);
+  EXPECT_EQ(hostSizes, (std::vector<int>{460, 652}));
+  EXPECT_EQ(editor->GetWindow().Width(), 869);
+  editor->FitWindowToEditor();
+  EXPECT_EQ(editor->GetWindow().Width(), 460);
+  EXPECT_EQ(editor->GetWindow().Height(), 652);
+}
+
 } // namespace
 } // namespace gfxtest
 

@@ -301,6 +301,82 @@ TEST_F(EditorView, EmbeddedPaintsTakesADragAndFollowsCompactThenLeavesNothingBeh
   XSync(display, False);
 }
 
+// COMPACT, then EXPAND, in hosts that follow the view's size requests each its own way: afterwards the host's
+// window, the editor's window and the size the view reports agree (in a host that never follows, on the size
+// the host made room for).
+TEST_F(EditorView, CompactAndExpandAgreeWithTheHostsWindow) {
+  struct Host {
+    HostLoop::Sizing sizing;
+    const char* name;
+    int compactWidth; // the windows' width after COMPACT
+  };
+  struct Chip {
+    const char* name;
+    bool inPerform; // shown in the compact layout's perform overlay, which the PERFORM chip opens
+    int x;
+    int y;
+    int asked; // the width the view asks for
+  };
+  for (const Host& host : {Host{HostLoop::Sizing::AsksFirst, "a host asking getSize first", 460},
+                           Host{HostLoop::Sizing::ResizesAtOnce, "a host resizing at once", 460},
+                           Host{HostLoop::Sizing::Refuses, "a host that never resizes", 869}}) {
+    ComponentHandler handler;
+    IPlugView* view = CreateEditorView(*factory, handler);
+    ASSERT_NE(view, nullptr) << "createView(\"editor\")";
+    ViewRect opening{};
+    view->getSize(&opening);
+    const Window parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(opening.right),
+                            static_cast<unsigned>(opening.bottom), 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    HostLoop loop;
+    loop.sizing = host.sizing;
+    loop.resizeWindow = [&](int width, int height) {
+      XResizeWindow(display, parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XSync(display, False);
+    };
+    view->setFrame(&loop);
+    EXPECT_TRUE(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") == kResultOk)
+        << "attached in " << host.name;
+    loop.RunUntil([&] { return loop.timers.empty(); }, kPatience);
+    const Window child = FirstChild(display, parent);
+
+    for (const Chip& chip : {Chip{"COMPACT", false, 654, 27, 460}, Chip{"EXPAND", true, 200, 71, 869}}) {
+      const std::string what = std::string(" after ") + chip.name + " in " + host.name;
+      const int expected = chip.asked == 460 ? host.compactWidth : 869;
+      const std::size_t asked = loop.requests.size();
+      if (chip.inPerform) {
+        Drag(display, loop, 416, 18, 416, 18);
+      }
+      Drag(display, loop, chip.x, chip.y, chip.x, chip.y);
+      loop.RunUntil([&] { return loop.requests.size() > asked; }, kPatience);
+      EXPECT_TRUE(loop.requests.size() == asked + 1 && loop.requests.back().right == chip.asked &&
+                  loop.requests.back().bottom == 652)
+          << "the view asks the host for " << chip.asked << " x 652" << what;
+      loop.RunUntil(
+          [&] {
+            XSync(display, False);
+            return WindowWidth(display, child) == expected;
+          },
+          kPatience);
+      ViewRect reported{};
+      view->getSize(&reported);
+      EXPECT_EQ(WindowWidth(display, parent), expected) << "the host's window" << what;
+      EXPECT_EQ(WindowWidth(display, child), expected) << "the editor's window" << what;
+      EXPECT_TRUE(reported.right - reported.left == expected && reported.bottom - reported.top == 652)
+          << "getSize reports " << reported.right - reported.left << " x " << reported.bottom - reported.top
+          << what;
+    }
+
+    EXPECT_TRUE(view->removed() == kResultOk) << "removed";
+    view->setFrame(nullptr);
+    view->release();
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+  }
+}
+
 TEST_F(EditorView, HostValueWhileIdle) {
   HostValueWhileIdle(*factory, display);
 }

@@ -53,8 +53,14 @@ struct Session {
     offEditorY = attributes.height + (700 - attributes.height) / 2;
   }
 
+  // At a point of the host's window (a window manager may have put it anywhere on the screen).
   void Click(int button, int x, int y) {
-    editor.Click(button, x, y);
+    int screenX = 0;
+    int screenY = 0;
+    Window unused = 0;
+    XTranslateCoordinates(editor.display, embedder.parent(), DefaultRootWindow(editor.display), x, y,
+                          &screenX, &screenY, &unused);
+    editor.Click(button, screenX, screenY);
     Settle();
   }
   // Returns once the host has seen what the editor did with the X focus, has told the editor, and the editor
@@ -179,7 +185,78 @@ void AnotherProgramTakingTheFocusClosesThem(IPluginFactory& factory, Display* di
   XCloseDisplay(other);
 }
 
+// Under a window manager (openbox) every click first gives the host's top-level window the focus, which the
+// host answers with WINDOW_ACTIVATE, and only then reaches the window clicked in. A click into the editor
+// keeps the menu and the field working; a click on the host's own window abandons the field typed into: it
+// closes with nothing edited, and the next click into the editor commits nothing either.
+void AClickOnTheHostsWindowAbandonsTheField(IPluginFactory& factory, Display* display) {
+  Session s(factory, display);
+  // The host's window shown and active, as a window manager makes a new window once it sees to it; asked
+  // for here, so that it happens now rather than in the middle of what follows (and so that a window
+  // mapped while the window manager was still starting is seen to at all).
+  XEvent activate{};
+  activate.xclient.type = ClientMessage;
+  activate.xclient.window = s.embedder.parent();
+  activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  activate.xclient.format = 32;
+  activate.xclient.data.l[0] = 2; // asked for by a pager: done at once
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &activate);
+  EXPECT_TRUE(s.Await([&] { return s.embedder.embedded && FocusedWindow(display) == s.embedder.parent(); }))
+      << "the window manager showed the host's window and gave it the focus";
+  const auto openField = [&] {
+    s.Click(3, kKnobX, kKnobY);
+    s.Await([&] { return s.HoldsKeys(); });
+    s.Click(1, kEnterValueX, kEnterValueY);
+    return s.Await([&] { return s.HoldsKeys(); });
+  };
+  EXPECT_TRUE(openField()) << "\"Enter value...\" clicked opens the field, and it keeps the focus";
+  s.Type({XK_BackSpace, XK_4, XK_0, XK_0, XK_Return});
+  s.Await([&] { return std::abs(s.editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3; });
+  EXPECT_TRUE(std::abs(s.editor.LastCutoffEdit() - CutoffNormalized(400.0)) < 1e-3)
+      << "digits typed and Return commit 400 Hz (last edit " + std::to_string(s.editor.LastCutoffEdit()) +
+             ")";
+
+  EXPECT_TRUE(openField()) << "the field opens again";
+  const auto edits = s.editor.handler.edits.size();
+  s.Type({XK_BackSpace, XK_9, XK_9});
+  // The host's own window, beside the editor.
+  s.Click(1, s.offEditorX, s.offEditorY);
+  EXPECT_TRUE(s.Await([&] { return FocusedWindow(display) == s.embedder.parent(); }))
+      << "the click on the host's window took the focus from the field";
+  // The editor's background.
+  s.Click(1, 450, 600);
+  EXPECT_TRUE(s.editor.handler.edits.size() == edits)
+      << "the abandoned field changed nothing (last edit " + std::to_string(s.editor.LastCutoffEdit()) + ")";
+  EXPECT_TRUE(!s.HoldsKeys()) << "the abandoned field is closed: the click into the editor leaves the focus";
+}
+
 class EditorXEmbed : public BundleX11Test {};
+
+// Checks that need a window manager running (see vst3_editor_xembed_openbox); skipped without one.
+class EditorXEmbedUnderAWindowManager : public BundleX11Test {
+protected:
+  void SetUp() override {
+    BundleX11Test::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display),
+                       XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, AnyPropertyType,
+                       &type, &format, &items, &after, &data);
+    if (data != nullptr) {
+      XFree(data);
+    }
+    if (items == 0) {
+      GTEST_SKIP() << "no window manager runs";
+    }
+  }
+};
 
 TEST_F(EditorXEmbed, MenusStayOpenAndTakeInput) {
   MenusStayOpenAndTakeInput(*factory, display);
@@ -187,6 +264,10 @@ TEST_F(EditorXEmbed, MenusStayOpenAndTakeInput) {
 
 TEST_F(EditorXEmbed, AnotherProgramTakingTheFocusClosesThem) {
   AnotherProgramTakingTheFocusClosesThem(*factory, display);
+}
+
+TEST_F(EditorXEmbedUnderAWindowManager, AClickOnTheHostsWindowAbandonsTheField) {
+  AClickOnTheHostsWindowAbandonsTheField(*factory, display);
 }
 
 } // namespace
