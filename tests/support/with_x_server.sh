@@ -25,13 +25,16 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# -noreset: by default an X server resets when its last client leaves and refuses connections meanwhile,
+# so a check whose connections come and go (one suite's closing before the next one's opens, a one-off
+# xprop before the program connects) would now and then find no server.
 # The server reads every cookie of its file whatever display it names; the clients' file names the
 # display, which is known only once the server runs.
 cookie=$(mcookie)
 : > "$dir/server-auth"
 : > "$dir/auth"
 xauth -q -f "$dir/server-auth" add :0 . "$cookie" || exit 1
-Xvfb -displayfd 9 -auth "$dir/server-auth" -screen 0 "$screen" -nolisten tcp \
+Xvfb -displayfd 9 -auth "$dir/server-auth" -screen 0 "$screen" -nolisten tcp -noreset \
   9> "$dir/display" > "$dir/xvfb.log" 2>&1 &
 server_pid=$!
 
