@@ -1,6 +1,6 @@
 // The X11 backend's one error handler: on one of its displays, an error inside a catcher is caught, an error
 // for a window already gone is dropped, and anything else goes to the handler that was there before, which
-// is back once the last display is released. Needs an X server (xvfb-run).
+// is back once the last display is released. Needs an X server (tests/support/with_x_server.sh).
 #include <gtest/gtest.h>
 
 #include <functional>

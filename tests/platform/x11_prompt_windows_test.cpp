@@ -1,7 +1,7 @@
 // A prompt's program shows its window as another client would, and the X11 backend makes it transient for
 // the window it belongs to, wherever a window manager put it: as a child of the root without one, one or
 // two levels inside a frame (openbox; icewm), listed in the root's _NET_CLIENT_LIST or not. Needs an X
-// server (xvfb-run).
+// server (tests/support/with_x_server.sh).
 #include "framework/platform/x11_system.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-// Integration check of the X11 backend against a real X server (run under xvfb-run): a window opens and
-// shows the painted frame, timers fire inside a modal loop, and clicks and a key sent with xdotool reach
-// the control under the pointer, real presses counted into single and double clicks, what the windows
-// tell a window manager, and another process's window kept above ours. Exits 0 when everything held.
+// Integration check of the X11 backend against a real X server (run under tests/support/with_x_server.sh): a
+// window opens and shows the painted frame, timers fire inside a modal loop, and clicks and a key sent with
+// xdotool reach the control under the pointer, real presses counted into single and double clicks, what the
+// windows tell a window manager, and another process's window kept above ours. Exits 0 when everything held.
 #include "framework/graphics/editor_window.h"
 #include "framework/platform/x11_system.h"
 

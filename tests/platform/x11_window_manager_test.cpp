@@ -3,7 +3,7 @@
 // a host's window ends when the host hides that window (not when the window manager does), a window asked
 // into fullscreen keeps its one size, and a modal dialog takes the focus back from the window it blocks
 // (icewm gives the focus to a clicked window whatever dialog is modal for it). Run by
-// under_window_manager.sh on an X server (xvfb-run).
+// under_window_manager.sh on an X server (tests/support/with_x_server.sh).
 #include "framework/platform/key_codes.h"
 #include "framework/platform/x11_system.h"
 #include "framework/prompt/modal_process.h"

@@ -1,5 +1,5 @@
 // The built bundle loaded once for a suite of checks, as a host keeps it loaded, beside the host's own
-// connection to the X server. Needs an X server (run under xvfb-run).
+// connection to the X server. Needs an X server (run under tests/support/with_x_server.sh).
 #pragma once
 
 #include <gtest/gtest.h>

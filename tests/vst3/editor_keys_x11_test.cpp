@@ -1,6 +1,6 @@
 // Keys for the Tarragon editor inside a host: the keys a host hands over through IPlugView::onKeyDown, and
 // an XEmbed embedder that finds the editor's window, hands it the focus and forwards what is typed. Needs
-// an X server (run under xvfb-run).
+// an X server (run under tests/support/with_x_server.sh).
 // GoogleTest before Xlib, whose macros (None) would rename GoogleTest's own.
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The editor's file chooser inside a host, as a user meets it: the host's own loop (the test host's run
 // loop, which waits on its descriptors and timers) keeps turning while the chooser is open, the editor
 // takes no input meanwhile, and removing the view ends the chooser. The chooser is a stand-in `zenity`
-// first on PATH that records its arguments and waits to be released. Needs an X server (xvfb-run).
+// first on PATH that records its arguments and waits to be released. Needs an X server
+// (tests/support/with_x_server.sh).
 #include <gtest/gtest.h>
 
 #include <algorithm>

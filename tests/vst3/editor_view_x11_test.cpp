@@ -2,7 +2,7 @@
 // a frame offering its run loop, attached() and removed(); the pointer (through the XTest extension)
 // drags a knob and presses COMPACT, as a user would. A host's value reaches the sleeping editor's screen.
 // Then the host's window is destroyed while the editor waits for a file chooser. Needs an X server (run under
-// xvfb-run).
+// tests/support/with_x_server.sh).
 // GoogleTest before Xlib, whose macros (None) would rename GoogleTest's own.
 #include <gtest/gtest.h>
 

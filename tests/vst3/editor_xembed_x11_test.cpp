@@ -2,7 +2,7 @@
 // VST3 SDK's reference host does): every focus move of the host's window, even into the editor's, comes as
 // WINDOW_ACTIVATE or WINDOW_DEACTIVATE, no keys are forwarded and no window manager runs. The menus and
 // the value field stay open and take what the user clicks and types; when another program's window takes
-// the focus, what is open closes. Needs an X server (run under xvfb-run).
+// the focus, what is open closes. Needs an X server (run under tests/support/with_x_server.sh).
 // GoogleTest before Xlib, whose macros (None) would rename GoogleTest's own.
 #include <gtest/gtest.h>
 
