@@ -11,8 +11,8 @@
 
 #include "framework/app/device_choice.h"
 #include "framework/app/settings.h"
-#include "framework/prompt/message_prompt.h"
 #include "framework/platform/window_system.h"
+#include "framework/prompt/message_prompt.h"
 
 namespace iplug {
 
