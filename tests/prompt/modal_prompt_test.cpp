@@ -671,21 +671,11 @@ TEST_F(ModalPrompt, StartingAPromptRunsNoneOfTheHostsForkHandlers) {
     _exit(!result || result->output != "/chosen\n" ? 1 : prepared != 0 ? 2 : 0);
   }
   // A host stuck in Start never ends: it is given far longer than a prompt needs.
-  int status = 0;
-  pid_t ended = 0;
-  for (int look = 0; look < 3000 && ended == 0; ++look) {
-    ended = waitpid(host, &status, WNOHANG);
-    usleep(10'000);
-  }
-  if (ended == 0) {
-    kill(host, SIGKILL);
-    waitpid(host, &status, 0);
-    FAIL() << "the host never got past starting the prompt";
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_NE(WEXITSTATUS(status), 1) << "the answer arrived";
-  EXPECT_NE(WEXITSTATUS(status), 2) << "no fork handler of the host ran";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string ended = HowItEnded(host);
+  ASSERT_NE(ended, "still running after 30 s") << "the host never got past starting the prompt";
+  EXPECT_NE(ended, "exit 1") << "the answer arrived";
+  EXPECT_NE(ended, "exit 2") << "no fork handler of the host ran";
+  EXPECT_EQ(ended, "exit 0");
 }
 
 // Some hosts open an editor from a thread that ends afterwards: the prompt it started stays open and its
