@@ -13,6 +13,17 @@
 namespace iplug {
 namespace {
 
+// The dialog on the screen, if one is (the last one shown).
+platform::HeadlessWindow* ShownDialog(platform::HeadlessSystem& system) {
+  platform::HeadlessWindow* dialog = nullptr;
+  for (platform::HeadlessWindow* w : system.Windows()) {
+    if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
+      dialog = w;
+    }
+  }
+  return dialog;
+}
+
 TEST(Dialogs, WhileTheAboutBoxIsOpenOnlyItTakesInput) {
   platform::HeadlessSystem system;
   platform::WindowOptions options;
@@ -82,12 +93,7 @@ TEST(Dialogs, PreferencesThatCouldNotBeKeptSaySoAndOkStaysOpen) {
   bool keeps = false;
   int idleTicks = 0;
   system.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
-    platform::HeadlessWindow* dialog = nullptr;
-    for (platform::HeadlessWindow* w : system.Windows()) {
-      if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
-        dialog = w;
-      }
-    }
+    platform::HeadlessWindow* dialog = ShownDialog(system);
     // A press while the message about the last one is still open would reach nothing.
     if (dialog == nullptr || !platform::WindowRegistry::Instance().AcceptsInput(dialog)) {
       return;
@@ -145,12 +151,7 @@ TEST(Dialogs, EscapeCancelsAndReturnMeansOk) {
     int ticks = 0;
     bool cancelled = false;
     system.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
-      platform::HeadlessWindow* dialog = nullptr;
-      for (platform::HeadlessWindow* w : system.Windows()) {
-        if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
-          dialog = w;
-        }
-      }
+      platform::HeadlessWindow* dialog = ShownDialog(system);
       if (dialog == nullptr) {
         return;
       }
@@ -234,12 +235,7 @@ TEST(Dialogs, FirstArrowKeyInAChoiceListMovesFromTheCheckedItem) {
     bool sent = false;
     int ticks = 0;
     system.Loop().AddTimer(std::chrono::milliseconds(16), [&] {
-      platform::HeadlessWindow* dialog = nullptr;
-      for (platform::HeadlessWindow* w : system.Windows()) {
-        if (w->Kind() == platform::WindowKind::Dialog && w->IsVisible()) {
-          dialog = w;
-        }
-      }
+      platform::HeadlessWindow* dialog = ShownDialog(system);
       if (dialog == nullptr) {
         return;
       }
