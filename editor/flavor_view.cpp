@@ -13,17 +13,13 @@
 
 namespace {
 
-struct ViewInputs {
-  int flavor = 0;
-  int source = 0;
-  bool back = false;
-  bool twinDual = false;
-  bool screamDual = false;
+// What shapes the view, and where the layout puts the plate.
+struct ViewInputs : FlavorViewShape {
   PlateOrigin origin;
 };
 
 FlavorViewShape ShapeOf(const ViewInputs& in) {
-  return {in.flavor, in.source, in.twinDual, in.screamDual, in.back};
+  return in;
 }
 
 ViewInputs ReadViewInputs(const iplug::IGraphics& g, const Tarragon& plugin) {
